@@ -1,0 +1,123 @@
+#include "CommandLine.h"
+
+#include "Session.h"
+#include "TerminalInteraction.h"
+
+#include <functional>
+#include <map>
+
+namespace vardo {
+
+namespace {
+
+const char* const kUsage =
+    "uso: vardodec [--home PASTA] [--yes|--no] COMANDO\n"
+    "comandos:\n"
+    "  init   cria ou atualiza o banco de dados local\n"
+    "  info   mostra o modo de operação, a pasta do programa, a versão do banco e o número de "
+    "declarantes\n";
+
+struct Options {
+    QString home;
+    std::optional<bool> answer;
+    QStringList rest;  // command and its arguments
+};
+
+int Usage(QTextStream& err, const QString& why) {
+    if (!why.isEmpty()) err << "vardodec: " << why << Qt::endl;
+    err << kUsage;
+    err.flush();
+    return 2;
+}
+
+// Opens the program as its first display would; a failure has already
+// been told to the user through the terminal.
+struct Opened {
+    std::unique_ptr<TerminalInteraction> ui;
+    std::unique_ptr<Session> session;
+};
+
+std::optional<Opened> Open(const Options& o, QTextStream& err) {
+    Opened opened;
+    opened.ui = std::make_unique<TerminalInteraction>(err, o.answer);
+    const ProgramHome home = ProgramHome::resolve(o.home);
+    QString why;
+    auto settings = Settings::load(home.settingsIni(), &why);
+    if (!settings) {
+        opened.ui->error(QStringLiteral("O arquivo de configuração vardodec.ini é inválido (%1). "
+                                        "Corrija-o antes de prosseguir.")
+                             .arg(why));
+        return std::nullopt;
+    }
+    opened.session = std::make_unique<Session>(home, *settings, *opened.ui);
+    if (!opened.session->start()) return std::nullopt;
+    return opened;
+}
+
+int Init(Session& s, QTextStream& out) {
+    out << "schema: " << s.schemaVersion() << Qt::endl;
+    return 0;
+}
+
+int Info(Session& s, QTextStream& out) {
+    out << "mode: " << s.modeText() << Qt::endl;
+    out << "home: " << s.home().root() << Qt::endl;
+    out << "schema: " << s.schemaVersion() << Qt::endl;
+    out << "declarants: " << s.declarantCount() << Qt::endl;
+    return 0;
+}
+
+}  // namespace
+
+int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) {
+    Options o;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (!o.rest.isEmpty()) {
+            o.rest << a;
+        } else if (a == QLatin1String("--home")) {
+            if (i + 1 >= args.size()) return Usage(err, QStringLiteral("--home precisa de uma pasta"));
+            o.home = args[++i];
+        } else if (a.startsWith(QLatin1String("--home="))) {
+            o.home = a.mid(7);
+        } else if (a == QLatin1String("--yes") || a == QLatin1String("--no")) {
+            o.answer = a == QLatin1String("--yes");
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            out << kUsage;
+            return 0;
+        } else if (a.startsWith(QLatin1String("-"))) {
+            return Usage(err, QStringLiteral("opção desconhecida: %1").arg(a));
+        } else {
+            o.rest << a;
+        }
+    }
+    if (o.rest.isEmpty()) return Usage(err, QStringLiteral("falta o comando"));
+
+    using Handler = std::function<int(Session&, const QStringList&, QTextStream&)>;
+    const std::map<QString, std::pair<int, Handler>> commands{
+        {QStringLiteral("init"), {0, [](Session& s, const QStringList&, QTextStream& o) { return Init(s, o); }}},
+        {QStringLiteral("info"), {0, [](Session& s, const QStringList&, QTextStream& o) { return Info(s, o); }}},
+    };
+    const auto it = commands.find(o.rest.first());
+    if (it == commands.end()) return Usage(err, QStringLiteral("comando desconhecido: %1").arg(o.rest.first()));
+    const QStringList params = o.rest.mid(1);
+    if (params.size() != it->second.first)
+        return Usage(err, QStringLiteral("número de argumentos errado para %1").arg(o.rest.first()));
+
+    auto opened = Open(o, err);
+    if (!opened) {
+        err.flush();
+        return 1;
+    }
+    try {
+        const int rc = it->second.second(*opened->session, params, out);
+        out.flush();
+        err.flush();
+        return rc;
+    } catch (const DbError&) {
+        err << QString::fromUtf8(kUpgradeFailedMessage) << Qt::endl;
+        return 1;
+    }
+}
+
+}  // namespace vardo

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+namespace vardo {
+
+// Runs "vardodec [--home DIR] [--yes|--no] COMMAND ..." (arguments without the
+// program name). Returns the exit status: 0 done, 1 refused (the program's
+// message on err), 2 wrong usage.
+int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err);
+
+}  // namespace vardo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vardo {
+
+class IniFile;
+
+// Values the installation supplies, read from vardodec.ini in the program
+// folder. A missing file or key takes the default listed in README.
+class Settings {
+public:
+    struct PublicBody {
+        int inscMun = 0;
+        QString nome;
+        QString cnpj;
+    };
+
+    Settings();  // all defaults
+
+    // Reads the file when it exists; a malformed file gives nothing and the
+    // reason in *error.
+    static std::optional<Settings> load(const QString& path, QString* error);
+
+    QString receptionHost;
+    int receptionPort = 10000;
+    QString supportEmail;
+    QString supportPhone;
+    QString authorityWebsite;
+    std::vector<PublicBody> publicBodies;  // the nine municipal bodies seeded as service takers
+
+private:
+    void apply(const IniFile& ini);
+};
+
+}  // namespace vardo

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <stdexcept>
+
+namespace vardo {
+
+enum class Engine { SQLite, PostgreSQL };
+
+// Where a connection goes, in Qt SQL terms.
+struct ConnectionParams {
+    QString driver = QStringLiteral("QSQLITE");  // QSQLITE or QPSQL
+    QString databaseName;  // SQLite: the database file; PostgreSQL: the database
+    QString host;
+    int port = -1;
+    QString user;
+    QString password;
+    QString options;  // Qt connect options, "key=value;key=value"
+};
+
+// A statement failed. what() carries the statement and the engine's words, for
+// logs and tests; users see the operation's own message instead.
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString& sql, const QString& engineText);
+    const QString& engineText() const { return m_engineText; }
+
+private:
+    QString m_engineText;
+};
+
+// One named Qt SQL connection (dbISS for ordinary work, dbISS2 beside it).
+// Text values always travel as bound parameters ("?" placeholders); integer
+// keys may be written into the SQL text.
+class Database {
+public:
+    explicit Database(const QString& connectionName = QStringLiteral("dbISS"));
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    bool open(const ConnectionParams& params, QString* error = nullptr);
+    void close();
+    bool isOpen() const;
+    Engine engine() const { return m_engine; }
+    const ConnectionParams& params() const { return m_params; }
+    QSqlDatabase handle() const;
+    const QString& connectionName() const { return m_name; }
+
+    // All of these throw DbError on failure.
+    QSqlQuery exec(const QString& sql, const QVariantList& binds = {});
+    QSqlQuery prepare(const QString& sql);
+    static void run(QSqlQuery& prepared, const QVariantList& binds);
+    QVariant scalar(const QString& sql, const QVariantList& binds = {});
+    bool tableExists(const QString& name);
+
+    bool inTransaction() const { return m_inTransaction; }
+    void begin();
+    void commit();
+    void rollback();  // never throws: it runs while unwinding
+
+private:
+    QString m_name;
+    ConnectionParams m_params;
+    Engine m_engine = Engine::SQLite;
+    bool m_inTransaction = false;
+};
+
+// Begins a transaction only when none is open; commits when told; rolls back on
+// scope exit otherwise. An inner guard that did not begin leaves both to the
+// owner, so an error deep inside still undoes the whole unit of work.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    bool owns() const { return m_owns; }
+
+private:
+    Database& m_db;
+    bool m_owns = false;
+    bool m_done = false;
+};
+
+}  // namespace vardo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Database.h"
+#include "Script.h"
+#include "TableDef.h"
+
+namespace vardo {
+
+class Settings;
+
+constexpr int kSchemaVersion = 14;
+
+QString ColumnTypeSql(const ColumnDef& column);
+QString CreateTableSql(const TableDef& table, const QString& nameOverride = {});
+const ColumnDef* FindColumn(const TableDef& table, const QString& column);
+
+// The scripts that make and fill a new database.
+Script CreateScript();
+Script SeedScript(const Settings& settings);
+Script ConfigInsertScript();
+Script AliquotaScript();
+// Inserts the seed rows of the named selection lists, as they stand today.
+Script ListInsertScript(const QStringList& lstIds);
+
+// Creates every table (and, with the seed, the lists, settings row and public
+// bodies), each script in its own transaction. False on any failure.
+bool CreateDatabase(Database& db, const Settings& settings, bool withSeed, QString* error = nullptr);
+
+// Column names the live table has now, lower-cased (older databases lack
+// columns that later versions added).
+QStringList ExistingColumns(Database& db, const QString& table);
+
+}  // namespace vardo

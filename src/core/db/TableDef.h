@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace vardo {
+
+// Column types of the local schema. The create script is generated from these
+// definitions for each engine, so one list of tables serves SQLite and
+// PostgreSQL alike (and later the text-table schemas of exports).
+enum class ColType { Integer, SmallInt, Numeric, Char, VarChar, Timestamp };
+
+struct ColumnDef {
+    const char* name;
+    ColType type;
+    int size = 0;  // characters, for Char and VarChar only
+};
+
+struct TableDef {
+    const char* name;
+    std::vector<ColumnDef> columns;      // in the order of the create script
+    std::vector<const char*> primaryKey; // empty only for Config
+};
+
+// Every table the create script makes, in creation order (the 36 catalogue
+// tables, with NFSE for the catalogue's "NFSe", plus UFM). The aliquota table is
+// not among them: it is created by the start-up probe.
+const std::vector<TableDef>& SchemaTables();
+
+// The aliquota rate table, created at start-up when the probe query fails.
+const TableDef& AliquotaTable();
+
+// Case-insensitive lookup over SchemaTables() and AliquotaTable(); nullptr when unknown.
+const TableDef* FindTable(const QString& name);
+
+// One row of the selection lists seeded into LstSel.
+struct ListSeedRow {
+    const char* lstId;
+    const char* code;
+    const char* text;
+    int order;
+};
+
+// Every seed row of LstSel, grouped by list, each list in display order.
+const std::vector<ListSeedRow>& SeedLists();
+
+// One seed row of the aliquota table.
+struct RateSeedRow {
+    int aliqEscrit;
+    int aliqCompet;
+    double aliqValor;
+};
+const std::vector<RateSeedRow>& SeedRates();
+
+}  // namespace vardo

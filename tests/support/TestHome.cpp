@@ -1,0 +1,48 @@
+#include "TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace vardo::test {
+
+TestHome::TestHome() : m_home(m_dir.path()) {}
+
+std::unique_ptr<Session> TestHome::session(Interaction* ui) {
+    return std::make_unique<Session>(m_home, Settings(), ui ? *ui : m_ui);
+}
+
+std::unique_ptr<Database> TestHome::openDirect(const QString& name) {
+    auto db = std::make_unique<Database>(name);
+    ConnectionParams p;
+    p.databaseName = m_home.databaseFile();
+    QDir().mkpath(m_home.dados());
+    QString why;
+    if (!db->open(p, &why)) ADD_FAILURE() << why.toStdString();
+    return db;
+}
+
+void TestHome::writeFile(const QString& relative, const QByteArray& bytes) const {
+    const QString path = m_home.path(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList Column(Database& db, const QString& sql) {
+    QStringList out;
+    QSqlQuery q = db.exec(sql);
+    while (q.next()) out << q.value(0).toString().trimmed();
+    return out;
+}
+
+}  // namespace vardo::test

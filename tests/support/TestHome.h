@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Interaction.h"
+#include "ProgramHome.h"
+#include "Session.h"
+#include "Settings.h"
+#include "db/Database.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace vardo::test {
+
+// A fresh program folder per test, removed afterwards.
+class TestHome {
+public:
+    TestHome();
+    const ProgramHome& home() const { return m_home; }
+    QString root() const { return m_dir.path(); }
+    QString dbFile() const { return m_home.databaseFile(); }
+
+    // A session over this folder talking to `ui` (the home's own recorder by default).
+    std::unique_ptr<Session> session(Interaction* ui = nullptr);
+    RecordingInteraction& ui() { return m_ui; }
+
+    // Opens the embedded database file directly, bypassing start-up.
+    std::unique_ptr<Database> openDirect(const QString& name = QStringLiteral("direct"));
+
+    void writeFile(const QString& relative, const QByteArray& bytes) const;
+
+private:
+    QTemporaryDir m_dir;
+    ProgramHome m_home;
+    RecordingInteraction m_ui;
+};
+
+QByteArray FileBytes(const QString& path);
+QStringList Column(Database& db, const QString& sql);
+
+}  // namespace vardo::test
