@@ -107,7 +107,9 @@ bool CreateDatabase(Database& db, const Settings& settings, bool withSeed, QStri
 
 QStringList ExistingColumns(Database& db, const QString& table) {
     QStringList out;
-    const QSqlRecord rec = db.handle().record(table);
+    // PostgreSQL folds unquoted names to lower case, and Qt looks the name up as given.
+    const QSqlRecord rec =
+        db.handle().record(db.engine() == Engine::PostgreSQL ? table.toLower() : table);
     for (int i = 0; i < rec.count(); ++i) out << rec.fieldName(i).toLower();
     return out;
 }
