@@ -17,9 +17,10 @@ bool RecordingInteraction::confirm(const QString& text, Buttons) {
 std::optional<QString> RecordingInteraction::askText(const QString& prompt, const QString&) {
     m_entries.push_back({"askText", prompt});
     if (m_texts.empty()) return std::nullopt;
-    auto answer = m_texts.front();
+    const auto [given, text] = m_texts.front();
     m_texts.pop_front();
-    return answer;
+    if (!given) return std::nullopt;
+    return text;
 }
 
 void RecordingInteraction::progress(const QString&, int, int) {}

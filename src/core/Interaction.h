@@ -44,7 +44,9 @@ public:
     void busy(bool on) override;
 
     void answerConfirm(bool yes) { m_confirms.push_back(yes); }
-    void answerText(std::optional<QString> text) { m_texts.push_back(std::move(text)); }
+    void answerText(std::optional<QString> text) {
+        m_texts.push_back({text.has_value(), text.value_or(QString())});
+    }
 
     const std::vector<Entry>& entries() const { return m_entries; }
     QStringList texts() const;  // every message text in order, questions included
@@ -54,7 +56,8 @@ public:
 private:
     std::vector<Entry> m_entries;
     std::deque<bool> m_confirms;
-    std::deque<std::optional<QString>> m_texts;
+    // (given, text): an optional<QString> here trips GCC 12's maybe-uninitialized at -O2
+    std::deque<std::pair<bool, QString>> m_texts;
     int m_busyCount = 0;
 };
 
