@@ -76,7 +76,8 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
         if (!o.rest.isEmpty()) {
             o.rest << a;
         } else if (a == QLatin1String("--home")) {
-            if (i + 1 >= args.size()) return Usage(err, QStringLiteral("--home precisa de uma pasta"));
+            if (i + 1 >= args.size())
+                return Usage(err, QStringLiteral("--home precisa de uma pasta"));
             o.home = args[++i];
         } else if (a.startsWith(QLatin1String("--home="))) {
             o.home = a.mid(7);
@@ -95,14 +96,18 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
 
     using Handler = std::function<int(Session&, const QStringList&, QTextStream&)>;
     const std::map<QString, std::pair<int, Handler>> commands{
-        {QStringLiteral("init"), {0, [](Session& s, const QStringList&, QTextStream& o) { return Init(s, o); }}},
-        {QStringLiteral("info"), {0, [](Session& s, const QStringList&, QTextStream& o) { return Info(s, o); }}},
+        {QStringLiteral("init"),
+         {0, [](Session& s, const QStringList&, QTextStream& o) { return Init(s, o); }}},
+        {QStringLiteral("info"),
+         {0, [](Session& s, const QStringList&, QTextStream& o) { return Info(s, o); }}},
     };
     const auto it = commands.find(o.rest.first());
-    if (it == commands.end()) return Usage(err, QStringLiteral("comando desconhecido: %1").arg(o.rest.first()));
+    if (it == commands.end())
+        return Usage(err, QStringLiteral("comando desconhecido: %1").arg(o.rest.first()));
     const QStringList params = o.rest.mid(1);
     if (params.size() != it->second.first)
-        return Usage(err, QStringLiteral("número de argumentos errado para %1").arg(o.rest.first()));
+        return Usage(err,
+                     QStringLiteral("número de argumentos errado para %1").arg(o.rest.first()));
 
     auto opened = Open(o, err);
     if (!opened) {

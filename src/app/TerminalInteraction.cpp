@@ -4,8 +4,9 @@ namespace vardo {
 
 bool TerminalInteraction::confirm(const QString& text, Buttons buttons) {
     const bool yes = m_answer.value_or(false);
-    const QString answer = buttons == Buttons::YesNo ? (yes ? QStringLiteral("Sim") : QStringLiteral("Não"))
-                                                     : (yes ? QStringLiteral("OK") : QStringLiteral("Cancelar"));
+    const QString answer = buttons == Buttons::YesNo
+                               ? (yes ? QStringLiteral("Sim") : QStringLiteral("Não"))
+                               : (yes ? QStringLiteral("OK") : QStringLiteral("Cancelar"));
     m_err << text << QStringLiteral(" [") << answer << QStringLiteral("]") << Qt::endl;
     return yes;
 }

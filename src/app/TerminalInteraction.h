@@ -11,7 +11,8 @@ namespace vardo {
 // --no, and No when neither was given.
 class TerminalInteraction : public Interaction {
 public:
-    TerminalInteraction(QTextStream& err, std::optional<bool> answer) : m_err(err), m_answer(answer) {}
+    TerminalInteraction(QTextStream& err, std::optional<bool> answer)
+        : m_err(err), m_answer(answer) {}
 
     void inform(const QString& text) override { m_err << text << Qt::endl; }
     void warn(const QString& text) override { m_err << text << Qt::endl; }

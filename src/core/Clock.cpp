@@ -14,6 +14,8 @@ QDateTime Clock::now() {
     return fixed.isValid() ? fixed : QDateTime::currentDateTime();
 }
 
-void Clock::setFixed(const QDateTime& when) { fixedNow() = when; }
+void Clock::setFixed(const QDateTime& when) {
+    fixedNow() = when;
+}
 
 }  // namespace vardo

@@ -36,7 +36,9 @@ bool PrepareTempFolder(const ProgramHome& home) {
     return QDir().mkpath(temp);
 }
 
-int CountFiles(const QString& mask) { return int(Matching(mask).size()); }
+int CountFiles(const QString& mask) {
+    return int(Matching(mask).size());
+}
 
 QStringList ListFiles(const QString& mask, const QStringList& excluded) {
     QStringList out;

@@ -31,7 +31,8 @@ std::optional<IniFile> IniFile::parse(const QByteArray& bytes, QString* error) {
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines[i].trimmed();
         if (i == 0 && line.startsWith(QChar(0xFEFF))) line = line.mid(1).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
+            line.startsWith(QLatin1Char('#')))
             continue;
         auto fail = [&](const QString& why) -> std::optional<IniFile> {
             if (error) *error = QStringLiteral("linha %1: %2").arg(i + 1).arg(why);
@@ -62,7 +63,9 @@ const IniFile::Section* IniFile::find(const QString& name) const {
     return nullptr;
 }
 
-bool IniFile::hasSection(const QString& section) const { return find(section) != nullptr; }
+bool IniFile::hasSection(const QString& section) const {
+    return find(section) != nullptr;
+}
 
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
     const Section* s = find(section);

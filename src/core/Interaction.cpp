@@ -2,9 +2,15 @@
 
 namespace vardo {
 
-void RecordingInteraction::inform(const QString& text) { m_entries.push_back({"inform", text}); }
-void RecordingInteraction::warn(const QString& text) { m_entries.push_back({"warn", text}); }
-void RecordingInteraction::error(const QString& text) { m_entries.push_back({"error", text}); }
+void RecordingInteraction::inform(const QString& text) {
+    m_entries.push_back({"inform", text});
+}
+void RecordingInteraction::warn(const QString& text) {
+    m_entries.push_back({"warn", text});
+}
+void RecordingInteraction::error(const QString& text) {
+    m_entries.push_back({"error", text});
+}
 
 bool RecordingInteraction::confirm(const QString& text, Buttons) {
     m_entries.push_back({"confirm", text});

@@ -10,7 +10,9 @@ namespace vardo {
 ProgramHome::ProgramHome(const QString& root)
     : m_root(QDir::cleanPath(QDir(root).absolutePath())) {}
 
-QString ProgramHome::path(const QString& relative) const { return m_root + QLatin1Char('/') + relative; }
+QString ProgramHome::path(const QString& relative) const {
+    return m_root + QLatin1Char('/') + relative;
+}
 
 QString ProgramHome::databaseFileIn(const QString& folder) {
     return QDir::cleanPath(folder) + QStringLiteral("/vardo.db");

@@ -155,9 +155,10 @@ bool Session::startXalm() {
     // Nothing is created in this mode, not even an empty database file.
     if (cfg->params.driver == QLatin1String("QSQLITE") &&
         !QFileInfo(cfg->params.databaseName).isFile()) {
-        m_ui.error(QStringLiteral("O banco de dados configurado em VARDOnet.ini não foi encontrado: "
-                                  "%1")
-                       .arg(cfg->params.databaseName));
+        m_ui.error(
+            QStringLiteral("O banco de dados configurado em VARDOnet.ini não foi encontrado: "
+                           "%1")
+                .arg(cfg->params.databaseName));
         return false;
     }
     if (!m_db.open(cfg->params, &why)) {
@@ -184,16 +185,20 @@ bool Session::startContrib() {
             m_ui.error(QString::fromUtf8(kUpgradeFailedMessage));
             return false;
         }
-        UpgradeContext ctx{m_db, m_ui, m_settings,
-                           backupOverride ? backupOverride
-                                          : std::function<bool(QString*)>([this](QString* error) {
-                                                return !BackupDatabase(m_db, m_home, error).isEmpty();
-                                            }),
-                           [this](QString* findings) { return RepairTables(m_db, findings); },
-                           {}};
+        UpgradeContext ctx{
+            m_db,
+            m_ui,
+            m_settings,
+            backupOverride ? backupOverride : std::function<bool(QString*)>([this](QString* error) {
+                return !BackupDatabase(m_db, m_home, error).isEmpty();
+            }),
+            [this](QString* findings) { return RepairTables(m_db, findings); },
+            {}};
         switch (UpgradeDatabase(ctx, kSchemaVersion)) {
-            case UpgradeResult::Ok: return true;
-            case UpgradeResult::Refused: return false;
+            case UpgradeResult::Ok:
+                return true;
+            case UpgradeResult::Refused:
+                return false;
             case UpgradeResult::Failed:
                 m_ui.error(QString::fromUtf8(kUpgradeFailedMessage));
                 return false;

@@ -35,14 +35,17 @@ std::optional<Settings> Settings::load(const QString& path, QString* error) {
     s.apply(*ini);
     // A public body line must read "inscrição;nome[;cnpj]".
     for (int i = 1; i <= 9; ++i) {
-        const auto line = ini->value(QStringLiteral("OrgaosPublicos"), QStringLiteral("Orgao%1").arg(i));
+        const auto line =
+            ini->value(QStringLiteral("OrgaosPublicos"), QStringLiteral("Orgao%1").arg(i));
         if (!line) continue;
         const QStringList parts = line->split(QLatin1Char(';'));
         bool ok = false;
         const int insc = parts.value(0).trimmed().toInt(&ok);
         if (!ok || parts.size() < 2 || parts.size() > 3 || parts[1].trimmed().isEmpty()) {
             if (error)
-                *error = QStringLiteral("[OrgaosPublicos] Orgao%1: esperado \"inscrição;nome[;cnpj]\"").arg(i);
+                *error =
+                    QStringLiteral("[OrgaosPublicos] Orgao%1: esperado \"inscrição;nome[;cnpj]\"")
+                        .arg(i);
             return std::nullopt;
         }
         s.publicBodies[i - 1] = {insc, parts[1].trimmed(), parts.value(2).trimmed()};
@@ -59,10 +62,12 @@ std::optional<Settings> Settings::load(const QString& path, QString* error) {
 }
 
 void Settings::apply(const IniFile& ini) {
-    receptionHost = ini.value(QStringLiteral("Recepcao"), QStringLiteral("Endereco"), receptionHost);
+    receptionHost =
+        ini.value(QStringLiteral("Recepcao"), QStringLiteral("Endereco"), receptionHost);
     supportEmail = ini.value(QStringLiteral("Suporte"), QStringLiteral("EMail"), supportEmail);
     supportPhone = ini.value(QStringLiteral("Suporte"), QStringLiteral("Telefone"), supportPhone);
-    authorityWebsite = ini.value(QStringLiteral("Prefeitura"), QStringLiteral("Site"), authorityWebsite);
+    authorityWebsite =
+        ini.value(QStringLiteral("Prefeitura"), QStringLiteral("Site"), authorityWebsite);
 }
 
 }  // namespace vardo

@@ -35,7 +35,8 @@ TEST(CommandLine, InitCreatesAndInfoReports) {
 
     const CliRun info2 = Cli({"--home=" + home.root(), "info"});
     EXPECT_EQ(info2.rc, 0);
-    EXPECT_EQ(info2.out, "mode: CONTRIB\nhome: " + home.home().root() + "\nschema: 14\ndeclarants: 0\n");
+    EXPECT_EQ(info2.out,
+              "mode: CONTRIB\nhome: " + home.home().root() + "\nschema: 14\ndeclarants: 0\n");
 }
 
 TEST(CommandLine, WrongUsageExits2) {
@@ -57,7 +58,8 @@ TEST(CommandLine, ARefusalExits1WithTheProgramsMessage) {
     const CliRun r = Cli({"--home", home.root(), "init"});
     EXPECT_EQ(r.rc, 1);
     EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_TRUE(r.err.startsWith(QString::fromUtf8("Não foi possível atualizar a versão."))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QString::fromUtf8("Não foi possível atualizar a versão.")))
+        << r.err.toStdString();
 
     home.writeFile("vardodec.ini", "[Recepcao]\nPorta=cem\n");
     const CliRun bad = Cli({"--home", home.root(), "info"});
@@ -74,7 +76,8 @@ TEST(CommandLine, UpgradeMessagesGoToStandardErrorAndOutputStaysClean) {
     const CliRun r = Cli({"--home", home.root(), "init"});
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "schema: 14\n");
-    EXPECT_TRUE(r.err.contains(QString::fromUtf8("Cópia de segurança realizada"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("Cópia de segurança realizada")))
+        << r.err.toStdString();
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ TEST(FolderOps, PrepareTempFolderCreatesOrEmpties) {
 
 TEST(FolderOps, ListFilesHonoursNamesAndPrefixExclusions) {
     TestHome home;
-    for (const char* name : {"CadContrib.txt", "LstSel.txt", "temporario_teste.txt", "temporario_teste.sch",
-                             "Escrit.sch"})
+    for (const char* name : {"CadContrib.txt", "LstSel.txt", "temporario_teste.txt",
+                             "temporario_teste.sch", "Escrit.sch"})
         home.writeFile(QStringLiteral("Temp/") + name, "x");
     const QString temp = home.home().temp();
     EXPECT_EQ(CountFiles(temp + "/*.txt"), 3);

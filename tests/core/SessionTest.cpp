@@ -75,7 +75,8 @@ TEST(Session, BadDatabaseFilesAreRefusedUntouched) {
         EXPECT_FALSE(s->start()) << c.name;
         EXPECT_EQ(home.ui().texts("error"), QStringList({kUpgradeFailed})) << c.name;
         EXPECT_EQ(FileBytes(home.dbFile()), c.bytes) << c.name;
-        EXPECT_EQ(QDir(home.home().dados()).entryList(QDir::Files), QStringList({"vardo.db"})) << c.name;
+        EXPECT_EQ(QDir(home.home().dados()).entryList(QDir::Files), QStringList({"vardo.db"}))
+            << c.name;
     }
     // A folder where the file should be cannot be opened at all.
     TestHome home;
@@ -128,8 +129,10 @@ TEST(Session, ABadVARDOnetIniIsRefusedWithItsReason) {
     } cases[] = {
         {"syntax", "[TIPO_BANCO]\nDRIVER NAME\n", "linha 2"},
         {"driver", "[TIPO_BANCO]\nDRIVER NAME=ORACLE\n[DADOS_BANCO]\nPATH=x\n", "ORACLE"},
-        {"no database", "[TIPO_BANCO]\nDRIVER NAME=QPSQL\n[DADOS_BANCO]\nHOST=x\n", "DATABASE NAME"},
-        {"bad port", "[TIPO_BANCO]\nDRIVER NAME=QPSQL\n[DADOS_BANCO]\nDATABASE NAME=v\nPORT=abc\n", "PORT"},
+        {"no database", "[TIPO_BANCO]\nDRIVER NAME=QPSQL\n[DADOS_BANCO]\nHOST=x\n",
+         "DATABASE NAME"},
+        {"bad port", "[TIPO_BANCO]\nDRIVER NAME=QPSQL\n[DADOS_BANCO]\nDATABASE NAME=v\nPORT=abc\n",
+         "PORT"},
         {"no path", "[TIPO_BANCO]\nDRIVER NAME=STANDARD\n", "PATH"},
         {"missing folder", "[DADOS_BANCO]\nPATH=/nonexistent/vardo\n", "/nonexistent/vardo"},
     };
@@ -140,7 +143,8 @@ TEST(Session, ABadVARDOnetIniIsRefusedWithItsReason) {
         EXPECT_FALSE(s->start()) << c.name;
         const QStringList errors = home.ui().texts("error");
         ASSERT_EQ(errors.size(), 1) << c.name;
-        EXPECT_TRUE(errors[0].contains(QLatin1String(c.reason))) << c.name << ": " << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QLatin1String(c.reason)))
+            << c.name << ": " << errors[0].toStdString();
         EXPECT_FALSE(QFileInfo::exists(home.home().dados())) << c.name;
     }
 }

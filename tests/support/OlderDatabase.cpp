@@ -49,24 +49,30 @@ void BuildDatabaseAtVersion(Database& db, int version) {
         if (name == QLatin1String("NFSE") && version < 14) continue;
         TableDef old{t.name, {}, t.primaryKey};
         for (const auto& c : t.columns)
-            if (!dropped.contains(name + QLatin1Char('.') + QLatin1String(c.name))) old.columns.push_back(c);
+            if (!dropped.contains(name + QLatin1Char('.') + QLatin1String(c.name)))
+                old.columns.push_back(c);
         db.exec(CreateTableSql(old));
     }
     for (const auto& row : SeedLists()) {
         QString code = QString::fromUtf8(row.code);
         const QString id = QString::fromUtf8(row.lstId);
         int order = row.order;
-        if (version < 12 && (id == QLatin1String("DOCFISCAUT") || id == QLatin1String("DOCFISCAUTABR"))) {
+        if (version < 12 &&
+            (id == QLatin1String("DOCFISCAUT") || id == QLatin1String("DOCFISCAUTABR"))) {
             if (code == QLatin1String("88")) continue;
             if (code == QLatin1String("99")) order = 7;
         }
-        db.exec(QStringLiteral("insert into LstSel (lstId, lstCodigo, lstValor, lstOrdem) values (?, ?, ?, ?)"),
-                {id, code, QString::fromUtf8(row.text), order});
+        db.exec(
+            QStringLiteral(
+                "insert into LstSel (lstId, lstCodigo, lstValor, lstOrdem) values (?, ?, ?, ?)"),
+            {id, code, QString::fromUtf8(row.text), order});
     }
     if (version < 2)
-        db.exec(QStringLiteral("insert into LstSel (lstId, lstCodigo, lstValor, lstOrdem) values "
-                               "('ALIQISS', '10,0', '10,0', 6)"));
-    db.exec(QStringLiteral("insert into Config (cfgAtuHost, cfgAbreHelp, cfgVersao) values ('x', 'F', %1)")
+        db.exec(
+            QStringLiteral("insert into LstSel (lstId, lstCodigo, lstValor, lstOrdem) values "
+                           "('ALIQISS', '10,0', '10,0', 6)"));
+    db.exec(QStringLiteral(
+                "insert into Config (cfgAtuHost, cfgAbreHelp, cfgVersao) values ('x', 'F', %1)")
                 .arg(version));
     tx.commit();
 }

@@ -6,9 +6,9 @@
 namespace vardo {
 
 DbError::DbError(const QString& sql, const QString& engineText)
-    : std::runtime_error((engineText + QStringLiteral(" [") + sql.simplified().left(300) +
-                          QStringLiteral("]"))
-                             .toStdString()),
+    : std::runtime_error(
+          (engineText + QStringLiteral(" [") + sql.simplified().left(300) + QStringLiteral("]"))
+              .toStdString()),
       m_engineText(engineText) {}
 
 Database::Database(const QString& connectionName) : m_name(connectionName) {}
@@ -18,7 +18,9 @@ Database::~Database() {
     if (QSqlDatabase::contains(m_name)) QSqlDatabase::removeDatabase(m_name);
 }
 
-QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_name, false); }
+QSqlDatabase Database::handle() const {
+    return QSqlDatabase::database(m_name, false);
+}
 
 bool Database::isOpen() const {
     return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();

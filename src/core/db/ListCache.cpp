@@ -51,8 +51,10 @@ double RateInForce(Database& db, int tipoEsc, int compet) {
 }
 
 std::optional<double> UFMOfMonth(Database& db, int year, int month) {
-    QSqlQuery q = db.exec(
-        QStringLiteral("select ufmValMes from UFM where ufmAno = %1 and ufmMes = %2").arg(year).arg(month));
+    QSqlQuery q =
+        db.exec(QStringLiteral("select ufmValMes from UFM where ufmAno = %1 and ufmMes = %2")
+                    .arg(year)
+                    .arg(month));
     if (!q.next() || q.value(0).isNull()) return std::nullopt;
     return q.value(0).toDouble();
 }

@@ -8,14 +8,20 @@ namespace vardo {
 
 QString ColumnTypeSql(const ColumnDef& column) {
     switch (column.type) {
-        case ColType::Integer: return QStringLiteral("integer");
-        case ColType::SmallInt: return QStringLiteral("smallint");
+        case ColType::Integer:
+            return QStringLiteral("integer");
+        case ColType::SmallInt:
+            return QStringLiteral("smallint");
         // Amounts are binary doubles by design; "double precision" gives
         // SQLite real affinity, so 5.0 is not silently stored as an integer.
-        case ColType::Numeric: return QStringLiteral("double precision");
-        case ColType::Char: return QStringLiteral("char(%1)").arg(column.size);
-        case ColType::VarChar: return QStringLiteral("varchar(%1)").arg(column.size);
-        case ColType::Timestamp: return QStringLiteral("timestamp");
+        case ColType::Numeric:
+            return QStringLiteral("double precision");
+        case ColType::Char:
+            return QStringLiteral("char(%1)").arg(column.size);
+        case ColType::VarChar:
+            return QStringLiteral("varchar(%1)").arg(column.size);
+        case ColType::Timestamp:
+            return QStringLiteral("timestamp");
     }
     return {};
 }
@@ -64,8 +70,8 @@ Script ListInsertScript(const QStringList& lstIds) {
     for (const auto& row : SeedLists()) {
         const QString id = QString::fromUtf8(row.lstId);
         if (!lstIds.isEmpty() && !lstIds.contains(id)) continue;
-        s.push_back({sql,
-                     {id, QString::fromUtf8(row.code), QString::fromUtf8(row.text), row.order}});
+        s.push_back(
+            {sql, {id, QString::fromUtf8(row.code), QString::fromUtf8(row.text), row.order}});
     }
     return s;
 }
@@ -88,9 +94,10 @@ Script SeedScript(const Settings& settings) {
 Script AliquotaScript() {
     Script s{{CreateTableSql(AliquotaTable()), {}}};
     for (const auto& r : SeedRates())
-        s.push_back({QStringLiteral(
-                         "insert into aliquota (aliqEscrit, aliqCompet, aliqValor) values (?, ?, ?)"),
-                     {r.aliqEscrit, r.aliqCompet, r.aliqValor}});
+        s.push_back(
+            {QStringLiteral(
+                 "insert into aliquota (aliqEscrit, aliqCompet, aliqValor) values (?, ?, ?)"),
+             {r.aliqEscrit, r.aliqCompet, r.aliqValor}});
     return s;
 }
 

@@ -24,7 +24,8 @@ Script ListInsertScript(const QStringList& lstIds);
 
 // Creates every table (and, with the seed, the lists, settings row and public
 // bodies), each script in its own transaction. False on any failure.
-bool CreateDatabase(Database& db, const Settings& settings, bool withSeed, QString* error = nullptr);
+bool CreateDatabase(Database& db, const Settings& settings, bool withSeed,
+                    QString* error = nullptr);
 
 // Column names the live table has now, lower-cased (older databases lack
 // columns that later versions added).

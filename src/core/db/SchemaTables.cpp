@@ -7,12 +7,24 @@ namespace vardo {
 
 namespace {
 
-ColumnDef Int(const char* name) { return {name, ColType::Integer, 0}; }
-ColumnDef Sml(const char* name) { return {name, ColType::SmallInt, 0}; }
-ColumnDef Num(const char* name) { return {name, ColType::Numeric, 0}; }
-ColumnDef Ts(const char* name) { return {name, ColType::Timestamp, 0}; }
-ColumnDef Chr(const char* name, int size) { return {name, ColType::Char, size}; }
-ColumnDef Vch(const char* name, int size) { return {name, ColType::VarChar, size}; }
+ColumnDef Int(const char* name) {
+    return {name, ColType::Integer, 0};
+}
+ColumnDef Sml(const char* name) {
+    return {name, ColType::SmallInt, 0};
+}
+ColumnDef Num(const char* name) {
+    return {name, ColType::Numeric, 0};
+}
+ColumnDef Ts(const char* name) {
+    return {name, ColType::Timestamp, 0};
+}
+ColumnDef Chr(const char* name, int size) {
+    return {name, ColType::Char, size};
+}
+ColumnDef Vch(const char* name, int size) {
+    return {name, ColType::VarChar, size};
+}
 
 std::vector<ColumnDef> Cols(std::initializer_list<std::vector<ColumnDef>> parts) {
     std::vector<ColumnDef> out;
@@ -403,7 +415,7 @@ std::vector<TableDef> BuildTables() {
 using CodeText = std::pair<const char*, const char*>;
 
 class ListBuilder {
-  public:
+public:
     // Rows with explicit codes, in display order.
     void Coded(const char* id, std::initializer_list<CodeText> rows) {
         int order = 0;
@@ -430,7 +442,7 @@ class ListBuilder {
 
     std::vector<ListSeedRow> Take() { return std::move(rows_); }
 
-  private:
+private:
     std::vector<ListSeedRow> rows_;
 };
 

@@ -8,11 +8,11 @@ namespace vardo {
 // must be visited (backup, reorganization, declarant file import, deletion).
 struct TRegDefTab {
     const char* name;
-    bool monthly;        // part of a monthly declaration
-    bool annual;         // part of an annual declaration
+    bool monthly;  // part of a monthly declaration
+    bool annual;   // part of an annual declaration
     bool declarantRegister;
-    bool estimate;       // part of an estimate request
-    bool hasInscMun;     // rows belong to one declarant
+    bool estimate;    // part of an estimate request
+    bool hasInscMun;  // rows belong to one declarant
 };
 
 const std::array<TRegDefTab, 36>& TableCatalogue();

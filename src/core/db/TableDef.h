@@ -20,8 +20,8 @@ struct ColumnDef {
 
 struct TableDef {
     const char* name;
-    std::vector<ColumnDef> columns;      // in the order of the create script
-    std::vector<const char*> primaryKey; // empty only for Config
+    std::vector<ColumnDef> columns;       // in the order of the create script
+    std::vector<const char*> primaryKey;  // empty only for Config
 };
 
 // Every table the create script makes, in creation order (the 36 catalogue

@@ -32,9 +32,13 @@ Statement AddColumn(const char* table, const char* column) {
             {}};
 }
 
-Statement Sql(const char* sql) { return {QString::fromLatin1(sql), {}}; }
+Statement Sql(const char* sql) {
+    return {QString::fromLatin1(sql), {}};
+}
 
-void Append(Script& s, const Script& more) { s.insert(s.end(), more.begin(), more.end()); }
+void Append(Script& s, const Script& more) {
+    s.insert(s.end(), more.begin(), more.end());
+}
 
 Script ReplaceList(const QString& lstId) {
     Script s{{QStringLiteral("delete from LstSel where lstId = ?"), {lstId}}};
@@ -52,8 +56,8 @@ Script DocumentListsBeforeNfse() {
             if (qstrcmp(row.lstId, id) != 0 || qstrcmp(row.code, "88") == 0) continue;
             s.push_back({QStringLiteral("insert into LstSel (lstId, lstCodigo, lstValor, lstOrdem) "
                                         "values (?, ?, ?, ?)"),
-                         {QLatin1String(id), QString::fromUtf8(row.code), QString::fromUtf8(row.text),
-                          ++order}});
+                         {QLatin1String(id), QString::fromUtf8(row.code),
+                          QString::fromUtf8(row.text), ++order}});
         }
     }
     return s;
@@ -65,23 +69,25 @@ const char* const kEscritOfSentDeclaration =
     "Escrit.dcmSeq and d.dcmSituacao = 'E')";
 
 Script Version2Script() {
-    return {AddColumn("DclMensal", "dcmValRecOutGuias"),
-            AddColumn("DclMensal", "dcmCentralizadora"),
-            AddColumn("DclMensal", "dcmOrigem"),
-            AddColumn("DclMensal", "dcmRemessa"),
-            AddColumn("ServTom", "svtAliqRS"),
-            Sql("update DclMensal set dcmValRecOutGuias = 0"),
-            Sql("update DclMensal set dcmOrigem = 'D'"),
-            Sql("update ServTom set svtAliqRS = 0"),
-            Sql("update DclMensal set dcmSituacao = 'E' where dcmSituacao = 'F' and dcmEntregue = 'V'"),
-            Sql(kEscritOfSentDeclaration),
-            Sql("delete from LstSel where lstId = 'ALIQISS' and lstCodigo = '10,0'")};
+    return {
+        AddColumn("DclMensal", "dcmValRecOutGuias"),
+        AddColumn("DclMensal", "dcmCentralizadora"),
+        AddColumn("DclMensal", "dcmOrigem"),
+        AddColumn("DclMensal", "dcmRemessa"),
+        AddColumn("ServTom", "svtAliqRS"),
+        Sql("update DclMensal set dcmValRecOutGuias = 0"),
+        Sql("update DclMensal set dcmOrigem = 'D'"),
+        Sql("update ServTom set svtAliqRS = 0"),
+        Sql("update DclMensal set dcmSituacao = 'E' where dcmSituacao = 'F' and dcmEntregue = 'V'"),
+        Sql(kEscritOfSentDeclaration),
+        Sql("delete from LstSel where lstId = 'ALIQISS' and lstCodigo = '10,0'")};
 }
 
 Script Version4Script(bool withCadContribColumns) {
     Script s;
     if (withCadContribColumns)
-        s = {AddColumn("CadContrib", "ctrEscRBRedBC"), AddColumn("CadContrib", "ctrEscSuperSimples")};
+        s = {AddColumn("CadContrib", "ctrEscRBRedBC"),
+             AddColumn("CadContrib", "ctrEscSuperSimples")};
     Append(s, {Sql("update CadContrib set ctrEscRBRedBC = 'F', ctrEscSuperSimples = 'F'"),
                AddColumn("ServPrest", "svpRedBaseCalc"), AddColumn("ServPrest", "svpImpReduzido"),
                AddColumn("ServPrest", "svpComplImposto"), AddColumn("ServTom", "svtRedBaseCalc"),
@@ -91,8 +97,10 @@ Script Version4Script(bool withCadContribColumns) {
 }
 
 Script Version5Script() {
-    Script s{AddColumn("Escrit", "escAtoCooper"), AddColumn("Escrit", "escDedMateriais"),
-             AddColumn("Escrit", "escDedProfissionais"), AddColumn("CadContrib", "ctrEscPlanoSau"),
+    Script s{AddColumn("Escrit", "escAtoCooper"),
+             AddColumn("Escrit", "escDedMateriais"),
+             AddColumn("Escrit", "escDedProfissionais"),
+             AddColumn("CadContrib", "ctrEscPlanoSau"),
              AddColumn("CadContrib", "ctrEscSalBel"),
              Sql("update CadContrib set ctrEscPlanoSau = 'F', ctrEscSalBel = 'F'")};
     Append(s, ReplaceList(QStringLiteral("TIPOSERVPLANSAU")));
@@ -100,17 +108,18 @@ Script Version5Script() {
 }
 
 Script Version6Script() {
-    return {AddColumn("CCivObra", "obrMatricula"),
-            AddColumn("CCivObra", "obrIdentMatricula"),
-            AddColumn("CCivObra", "obrCredMesAnt"),
-            AddColumn("CCivObra", "obrCredMesAtu"),
-            Sql("update CCivObra set obrIdentMatricula = 'I', obrCredMesAnt = 0, obrCredMesAtu = 0"),
-            AddColumn("ServTom", "svtMaterial"),
-            AddColumn("ServTom", "svtSubEmpreitado"),
-            AddColumn("ServTom", "svtImpostoPagoSubEmp"),
-            AddColumn("Escrit", "escCreditoObra"),
-            AddColumn("CadContrib", "ctrEscEscrContSN"),
-            Sql("update CadContrib set ctrEscEscrContSN = 'F'")};
+    return {
+        AddColumn("CCivObra", "obrMatricula"),
+        AddColumn("CCivObra", "obrIdentMatricula"),
+        AddColumn("CCivObra", "obrCredMesAnt"),
+        AddColumn("CCivObra", "obrCredMesAtu"),
+        Sql("update CCivObra set obrIdentMatricula = 'I', obrCredMesAnt = 0, obrCredMesAtu = 0"),
+        AddColumn("ServTom", "svtMaterial"),
+        AddColumn("ServTom", "svtSubEmpreitado"),
+        AddColumn("ServTom", "svtImpostoPagoSubEmp"),
+        AddColumn("Escrit", "escCreditoObra"),
+        AddColumn("CadContrib", "ctrEscEscrContSN"),
+        Sql("update CadContrib set ctrEscEscrContSN = 'F'")};
 }
 
 Script Version7Script() {
@@ -132,7 +141,8 @@ Script Version12Script(Database& db) {
         const TableDef* t = FindTable(QLatin1String(name));
         const QStringList existing = ExistingColumns(db, QLatin1String(name));
         for (const auto& c : t->columns)
-            if (existing.contains(QString::fromLatin1(c.name).toLower())) carried[i] << QLatin1String(c.name);
+            if (existing.contains(QString::fromLatin1(c.name).toLower()))
+                carried[i] << QLatin1String(c.name);
         s.push_back({CreateTableSql(*t, QLatin1String(name) + QStringLiteral("Copia")), {}});
         s.push_back({QStringLiteral("insert into %1Copia (%2) select %2 from %1")
                          .arg(QLatin1String(name), carried[i].join(QStringLiteral(", "))),
@@ -151,18 +161,22 @@ Script Version12Script(Database& db) {
         ++i;
     }
     for (const char* id : {"DOCFISCAUTABR", "DOCFISCAUT"}) {
-        s.push_back({QStringLiteral("update LstSel set lstOrdem = 8 where lstId = ? and lstCodigo = '99'"),
-                     {QLatin1String(id)}});
-        s.push_back({QStringLiteral("insert into LstSel (lstId, lstCodigo, lstValor, lstOrdem) values "
-                                    "(?, '88', ?, 7)"),
-                     {QLatin1String(id), QStringLiteral("NFS-e")}});
+        s.push_back(
+            {QStringLiteral("update LstSel set lstOrdem = 8 where lstId = ? and lstCodigo = '99'"),
+             {QLatin1String(id)}});
+        s.push_back(
+            {QStringLiteral("insert into LstSel (lstId, lstCodigo, lstValor, lstOrdem) values "
+                            "(?, '88', ?, 7)"),
+             {QLatin1String(id), QStringLiteral("NFS-e")}});
     }
     s.push_back(AddColumn("CadContrib", "ctrEscNFSE"));
     s.push_back(Sql("update CadContrib set ctrEscNFSE = 'F'"));
     return s;
 }
 
-Script Version14Script() { return {{CreateTableSql(*FindTable(QStringLiteral("NFSE"))), {}}}; }
+Script Version14Script() {
+    return {{CreateTableSql(*FindTable(QStringLiteral("NFSE"))), {}}};
+}
 
 Script SetVersionScript(int version) {
     return {{QStringLiteral("update Config set cfgVersao = %1").arg(version), {}}};
@@ -197,16 +211,18 @@ QString Version12Message(const Settings& settings) {
 
 void RenumberLegacyWorks(Database& db) {
     // Works numbered 1 and up keep their number and record it as their identification.
-    db.exec(QStringLiteral("update CCivObra set obrMatricula = cast(escNumSubDecl as varchar(17)) "
-                           "where escTipoEsc = 11 and escNumSubDecl >= 1"));
+    db.exec(
+        QStringLiteral("update CCivObra set obrMatricula = cast(escNumSubDecl as varchar(17)) "
+                       "where escTipoEsc = 11 and escNumSubDecl >= 1"));
 
     // A legacy number (0 or negative) names the same work in every competence
     // of its declarant, so each (declarant, number) pair gets one new number:
     // the smallest positive number the declarant's works do not use yet.
     std::map<int, std::set<int>> used;
     {
-        QSqlQuery q = db.exec(QStringLiteral("select distinct ctrInscMun, escNumSubDecl from CCivObra "
-                                             "where escTipoEsc = 11 and escNumSubDecl >= 1"));
+        QSqlQuery q =
+            db.exec(QStringLiteral("select distinct ctrInscMun, escNumSubDecl from CCivObra "
+                                   "where escTipoEsc = 11 and escNumSubDecl >= 1"));
         while (q.next()) used[q.value(0).toInt()].insert(q.value(1).toInt());
     }
     struct Move {
@@ -229,9 +245,10 @@ void RenumberLegacyWorks(Database& db) {
     if (moves.empty()) return;
     std::vector<QSqlQuery> updates;
     for (const QString& table : BookkeepingTables(db))
-        updates.push_back(db.prepare(QStringLiteral("update %1 set escNumSubDecl = ? where ctrInscMun = ? "
-                                                    "and escTipoEsc = 11 and escNumSubDecl = ?")
-                                         .arg(table)));
+        updates.push_back(
+            db.prepare(QStringLiteral("update %1 set escNumSubDecl = ? where ctrInscMun = ? "
+                                      "and escTipoEsc = 11 and escNumSubDecl = ?")
+                           .arg(table)));
     QSqlQuery ident = db.prepare(QStringLiteral(
         "update CCivObra set obrMatricula = ?, obrIdentMatricula = 'I' where ctrInscMun = ? and "
         "escTipoEsc = 11 and escNumSubDecl = ?"));
@@ -384,15 +401,16 @@ UpgradeResult UpgradeDatabase(UpgradeContext& ctx, int target) {
         }
         if (v < 11) {
             step(11);
-            ui.inform(QStringLiteral(
-                          "ATENÇÃO ==> O programa executará automaticamente uma correção na situação "
-                          "das declarações já enviadas. Antes disso, será feita uma cópia de segurança "
-                          "de seus dados. Guarde esta cópia com cuidado.\n\n"
-                          "ATENÇÃO ==> Se ocorrer erro em qualquer ponto deste processo, envie cópia "
-                          "compactada do conteúdo da pasta Dados para ") +
-                      ctx.settings.supportEmail +
-                      QStringLiteral(" relatando a situação e aguarde retorno.\n\n"
-                                     "Este processo poderá levar alguns minutos..."));
+            ui.inform(
+                QStringLiteral(
+                    "ATENÇÃO ==> O programa executará automaticamente uma correção na situação "
+                    "das declarações já enviadas. Antes disso, será feita uma cópia de segurança "
+                    "de seus dados. Guarde esta cópia com cuidado.\n\n"
+                    "ATENÇÃO ==> Se ocorrer erro em qualquer ponto deste processo, envie cópia "
+                    "compactada do conteúdo da pasta Dados para ") +
+                ctx.settings.supportEmail +
+                QStringLiteral(" relatando a situação e aguarde retorno.\n\n"
+                               "Este processo poderá levar alguns minutos..."));
             if (!backup()) return UpgradeResult::Failed;
             ui.inform(M3);
             ui.busy(true);
@@ -410,12 +428,14 @@ UpgradeResult UpgradeDatabase(UpgradeContext& ctx, int target) {
         }
         if (v < 12) {
             step(12);
-            ui.inform(QStringLiteral("Atualização do programa: Na próxima\ntela pressione o botão "
-                                     "Iniciar para\nreparar as tabelas do sistema."));
+            ui.inform(
+                QStringLiteral("Atualização do programa: Na próxima\ntela pressione o botão "
+                               "Iniciar para\nreparar as tabelas do sistema."));
             QString findings;
             const bool repaired = ctx.repairTables ? ctx.repairTables(&findings) : true;
-            ui.inform(QStringLiteral("ATENÇÃO: Somente pressione OK nesta janela após concluir o\n"
-                                     "processo na janela Verificação e Reparo de Tabelas"));
+            ui.inform(
+                QStringLiteral("ATENÇÃO: Somente pressione OK nesta janela após concluir o\n"
+                               "processo na janela Verificação e Reparo de Tabelas"));
             bool ok = repaired;
             if (ok) {
                 ui.inform(M1);
@@ -476,8 +496,9 @@ bool UpgradeImportedDatabase(Database& db, int target, QString* error) {
             try {
                 Transaction tx(db);
                 RenumberLegacyWorks(db);
-                db.exec(QStringLiteral("update CCivObra set obrIdentMatricula = 'I', obrCredMesAnt = 0, "
-                                       "obrCredMesAtu = 0"));
+                db.exec(QStringLiteral(
+                    "update CCivObra set obrIdentMatricula = 'I', obrCredMesAnt = 0, "
+                    "obrCredMesAtu = 0"));
                 db.exec(QStringLiteral(
                     "update CadContrib set ctrEscEscrContSN = 'F' where ctrEscEscrContSN is null"));
                 AddConstructionGeneralRows(db);
@@ -486,17 +507,20 @@ bool UpgradeImportedDatabase(Database& db, int target, QString* error) {
             }
         }
         if (v < 7)
-            db.exec(QStringLiteral("update Escrit set escSemMovimento = 'F' where escSemMovimento is "
-                                   "null or escSemMovimento <> 'V'"));
+            db.exec(
+                QStringLiteral("update Escrit set escSemMovimento = 'F' where escSemMovimento is "
+                               "null or escSemMovimento <> 'V'"));
         if (v < 10)
-            db.exec(QStringLiteral("update Escrit set escImpRetCPOM = 0 where escImpRetCPOM is null"));
+            db.exec(
+                QStringLiteral("update Escrit set escImpRetCPOM = 0 where escImpRetCPOM is null"));
         if (v < 11) {
             RecordingInteraction silent;
             CorrectSentStates(db, silent);
         }
         if (v < 12) {
             RunScript(db, SetVersionScript(12), true);
-            db.exec(QStringLiteral("update CadContrib set ctrEscNFSE = 'F' where ctrEscNFSE is null"));
+            db.exec(
+                QStringLiteral("update CadContrib set ctrEscNFSE = 'F' where ctrEscNFSE is null"));
         }
         if (v < 14 && !db.tableExists(QStringLiteral("NFSE"))) Tolerant(db, Version14Script());
         if (rows && v < target) RunScript(db, SetVersionScript(kSchemaVersion), true);

@@ -17,7 +17,8 @@ void SetBookkeepingStates(Database& db, const QString& selectDeclarations, const
     std::vector<Key> keys;
     {
         QSqlQuery q = db.exec(selectDeclarations);
-        while (q.next()) keys.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()});
+        while (q.next())
+            keys.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()});
     }
     if (keys.empty()) return;
     Transaction tx(db);
@@ -51,11 +52,12 @@ void CorrectSentStates(Database& db, Interaction& ui) {
     // 1. Declarations with a receipt are delivered and sent.
     {
         Transaction tx(db);
-        db.exec(QStringLiteral("update DclMensal set dcmEntregue = 'V', dcmSituacao = 'E' where "
-                               "exists (select 1 from Recibo r where r.ctrInscMun = "
-                               "DclMensal.ctrInscMun and r.rcbCompet = DclMensal.dcmCompet and "
-                               "r.rcbDclSeq = DclMensal.dcmSeq) and (dcmEntregue is null or "
-                               "dcmEntregue <> 'V' or dcmSituacao is null or dcmSituacao <> 'E')"));
+        db.exec(
+            QStringLiteral("update DclMensal set dcmEntregue = 'V', dcmSituacao = 'E' where "
+                           "exists (select 1 from Recibo r where r.ctrInscMun = "
+                           "DclMensal.ctrInscMun and r.rcbCompet = DclMensal.dcmCompet and "
+                           "r.rcbDclSeq = DclMensal.dcmSeq) and (dcmEntregue is null or "
+                           "dcmEntregue <> 'V' or dcmSituacao is null or dcmSituacao <> 'E')"));
         tx.commit();
     }
     // 2. Sent declarations that a later rectifying declaration supersedes.
@@ -63,8 +65,9 @@ void CorrectSentStates(Database& db, Interaction& ui) {
         db,
         QStringLiteral("select d.ctrInscMun, d.dcmCompet, d.dcmSeq from DclMensal d where") +
             QLatin1String(kHasReceipt) + QStringLiteral("and") + HasBookkeepingIn("'E', 'P'") +
-            QStringLiteral("and exists (select 1 from DclMensal n where n.ctrInscMun = d.ctrInscMun "
-                           "and n.dcmCompet = d.dcmCompet and n.dcmSeq > d.dcmSeq and n.dcmSeq > 20)"),
+            QStringLiteral(
+                "and exists (select 1 from DclMensal n where n.ctrInscMun = d.ctrInscMun "
+                "and n.dcmCompet = d.dcmCompet and n.dcmSeq > d.dcmSeq and n.dcmSeq > 20)"),
         QStringLiteral("R"));
     // 3. Sent declarations still marked prepared, unless a later rectifying
     //    declaration of the competence was sent too.

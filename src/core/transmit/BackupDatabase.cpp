@@ -17,13 +17,13 @@ QString BackupDatabase(Database& db, const ProgramHome& home, QString* error) {
     };
     if (db.engine() != Engine::SQLite) return fail(QStringLiteral("banco de dados externo"));
     if (db.inTransaction()) return fail(QStringLiteral("transação aberta"));
-    if (!QDir().mkpath(home.copias())) return fail(QStringLiteral("não foi possível criar %1").arg(home.copias()));
+    if (!QDir().mkpath(home.copias()))
+        return fail(QStringLiteral("não foi possível criar %1").arg(home.copias()));
 
     const QString stem = home.copias() + QStringLiteral("/VARDO_CS_") +
                          Clock::now().toString(QStringLiteral("yyyyMMddHHmm"));
     QString target = stem + QStringLiteral(".db");
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = stem + QStringLiteral("_%1.db").arg(n);
+    for (int n = 2; QFileInfo::exists(target); ++n) target = stem + QStringLiteral("_%1.db").arg(n);
 
     // No transaction is open, so the file on disk holds every committed row.
     const QString source = db.params().databaseName;

@@ -32,7 +32,8 @@ protected:
         ASSERT_TRUE(admin.open(params, &why)) << why.toStdString();
         name = QStringLiteral("vardo_test_%1_%2")
                    .arg(QCoreApplication::applicationPid())
-                   .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                   .arg(QString::fromLatin1(
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name())
                             .toLower());
         admin.exec("drop database if exists " + name);
         admin.exec("create database " + name);
@@ -55,17 +56,25 @@ TEST_F(Postgres, TheSameScriptsCreateAndSeedTheSchema) {
     RunScript(db, AliquotaScript(), true);
 
     for (const auto& t : SchemaTables())
-        EXPECT_EQ(ExistingColumns(db, QLatin1String(t.name)).size(), int(t.columns.size())) << t.name;
-    EXPECT_EQ(Column(db, "select cfgVersao || '/' || cfgAbreHelp from Config"), QStringList({"14/V"}));
-    EXPECT_EQ(Column(db, "select lstCodigo from LstSel where lstId = 'DOCFISCAUT' order by lstOrdem"),
-              QStringList({"1", "2", "3", "4", "6", "7", "88", "99"}));
+        EXPECT_EQ(ExistingColumns(db, QLatin1String(t.name)).size(), int(t.columns.size()))
+            << t.name;
+    EXPECT_EQ(Column(db, "select cfgVersao || '/' || cfgAbreHelp from Config"),
+              QStringList({"14/V"}));
+    EXPECT_EQ(
+        Column(db, "select lstCodigo from LstSel where lstId = 'DOCFISCAUT' order by lstOrdem"),
+        QStringList({"1", "2", "3", "4", "6", "7", "88", "99"}));
     // Amounts are binary doubles, fixed-width texts keep their width.
-    EXPECT_EQ(Column(db, "select data_type from information_schema.columns where table_name = 'escrit' "
-                         "and column_name = 'escvalrecbruta'"),
+    EXPECT_EQ(Column(db,
+                     "select data_type from information_schema.columns where table_name = 'escrit' "
+                     "and column_name = 'escvalrecbruta'"),
               QStringList({"double precision"}));
-    db.exec("insert into CadContrib (ctrInscMun, ctrEndUF) values (123420, ?)", {QStringLiteral("R")});
+    db.exec("insert into CadContrib (ctrInscMun, ctrEndUF) values (123420, ?)",
+            {QStringLiteral("R")});
     EXPECT_EQ(db.scalar("select ctrEndUF from CadContrib").toString(), "R ");
-    EXPECT_EQ(db.scalar("select aliqValor from aliquota where aliqEscrit = 17 and aliqCompet = 201304").toDouble(), 3.5);
+    EXPECT_EQ(
+        db.scalar("select aliqValor from aliquota where aliqEscrit = 17 and aliqCompet = 201304")
+            .toDouble(),
+        3.5);
 }
 
 TEST_F(Postgres, XalmModeOpensTheServerDatabaseAsItIs) {
@@ -77,10 +86,13 @@ TEST_F(Postgres, XalmModeOpensTheServerDatabaseAsItIs) {
         db.exec("insert into CadContrib (ctrInscMun) values (123439)");
     }
     TestHome home;
-    home.writeFile("VARDOnet.ini", QStringLiteral("[TIPO_BANCO]\nDRIVER NAME=QPSQL\n[DADOS_BANCO]\n"
-                                                  "SERVER NAME=%1\nPORT=%2\nDATABASE NAME=%3\nUSER NAME=%4\n")
-                                       .arg(params.host).arg(params.port).arg(name, params.user)
-                                       .toUtf8());
+    home.writeFile("VARDOnet.ini",
+                   QStringLiteral("[TIPO_BANCO]\nDRIVER NAME=QPSQL\n[DADOS_BANCO]\n"
+                                  "SERVER NAME=%1\nPORT=%2\nDATABASE NAME=%3\nUSER NAME=%4\n")
+                       .arg(params.host)
+                       .arg(params.port)
+                       .arg(name, params.user)
+                       .toUtf8());
     auto s = home.session();
     ASSERT_TRUE(s->start()) << home.ui().texts().join('\n').toStdString();
     EXPECT_EQ(s->modeText(), "XALM");
@@ -97,15 +109,20 @@ TEST_F(Postgres, XalmModeOpensTheServerDatabaseAsItIs) {
 
 TEST_F(Postgres, AnUnreachableServerIsReportedOnce) {
     TestHome home;
-    home.writeFile("VARDOnet.ini", QStringLiteral("[TIPO_BANCO]\nDRIVER NAME=QPSQL\n[DADOS_BANCO]\n"
-                                                  "HOST=%1\nPORT=%2\nDATABASE NAME=no_such_db\nUSER=%3\n")
-                                       .arg(params.host).arg(params.port).arg(params.user)
-                                       .toUtf8());
+    home.writeFile("VARDOnet.ini",
+                   QStringLiteral("[TIPO_BANCO]\nDRIVER NAME=QPSQL\n[DADOS_BANCO]\n"
+                                  "HOST=%1\nPORT=%2\nDATABASE NAME=no_such_db\nUSER=%3\n")
+                       .arg(params.host)
+                       .arg(params.port)
+                       .arg(params.user)
+                       .toUtf8());
     auto s = home.session();
     EXPECT_FALSE(s->start());
     const QStringList errors = home.ui().texts("error");
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QString::fromUtf8("Não foi possível conectar ao banco de dados"))) << errors[0].toStdString();
+    EXPECT_TRUE(
+        errors[0].startsWith(QString::fromUtf8("Não foi possível conectar ao banco de dados")))
+        << errors[0].toStdString();
 }
 
 }  // namespace

@@ -42,13 +42,16 @@ TEST_F(FreshDatabase, EveryTableExistsWithItsColumnsInOrder) {
 }
 
 TEST_F(FreshDatabase, PrimaryKeysRefuseDuplicates) {
-    db().exec(QStringLiteral("insert into DclMensal (ctrInscMun, dcmCompet, dcmSeq) values (1, 202401, 0)"));
-    EXPECT_THROW(db().exec(QStringLiteral(
-                     "insert into DclMensal (ctrInscMun, dcmCompet, dcmSeq) values (1, 202401, 0)")),
-                 DbError);
+    db().exec(QStringLiteral(
+        "insert into DclMensal (ctrInscMun, dcmCompet, dcmSeq) values (1, 202401, 0)"));
+    EXPECT_THROW(
+        db().exec(QStringLiteral(
+            "insert into DclMensal (ctrInscMun, dcmCompet, dcmSeq) values (1, 202401, 0)")),
+        DbError);
     // The kind is part of the key: one number may be a "P" and an "M" document.
-    db().exec(QStringLiteral("insert into ServPrest (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, "
-                             "escNumSubDecl, svpTipoReg, svpSeqDoc) values (1, 202401, 0, 1, 0, 'P', 1)"));
+    db().exec(QStringLiteral(
+        "insert into ServPrest (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, "
+        "escNumSubDecl, svpTipoReg, svpSeqDoc) values (1, 202401, 0, 1, 0, 'P', 1)"));
     EXPECT_NO_THROW(db().exec(QStringLiteral(
         "insert into ServPrest (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
         "svpTipoReg, svpSeqDoc) values (1, 202401, 0, 1, 0, 'M', 1)")));
@@ -65,17 +68,19 @@ TEST_F(FreshDatabase, SeedRows) {
     EXPECT_EQ(cfg.value(3).toDouble(), 99.0);
     EXPECT_TRUE(cfg.value(4).isNull());
 
-    EXPECT_EQ(Column(db(), QStringLiteral("select aliqEscrit || '/' || aliqCompet || '/' || aliqValor "
-                                          "from aliquota order by aliqEscrit, aliqCompet")),
-              QStringList({"2/0/5.0", "2/200601/3.0", "3/0/5.0", "17/0/5.0", "17/200801/2.0",
-                           "17/201304/3.5", "18/0/5.0"}));
+    EXPECT_EQ(
+        Column(db(), QStringLiteral("select aliqEscrit || '/' || aliqCompet || '/' || aliqValor "
+                                    "from aliquota order by aliqEscrit, aliqCompet")),
+        QStringList({"2/0/5.0", "2/200601/3.0", "3/0/5.0", "17/0/5.0", "17/200801/2.0",
+                     "17/201304/3.5", "18/0/5.0"}));
 
     // The nine public bodies, shared by every declarant.
     EXPECT_EQ(Column(db(), QStringLiteral("select tpsSeq from CadTomPrest where ctrInscMun = 0 and "
                                           "tpsTipo = 'M' order by tpsSeq")),
               QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
-    EXPECT_EQ(db().scalar(QStringLiteral("select tpsNome from CadTomPrest where tpsSeq = 9")).toString(),
-              Settings().publicBodies[8].nome);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("select tpsNome from CadTomPrest where tpsSeq = 9")).toString(),
+        Settings().publicBodies[8].nome);
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from CadContrib")).toInt(), 0);
 }
 
@@ -105,16 +110,16 @@ TEST_F(FreshDatabase, RateInForce) {
         int type, compet;
         double rate;
     } cases[] = {
-        {17, 200712, 5},   {17, 200801, 2},  {17, 201303, 2}, {17, 201304, 3.5},
-        {17, 202612, 3.5}, {2, 200512, 5},   {2, 200601, 3},  {1, 202401, 0},
-        {18, 190001, 5},   {3, 200601, 5},
+        {17, 200712, 5}, {17, 200801, 2}, {17, 201303, 2}, {17, 201304, 3.5}, {17, 202612, 3.5},
+        {2, 200512, 5},  {2, 200601, 3},  {1, 202401, 0},  {18, 190001, 5},   {3, 200601, 5},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RateInForce(db(), c.type, c.compet), c.rate) << c.type << " " << c.compet;
 }
 
 TEST_F(FreshDatabase, UFMOfMonthTellsMissingFromZero) {
-    db().exec(QStringLiteral("insert into UFM (ufmAno, ufmMes, ufmValMes) values (2024, 3, 2.5123)"));
+    db().exec(
+        QStringLiteral("insert into UFM (ufmAno, ufmMes, ufmValMes) values (2024, 3, 2.5123)"));
     db().exec(QStringLiteral("insert into UFM (ufmAno, ufmMes, ufmValMes) values (2024, 4, 0)"));
     EXPECT_EQ(UFMOfMonth(db(), 2024, 3), std::optional<double>(2.5123));
     EXPECT_EQ(UFMOfMonth(db(), 2024, 4), std::optional<double>(0.0));

@@ -11,8 +11,9 @@ using vardo::test::TestHome;
 namespace {
 
 TEST(Script, SplitsOnSemicolonsOutsideQuotes) {
-    const Script s = SplitScript("create table t (a varchar(10));\n insert into t values ('x;y');;"
-                                 "insert into t values (\"q;\");  ");
+    const Script s = SplitScript(
+        "create table t (a varchar(10));\n insert into t values ('x;y');;"
+        "insert into t values (\"q;\");  ");
     ASSERT_EQ(s.size(), 3u);
     EXPECT_EQ(s[0].sql, "create table t (a varchar(10))");
     EXPECT_EQ(s[1].sql, "insert into t values ('x;y')");
@@ -31,7 +32,8 @@ protected:
 };
 
 TEST_F(ScriptRun, ATransactionalScriptIsUndoneWholeAndTheOtherKeepsItsEarlierStatements) {
-    const Script failing = SplitScript("insert into t values (1); insert into t values (2); insert into t values (1)");
+    const Script failing =
+        SplitScript("insert into t values (1); insert into t values (2); insert into t values (1)");
     EXPECT_THROW(RunScript(*db, failing, true), DbError);
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_FALSE(db->inTransaction());

@@ -26,17 +26,17 @@ struct Ladder {
         db = home.openDirect();
         BuildDatabaseAtVersion(*db, version);
         seed(*db);
-        ctx = std::make_unique<UpgradeContext>(UpgradeContext{
-            *db, ui, settings,
-            [this, backupWorks](QString*) {
-                trace << "backup";
-                return backupWorks;
-            },
-            [this](QString* f) {
-                trace << "repair";
-                return RepairTables(*db, f);
-            },
-            [this](int step) { trace << QString::number(step); }});
+        ctx = std::make_unique<UpgradeContext>(
+            UpgradeContext{*db, ui, settings,
+                           [this, backupWorks](QString*) {
+                               trace << "backup";
+                               return backupWorks;
+                           },
+                           [this](QString* f) {
+                               trace << "repair";
+                               return RepairTables(*db, f);
+                           },
+                           [this](int step) { trace << QString::number(step); }});
     }
     UpgradeResult run() { return UpgradeDatabase(*ctx, 14); }
     std::function<void(Database&)> seed = [](Database&) {};
@@ -63,7 +63,8 @@ void ExpectCurrentSchema(Database& db) {
 const QString kM1 = QString::fromUtf8(
     "Será feita uma cópia de segurança de seus dados, antes da conversão para a nova versão. "
     "Guarde esta cópia com cuidado.");
-const QString kM2 = kM1 + QString::fromUtf8("\nATENÇÃO: Este processo poderá levar alguns minutos...");
+const QString kM2 =
+    kM1 + QString::fromUtf8("\nATENÇÃO: Este processo poderá levar alguns minutos...");
 const QString kM3 = QString::fromUtf8(
     "Cópia de segurança realizada, aguarde a conversão para a nova versão.\n"
     "ATENÇÃO: Este processo poderá levar alguns minutos...");
@@ -83,8 +84,9 @@ TEST(Upgrade, StepsRunInOrderWithBackupsBeforeTheRiskyOnes) {
         {5, {"6", "backup", "7", "9", "10", "11", "backup", "12", "repair", "backup", "14"}},
         {11, {"12", "repair", "backup", "14"}},
         {13, {"14"}},
-        {1, {"2", "backup", "3", "4", "backup", "5", "backup", "6", "backup", "7", "9", "10", "11",
-             "backup", "12", "repair", "backup", "14"}},
+        {1,
+         {"2", "backup", "3", "4", "backup", "5", "backup", "6", "backup", "7", "9", "10", "11",
+          "backup", "12", "repair", "backup", "14"}},
     };
     for (const auto& c : cases) {
         Ladder l(c.version);
@@ -101,15 +103,19 @@ TEST(Upgrade, FromVersion5ShowsTheMessagesInOrder) {
     ASSERT_EQ(texts.size(), 10) << texts.join("\n|").toStdString();
     EXPECT_EQ(texts[0], kM2);
     EXPECT_EQ(texts[1], kM3);
-    EXPECT_TRUE(texts[2].startsWith(QString::fromUtf8("ATENÇÃO ==> O programa executará automaticamente")));
+    EXPECT_TRUE(
+        texts[2].startsWith(QString::fromUtf8("ATENÇÃO ==> O programa executará automaticamente")));
     EXPECT_TRUE(texts[2].contains(l.settings.supportEmail));
     EXPECT_EQ(texts[3], kM3);
-    EXPECT_EQ(texts[4], QString::fromUtf8("ATENÇÃO: Este processo poderá levar alguns minutos... Aguarde..."));
+    EXPECT_EQ(texts[4], QString::fromUtf8(
+                            "ATENÇÃO: Este processo poderá levar alguns minutos... Aguarde..."));
     EXPECT_EQ(texts[5], QString::fromUtf8("Correção efetuada. Verifique."));
-    EXPECT_EQ(texts[6], QString::fromUtf8("Atualização do programa: Na próxima\ntela pressione o botão "
-                                          "Iniciar para\nreparar as tabelas do sistema."));
-    EXPECT_EQ(texts[7], QString::fromUtf8("ATENÇÃO: Somente pressione OK nesta janela após concluir o\n"
-                                          "processo na janela Verificação e Reparo de Tabelas"));
+    EXPECT_EQ(texts[6],
+              QString::fromUtf8("Atualização do programa: Na próxima\ntela pressione o botão "
+                                "Iniciar para\nreparar as tabelas do sistema."));
+    EXPECT_EQ(texts[7],
+              QString::fromUtf8("ATENÇÃO: Somente pressione OK nesta janela após concluir o\n"
+                                "processo na janela Verificação e Reparo de Tabelas"));
     EXPECT_EQ(texts[8], kM1);
     EXPECT_EQ(texts[9], kM3);
 }
@@ -118,43 +124,60 @@ TEST(Upgrade, DataSurvivesAndNewColumnsGetTheirValues) {
     Ladder l(1);
     l.seed = [](Database& db) {
         db.exec("insert into CadContrib (ctrInscMun, ctrNome) values (123420, 'Loja')");
-        db.exec("insert into DclMensal (ctrInscMun, dcmCompet, dcmSeq, dcmSituacao, dcmEntregue) "
-                "values (123420, 200401, 0, 'F', 'V')");
-        db.exec("insert into DclMensal (ctrInscMun, dcmCompet, dcmSeq, dcmSituacao, dcmEntregue) "
-                "values (123420, 200402, 0, 'F', 'F')");
-        db.exec("insert into Escrit (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
-                "escSituacao) values (123420, 200401, 0, 1, 0, 'F')");
-        db.exec("insert into Escrit (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
-                "escSituacao) values (123420, 200402, 0, 1, 0, 'F')");
-        db.exec("insert into ServPrest (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
-                "svpTipoReg, svpSeqDoc, svpNumDoc, svpValServ) values (123420, 200401, 0, 1, 0, 'P', 1, "
-                "'000123', 1500.25)");
-        db.exec("insert into ServTom (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
-                "svtTipoReg, svtSeqDoc, svtPrestNome) values (123420, 200401, 0, 1, 0, 'N', 1, 'Fulano')");
+        db.exec(
+            "insert into DclMensal (ctrInscMun, dcmCompet, dcmSeq, dcmSituacao, dcmEntregue) "
+            "values (123420, 200401, 0, 'F', 'V')");
+        db.exec(
+            "insert into DclMensal (ctrInscMun, dcmCompet, dcmSeq, dcmSituacao, dcmEntregue) "
+            "values (123420, 200402, 0, 'F', 'F')");
+        db.exec(
+            "insert into Escrit (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+            "escSituacao) values (123420, 200401, 0, 1, 0, 'F')");
+        db.exec(
+            "insert into Escrit (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+            "escSituacao) values (123420, 200402, 0, 1, 0, 'F')");
+        db.exec(
+            "insert into ServPrest (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+            "svpTipoReg, svpSeqDoc, svpNumDoc, svpValServ) values (123420, 200401, 0, 1, 0, 'P', "
+            "1, "
+            "'000123', 1500.25)");
+        db.exec(
+            "insert into ServTom (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+            "svtTipoReg, svtSeqDoc, svtPrestNome) values (123420, 200401, 0, 1, 0, 'N', 1, "
+            "'Fulano')");
     };
     l.seed(*l.db);
     ASSERT_EQ(l.run(), UpgradeResult::Ok);
     Database& db = *l.db;
 
     // Version 2: a delivered closed declaration is sent, its bookkeepings too.
-    EXPECT_EQ(Column(db, "select dcmSituacao || dcmEntregue || dcmOrigem || dcmValRecOutGuias from "
-                         "DclMensal order by dcmCompet"),
+    EXPECT_EQ(Column(db,
+                     "select dcmSituacao || dcmEntregue || dcmOrigem || dcmValRecOutGuias from "
+                     "DclMensal order by dcmCompet"),
               QStringList({"EVD0.0", "FFD0.0"}));
-    EXPECT_EQ(Column(db, "select escSituacao || escSemMovimento || escImpRetCPOM from Escrit order by dcmCompet"),
+    EXPECT_EQ(Column(db,
+                     "select escSituacao || escSemMovimento || escImpRetCPOM from Escrit order by "
+                     "dcmCompet"),
               QStringList({"EF0.0", "FF0.0"}));
     // The rebuilt document tables kept their rows.
-    EXPECT_EQ(Column(db, "select svpNumDoc || '/' || svpValServ from ServPrest"), QStringList({"000123/1500.25"}));
-    EXPECT_EQ(Column(db, "select svtPrestNome || '/' || svtAliqRS from ServTom"), QStringList({"Fulano/0.0"}));
+    EXPECT_EQ(Column(db, "select svpNumDoc || '/' || svpValServ from ServPrest"),
+              QStringList({"000123/1500.25"}));
+    EXPECT_EQ(Column(db, "select svtPrestNome || '/' || svtAliqRS from ServTom"),
+              QStringList({"Fulano/0.0"}));
     EXPECT_FALSE(db.tableExists("ServPrestCopia"));
     EXPECT_FALSE(db.tableExists("ServTomCopia"));
-    EXPECT_EQ(Column(db, "select ctrEscRBRedBC || ctrEscSuperSimples || ctrEscPlanoSau || ctrEscSalBel "
-                         "|| ctrEscEscrContSN || ctrEscNFSE from CadContrib"),
+    EXPECT_EQ(Column(db,
+                     "select ctrEscRBRedBC || ctrEscSuperSimples || ctrEscPlanoSau || ctrEscSalBel "
+                     "|| ctrEscEscrContSN || ctrEscNFSE from CadContrib"),
               QStringList({"FFFFFF"}));
     // Lists as they stand today.
-    EXPECT_EQ(Column(db, "select lstCodigo from LstSel where lstId = 'DOCFISCAUT' order by lstOrdem"),
-              QStringList({"1", "2", "3", "4", "6", "7", "88", "99"}));
-    EXPECT_EQ(Column(db, "select lstValor from LstSel where lstId = 'DOCFISCAUTABR' and lstCodigo = '88'"),
-              QStringList({"NFS-e"}));
+    EXPECT_EQ(
+        Column(db, "select lstCodigo from LstSel where lstId = 'DOCFISCAUT' order by lstOrdem"),
+        QStringList({"1", "2", "3", "4", "6", "7", "88", "99"}));
+    EXPECT_EQ(
+        Column(db,
+               "select lstValor from LstSel where lstId = 'DOCFISCAUTABR' and lstCodigo = '88'"),
+        QStringList({"NFS-e"}));
     EXPECT_EQ(Column(db, "select lstCodigo from LstSel where lstId = 'ALIQISS' order by lstOrdem"),
               QStringList({"2,0", "2,5", "3,0", "4,0", "5,0"}));
 }
@@ -169,12 +192,28 @@ TEST(Upgrade, Version12IsRefusedWithoutTouchingTheFile) {
     auto session = home.session();
     EXPECT_FALSE(session->start());
     session.reset();
-    EXPECT_EQ(home.ui().texts("error"),
-              QStringList({QString::fromUtf8("Não foi possível atualizar a versão. Envie cópia compactada do "
-                                             "conteúdo da pasta dados para ") +
-                           Settings().supportEmail +
-                           QString::fromUtf8(" e informe a ocorrência do problema.")}));
+    EXPECT_EQ(
+        home.ui().texts("error"),
+        QStringList(
+            {QString::fromUtf8("Não foi possível atualizar a versão. Envie cópia compactada do "
+                               "conteúdo da pasta dados para ") +
+             Settings().supportEmail + QString::fromUtf8(" e informe a ocorrência do problema.")}));
     EXPECT_EQ(FileBytes(home.dbFile()), before);
+}
+
+TEST(Upgrade, ABrokenVersion12StepLeavesVersion12AndIsRefusedFromThenOn) {
+    Ladder l(11);
+    // The electronic-invoice rows are already there, so the step's insert collides.
+    l.db->exec(
+        "insert into LstSel (lstId, lstCodigo, lstValor, lstOrdem) values ('DOCFISCAUT', '88', "
+        "'x', 9)");
+    EXPECT_EQ(l.run(), UpgradeResult::Refused);
+    EXPECT_EQ(l.ui.texts("error"), QStringList({Version12Message(l.settings)}));
+    EXPECT_EQ(l.db->scalar("select cfgVersao from Config").toInt(), 12);
+
+    l.trace.clear();
+    EXPECT_EQ(l.run(), UpgradeResult::Refused);
+    EXPECT_TRUE(l.trace.isEmpty());
 }
 
 TEST(Upgrade, AFailedBackupStopsTheConversionBeforeAnyChange) {
@@ -206,17 +245,30 @@ TEST(Upgrade, LegacyWorksGetFreshNumbersAndOpenDeclarationsAGeneralPart) {
     Ladder l(5);
     Database& db = *l.db;
     auto escrit = [&](int insc, int compet, int type, int sub, const char* state) {
-        db.exec(QStringLiteral("insert into Escrit (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
-                               "escSituacao, escValRecBruta) values (%1, %2, 0, %3, %4, '%5', 100)")
-                    .arg(insc).arg(compet).arg(type).arg(sub).arg(QLatin1String(state)));
+        db.exec(QStringLiteral(
+                    "insert into Escrit (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+                    "escSituacao, escValRecBruta) values (%1, %2, 0, %3, %4, '%5', 100)")
+                    .arg(insc)
+                    .arg(compet)
+                    .arg(type)
+                    .arg(sub)
+                    .arg(QLatin1String(state)));
     };
     auto work = [&](int insc, int compet, int sub) {
-        db.exec(QStringLiteral("insert into CCivObra (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
-                               "obrEnd) values (%1, %2, 0, 11, %3, 'Rua %3')")
-                    .arg(insc).arg(compet).arg(sub));
-        db.exec(QStringLiteral("insert into ServPrest (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
-                               "svpTipoReg, svpSeqDoc) values (%1, %2, 0, 11, %3, 'P', 1)")
-                    .arg(insc).arg(compet).arg(sub));
+        db.exec(
+            QStringLiteral(
+                "insert into CCivObra (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+                "obrEnd) values (%1, %2, 0, 11, %3, 'Rua %3')")
+                .arg(insc)
+                .arg(compet)
+                .arg(sub));
+        db.exec(
+            QStringLiteral(
+                "insert into ServPrest (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+                "svpTipoReg, svpSeqDoc) values (%1, %2, 0, 11, %3, 'P', 1)")
+                .arg(insc)
+                .arg(compet)
+                .arg(sub));
     };
     // Declarant A: works 0, 1 and 3 in two competences (the first sent), plus a type-1 bookkeeping.
     for (int compet : {200501, 200502}) {
@@ -226,8 +278,11 @@ TEST(Upgrade, LegacyWorksGetFreshNumbersAndOpenDeclarationsAGeneralPart) {
             work(1000, compet, sub);
         }
         escrit(1000, compet, 1, 0, state);
-        db.exec(QStringLiteral("insert into ServPrest (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
-                               "svpTipoReg, svpSeqDoc) values (1000, %1, 0, 1, 0, 'P', 1)").arg(compet));
+        db.exec(
+            QStringLiteral(
+                "insert into ServPrest (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+                "svpTipoReg, svpSeqDoc) values (1000, %1, 0, 1, 0, 'P', 1)")
+                .arg(compet));
     }
     // Declarant B: a single legacy work numbered 0, prepared.
     escrit(2000, 200502, 11, 0, "P");
@@ -236,26 +291,37 @@ TEST(Upgrade, LegacyWorksGetFreshNumbersAndOpenDeclarationsAGeneralPart) {
     ASSERT_EQ(l.run(), UpgradeResult::Ok);
 
     // A's work 0 takes the smallest free number, 2, in every competence; B's takes 1.
-    EXPECT_EQ(Column(db, "select ctrInscMun || ':' || dcmCompet || ':' || escNumSubDecl || ':' || "
-                         "trim(obrMatricula) || ':[' || obrEnd || ']' from CCivObra order by ctrInscMun, dcmCompet, "
-                         "escNumSubDecl"),
-              QStringList({"1000:200501:1:1:[Rua 1]", "1000:200501:2:2:[Rua 0]", "1000:200501:3:3:[Rua 3]",
-                           "1000:200502:0:0:[ ]", "1000:200502:1:1:[Rua 1]", "1000:200502:2:2:[Rua 0]",
-                           "1000:200502:3:3:[Rua 3]", "2000:200502:0:0:[ ]", "2000:200502:1:1:[Rua 0]"}));
+    EXPECT_EQ(Column(db,
+                     "select ctrInscMun || ':' || dcmCompet || ':' || escNumSubDecl || ':' || "
+                     "trim(obrMatricula) || ':[' || obrEnd || ']' from CCivObra order by "
+                     "ctrInscMun, dcmCompet, "
+                     "escNumSubDecl"),
+              QStringList(
+                  {"1000:200501:1:1:[Rua 1]", "1000:200501:2:2:[Rua 0]", "1000:200501:3:3:[Rua 3]",
+                   "1000:200502:0:0:[ ]", "1000:200502:1:1:[Rua 1]", "1000:200502:2:2:[Rua 0]",
+                   "1000:200502:3:3:[Rua 3]", "2000:200502:0:0:[ ]", "2000:200502:1:1:[Rua 0]"}));
     // The documents moved with their works; other types stay at number 0.
-    EXPECT_EQ(Column(db, "select ctrInscMun || ':' || dcmCompet || ':' || escTipoEsc || ':' || escNumSubDecl "
-                         "from ServPrest order by ctrInscMun, dcmCompet, escTipoEsc, escNumSubDecl"),
-              QStringList({"1000:200501:1:0", "1000:200501:11:1", "1000:200501:11:2", "1000:200501:11:3",
-                           "1000:200502:1:0", "1000:200502:11:1", "1000:200502:11:2", "1000:200502:11:3",
-                           "2000:200502:11:1"}));
+    EXPECT_EQ(
+        Column(db,
+               "select ctrInscMun || ':' || dcmCompet || ':' || escTipoEsc || ':' || escNumSubDecl "
+               "from ServPrest order by ctrInscMun, dcmCompet, escTipoEsc, escNumSubDecl"),
+        QStringList({"1000:200501:1:0", "1000:200501:11:1", "1000:200501:11:2", "1000:200501:11:3",
+                     "1000:200502:1:0", "1000:200502:11:1", "1000:200502:11:2", "1000:200502:11:3",
+                     "2000:200502:11:1"}));
     // General parts only where the construction bookkeeping is open or prepared.
-    EXPECT_EQ(Column(db, "select ctrInscMun || ':' || dcmCompet || ':' || escSituacao || ':' || escValRecBruta "
-                         "from Escrit where escTipoEsc = 11 and escNumSubDecl = 0 order by ctrInscMun"),
-              QStringList({"1000:200502:A:0.0", "2000:200502:A:0.0"}));
-    EXPECT_EQ(Column(db, "select obrPrimDecl || obrConc || obrSemServPrest || obrSemTomRet || obrSemOutTom || "
-                         "obrIdentMatricula || obrTipoDed || obrQualif || obrSaldoComp from CCivObra where "
-                         "escNumSubDecl = 0"),
-              QStringList({"VFFFFI000.0", "VFFFFI000.0"}));
+    EXPECT_EQ(
+        Column(
+            db,
+            "select ctrInscMun || ':' || dcmCompet || ':' || escSituacao || ':' || escValRecBruta "
+            "from Escrit where escTipoEsc = 11 and escNumSubDecl = 0 order by ctrInscMun"),
+        QStringList({"1000:200502:A:0.0", "2000:200502:A:0.0"}));
+    EXPECT_EQ(
+        Column(
+            db,
+            "select obrPrimDecl || obrConc || obrSemServPrest || obrSemTomRet || obrSemOutTom || "
+            "obrIdentMatricula || obrTipoDed || obrQualif || obrSaldoComp from CCivObra where "
+            "escNumSubDecl = 0"),
+        QStringList({"VFFFFI000.0", "VFFFFI000.0"}));
 }
 
 TEST(Upgrade, ImportedDatabaseIsBroughtUpToDateSilently) {
@@ -264,22 +330,33 @@ TEST(Upgrade, ImportedDatabaseIsBroughtUpToDateSilently) {
     ASSERT_TRUE(CreateDatabase(*db, Settings(), false));
     // Rows as an old backup brings them: the columns of later versions are empty.
     db->exec("insert into Config (cfgVersao) values (1)");
-    db->exec("insert into LstSel (lstId, lstCodigo, lstValor, lstOrdem) values ('ALIQISS', '10,0', '10,0', 6)");
+    db->exec(
+        "insert into LstSel (lstId, lstCodigo, lstValor, lstOrdem) values ('ALIQISS', '10,0', "
+        "'10,0', 6)");
     db->exec("insert into CadContrib (ctrInscMun) values (123420)");
-    db->exec("insert into DclMensal (ctrInscMun, dcmCompet, dcmSeq, dcmSituacao, dcmEntregue) values "
-             "(123420, 200401, 0, 'P', 'F')");
-    db->exec("insert into Escrit (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, escSituacao) "
-             "values (123420, 200401, 0, 1, 0, 'P')");
-    db->exec("insert into Recibo (ctrInscMun, rcbTipo, rcbCompet, rcbDclSeq) values (123420, 'M', 200401, 0)");
+    db->exec(
+        "insert into DclMensal (ctrInscMun, dcmCompet, dcmSeq, dcmSituacao, dcmEntregue) values "
+        "(123420, 200401, 0, 'P', 'F')");
+    db->exec(
+        "insert into Escrit (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+        "escSituacao) "
+        "values (123420, 200401, 0, 1, 0, 'P')");
+    db->exec(
+        "insert into Recibo (ctrInscMun, rcbTipo, rcbCompet, rcbDclSeq) values (123420, 'M', "
+        "200401, 0)");
 
     QString why;
     ASSERT_TRUE(UpgradeImportedDatabase(*db, 14, &why)) << why.toStdString();
     EXPECT_EQ(Column(*db, "select cfgVersao from Config"), QStringList({"14"}));
-    EXPECT_EQ(Column(*db, "select ctrEscEscrContSN || ctrEscNFSE from CadContrib"), QStringList({"FF"}));
+    EXPECT_EQ(Column(*db, "select ctrEscEscrContSN || ctrEscNFSE from CadContrib"),
+              QStringList({"FF"}));
     EXPECT_EQ(Column(*db, "select dcmSituacao || dcmEntregue from DclMensal"), QStringList({"EV"}));
     EXPECT_EQ(Column(*db, "select escSituacao || escSemMovimento || escImpRetCPOM from Escrit"),
               QStringList({"EF0.0"}));
-    EXPECT_EQ(db->scalar("select count(*) from LstSel where lstId = 'ALIQISS' and lstCodigo = '10,0'").toInt(), 0);
+    EXPECT_EQ(
+        db->scalar("select count(*) from LstSel where lstId = 'ALIQISS' and lstCodigo = '10,0'")
+            .toInt(),
+        0);
 }
 
 TEST(Upgrade, StartUpCopiesTheDatabaseBeforeConvertingAndCreatesTheRateTable) {

@@ -18,27 +18,44 @@ protected:
     }
     void declaration(int compet, int seq, const char* state, const char* delivered,
                      std::initializer_list<const char*> bookkeepingStates) {
-        db().exec(QStringLiteral("insert into DclMensal (ctrInscMun, dcmCompet, dcmSeq, dcmSituacao, "
-                                 "dcmEntregue) values (123420, %1, %2, '%3', '%4')")
-                      .arg(compet).arg(seq).arg(QLatin1String(state), QLatin1String(delivered)));
+        db().exec(
+            QStringLiteral("insert into DclMensal (ctrInscMun, dcmCompet, dcmSeq, dcmSituacao, "
+                           "dcmEntregue) values (123420, %1, %2, '%3', '%4')")
+                .arg(compet)
+                .arg(seq)
+                .arg(QLatin1String(state), QLatin1String(delivered)));
         int type = 0;
         for (const char* s : bookkeepingStates)
-            db().exec(QStringLiteral("insert into Escrit (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, "
-                                     "escNumSubDecl, escSituacao) values (123420, %1, %2, %3, 0, '%4')")
-                          .arg(compet).arg(seq).arg(++type).arg(QLatin1String(s)));
+            db().exec(
+                QStringLiteral("insert into Escrit (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, "
+                               "escNumSubDecl, escSituacao) values (123420, %1, %2, %3, 0, '%4')")
+                    .arg(compet)
+                    .arg(seq)
+                    .arg(++type)
+                    .arg(QLatin1String(s)));
     }
     void receipt(int compet, int seq, const char* kind = "M") {
-        db().exec(QStringLiteral("insert into Recibo (ctrInscMun, rcbTipo, rcbCompet, rcbDclSeq) values "
-                                 "(123420, '%1', %2, %3)")
-                      .arg(QLatin1String(kind)).arg(compet).arg(seq));
+        db().exec(
+            QStringLiteral("insert into Recibo (ctrInscMun, rcbTipo, rcbCompet, rcbDclSeq) values "
+                           "(123420, '%1', %2, %3)")
+                .arg(QLatin1String(kind))
+                .arg(compet)
+                .arg(seq));
     }
     QStringList states(int compet, int seq) {
-        return Column(db(), QStringLiteral("select escSituacao from Escrit where dcmCompet = %1 and dcmSeq = "
-                                           "%2 order by escTipoEsc").arg(compet).arg(seq));
+        return Column(
+            db(), QStringLiteral("select escSituacao from Escrit where dcmCompet = %1 and dcmSeq = "
+                                 "%2 order by escTipoEsc")
+                      .arg(compet)
+                      .arg(seq));
     }
     QString declarationState(int compet, int seq) {
-        return Column(db(), QStringLiteral("select dcmSituacao || dcmEntregue from DclMensal where dcmCompet "
-                                           "= %1 and dcmSeq = %2").arg(compet).arg(seq)).value(0);
+        return Column(db(), QStringLiteral(
+                                "select dcmSituacao || dcmEntregue from DclMensal where dcmCompet "
+                                "= %1 and dcmSeq = %2")
+                                .arg(compet)
+                                .arg(seq))
+            .value(0);
     }
     Database& db() { return session->db(); }
     TestHome home;
@@ -69,9 +86,10 @@ TEST_F(CorrectSentStatesTest, BringsStatesBackInLineWithTheReceipts) {
     EXPECT_EQ(states(202403, 0), QStringList({"A", "A"}));
     EXPECT_EQ(declarationState(202404, 0), "PF");
     EXPECT_EQ(states(202404, 0), QStringList({"P"}));
-    EXPECT_EQ(ui.texts(), QStringList({QString::fromUtf8("ATENÇÃO: Este processo poderá levar alguns "
-                                                         "minutos... Aguarde..."),
-                                       QString::fromUtf8("Correção efetuada. Verifique.")}));
+    EXPECT_EQ(ui.texts(),
+              QStringList({QString::fromUtf8("ATENÇÃO: Este processo poderá levar alguns "
+                                             "minutos... Aguarde..."),
+                           QString::fromUtf8("Correção efetuada. Verifique.")}));
 }
 
 TEST_F(CorrectSentStatesTest, APreparedOriginalStaysPreparedWhenALaterRectifyingOneWasSent) {
