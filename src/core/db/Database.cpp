@@ -5,11 +5,18 @@
 
 namespace vardo {
 
-DbError::DbError(const QString& sql, const QString& engineText)
+DbError::DbError(const QString& sql, const QString& engineText, const QString& nativeCode)
     : std::runtime_error(
           (engineText + QStringLiteral(" [") + sql.simplified().left(300) + QStringLiteral("]"))
               .toStdString()),
-      m_engineText(engineText) {}
+      m_engineText(engineText),
+      m_nativeCode(nativeCode) {}
+
+bool DbError::isDuplicateKey() const {
+    // SQLite: SQLITE_CONSTRAINT_PRIMARYKEY / _UNIQUE; PostgreSQL: unique_violation.
+    return m_nativeCode == QLatin1String("1555") || m_nativeCode == QLatin1String("2067") ||
+           m_nativeCode == QLatin1String("23505");
+}
 
 Database::Database(const QString& connectionName) : m_name(connectionName) {}
 
@@ -84,7 +91,7 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& binds) {
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (binds.isEmpty()) {
-        if (!q.exec(sql)) throw DbError(sql, q.lastError().text());
+        if (!q.exec(sql)) throw DbError(sql, q.lastError().text(), q.lastError().nativeErrorCode());
         return q;
     }
     if (!q.prepare(sql)) throw DbError(sql, q.lastError().text());
@@ -101,7 +108,9 @@ QSqlQuery Database::prepare(const QString& sql) {
 
 void Database::run(QSqlQuery& prepared, const QVariantList& binds) {
     for (int i = 0; i < binds.size(); ++i) prepared.bindValue(i, binds[i]);
-    if (!prepared.exec()) throw DbError(prepared.lastQuery(), prepared.lastError().text());
+    if (!prepared.exec())
+        throw DbError(prepared.lastQuery(), prepared.lastError().text(),
+                      prepared.lastError().nativeErrorCode());
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& binds) {

@@ -27,11 +27,14 @@ struct ConnectionParams {
 // logs and tests; users see the operation's own message instead.
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString& sql, const QString& engineText);
+    DbError(const QString& sql, const QString& engineText, const QString& nativeCode = {});
     const QString& engineText() const { return m_engineText; }
+    // A primary-key (or unique) violation, on either engine.
+    bool isDuplicateKey() const;
 
 private:
     QString m_engineText;
+    QString m_nativeCode;
 };
 
 // One named Qt SQL connection (dbISS for ordinary work, dbISS2 beside it).

@@ -1,0 +1,354 @@
+#include "Dataset.h"
+
+#include "Rejection.h"
+#include "rules/FieldHandlers.h"
+#include "rules/FormatFloat.h"
+
+#include <stdexcept>
+
+namespace vardo {
+
+namespace {
+bool IsKey(const TableDef& t, const char* column) {
+    for (const char* k : t.primaryKey)
+        if (qstrcmp(k, column) == 0) return true;
+    return false;
+}
+}  // namespace
+
+Dataset::Dataset(Database& db, const QString& table, QObject* parent)
+    : QObject(parent), m_db(db), m_table(FindTable(table)) {
+    if (!m_table) throw std::invalid_argument("unknown table " + table.toStdString());
+    m_handlers.resize(m_table->columns.size());
+    for (const char* k : m_table->primaryKey) m_order << QLatin1String(k);
+}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setFilter(std::vector<std::pair<QString, QVariant>> filter) {
+    m_filter = std::move(filter);
+}
+
+void Dataset::setFieldHandler(const QString& column, FieldHandler handler) {
+    m_handlers[size_t(requireColumn(column))] = std::move(handler);
+}
+
+int Dataset::column(const QString& name) const {
+    for (size_t i = 0; i < m_table->columns.size(); ++i)
+        if (name.compare(QLatin1String(m_table->columns[i].name), Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int Dataset::requireColumn(const QString& name) const {
+    const int c = column(name);
+    if (c < 0)
+        throw std::invalid_argument("no column " + name.toStdString() + " in " + m_table->name);
+    return c;
+}
+
+void Dataset::open() {
+    if (m_rules) m_rules->beforeOpen(*this);
+    QStringList cols, where;
+    QVariantList binds;
+    for (const auto& c : m_table->columns) cols << QLatin1String(c.name);
+    for (const auto& [col, val] : m_filter) {
+        where << col + QStringLiteral(" = ?");
+        binds << val;
+    }
+    if (!m_condition.isEmpty()) where << QStringLiteral("(") + m_condition + QStringLiteral(")");
+    QString sql = QStringLiteral("select %1 from %2")
+                      .arg(cols.join(QStringLiteral(", ")), QLatin1String(m_table->name));
+    if (!where.isEmpty()) sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+    if (!m_order.isEmpty())
+        sql += QStringLiteral(" order by ") + m_order.join(QStringLiteral(", "));
+
+    std::vector<QVector<QVariant>> rows;
+    QSqlQuery q = m_db.exec(sql, binds);
+    const int n = columnCount();
+    while (q.next()) {
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i) row[i] = coerce(i, q.value(i));
+        rows.push_back(std::move(row));
+    }
+    m_rows = std::move(rows);
+    m_current = m_rows.empty() ? -1 : 0;
+    m_original.clear();
+    m_state = State::Browse;
+    emit reset();
+    emit stateChanged();
+}
+
+void Dataset::close() {
+    m_rows.clear();
+    m_current = -1;
+    m_state = State::Inactive;
+    emit reset();
+    emit stateChanged();
+}
+
+void Dataset::refresh() {
+    const int keep = m_current;
+    open();
+    if (keep >= 0 && keep < rowCount()) m_current = keep;
+}
+
+void Dataset::setState(State s) {
+    if (m_state == s) return;
+    m_state = s;
+    emit stateChanged();
+}
+
+void Dataset::setCurrent(int row) {
+    if (row == m_current) return;
+    if (row < 0 || row >= rowCount()) throw std::out_of_range("row out of range");
+    if (isEditing()) post();
+    // A post of an inserted row never moves rows, so the index still holds.
+    m_current = row;
+}
+
+bool Dataset::locate(const QString& column, const QVariant& value) {
+    const int c = requireColumn(column);
+    const QVariant v = coerce(c, value);
+    for (int r = 0; r < rowCount(); ++r)
+        if (m_rows[size_t(r)][c] == v) {
+            setCurrent(r);
+            return true;
+        }
+    return false;
+}
+
+QVariant Dataset::value(const QString& column) const {
+    if (m_current < 0) return {};
+    return m_rows[size_t(m_current)][requireColumn(column)];
+}
+
+QVariant Dataset::valueAt(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
+    return m_rows[size_t(row)][column];
+}
+
+QVariant Dataset::oldValue(const QString& column) const {
+    if (m_state == State::Edit) return m_original[requireColumn(column)];
+    if (m_state == State::Insert) return {};
+    return value(column);
+}
+
+QVariant Dataset::coerce(int column, const QVariant& value) const {
+    if (value.isNull() || !value.isValid()) return {};
+    switch (m_table->columns[size_t(column)].type) {
+        case ColType::Integer:
+        case ColType::SmallInt:
+            return value.toInt();
+        case ColType::Numeric:
+            return value.toDouble();
+        case ColType::Char:
+        case ColType::VarChar:
+            return value.toString();
+        case ColType::Timestamp: {
+            QDateTime dt = value.toDateTime();
+            if (!dt.isValid()) dt = QDateTime(value.toDate(), QTime(0, 0));
+            return dt.isValid() ? QVariant(dt) : QVariant();
+        }
+    }
+    return value;
+}
+
+void Dataset::setValue(const QString& column, const QVariant& value) {
+    if (m_current < 0) throw std::logic_error("no current row");
+    const int c = requireColumn(column);
+    if (m_state == State::Browse) edit();
+    m_rows[size_t(m_current)][c] = coerce(c, value);
+    emit rowChanged(m_current);
+}
+
+void Dataset::setText(const QString& column, const QString& text) {
+    const int c = requireColumn(column);
+    const FieldHandler& h = m_handlers[size_t(c)];
+    QVariant v;
+    try {
+        if (h.setText) {
+            v = h.setText(text);
+        } else {
+            switch (m_table->columns[size_t(c)].type) {
+                case ColType::Integer:
+                case ColType::SmallInt:
+                    v = InteiroSetText(text);
+                    break;
+                case ColType::Numeric:
+                    v = SetTextGlobal(text);
+                    break;
+                case ColType::Timestamp:
+                    v = DataSetText(text);
+                    break;
+                case ColType::Char:
+                case ColType::VarChar:
+                    v = text.isEmpty() ? QVariant() : QVariant(text);
+                    break;
+            }
+        }
+    } catch (const Rejection&) {
+        // A refused date leaves no stale date behind.
+        const bool isDate = m_table->columns[size_t(c)].type == ColType::Timestamp;
+        if (h.clearOnRejection || (!h.setText && isDate)) setValue(column, QVariant());
+        throw;
+    }
+    setValue(column, v);
+}
+
+QString Dataset::defaultText(int column, const QVariant& value) const {
+    if (value.isNull()) return {};
+    switch (m_table->columns[size_t(column)].type) {
+        case ColType::Integer:
+        case ColType::SmallInt:
+            return QString::number(value.toInt());
+        case ColType::Numeric:
+            return FormatFloat(QStringLiteral("#,0.00"), value.toDouble());
+        case ColType::Timestamp:
+            return FormatDate(value.toDate());
+        case ColType::Char:
+        case ColType::VarChar:
+            return value.toString();
+    }
+    return value.toString();
+}
+
+QString Dataset::text(const QString& column) const {
+    return textAt(m_current, requireColumn(column));
+}
+
+QString Dataset::textAt(int row, int column) const {
+    const QVariant v = valueAt(row, column);
+    const FieldHandler& h = m_handlers[size_t(column)];
+    if (h.getText) return h.getText(v, row == m_current && isEditing());
+    return defaultText(column, v);
+}
+
+void Dataset::append() {
+    if (!isOpen()) throw std::logic_error("dataset closed");
+    if (isEditing()) post();
+    QVector<QVariant> row(columnCount());
+    for (const auto& [col, val] : m_filter) {
+        const int c = requireColumn(col);
+        row[c] = coerce(c, val);
+    }
+    m_rows.push_back(std::move(row));
+    m_current = rowCount() - 1;
+    m_original.clear();
+    setState(State::Insert);
+    emit rowInserted(m_current);
+    try {
+        if (m_rules) m_rules->onNewRecord(*this);
+    } catch (...) {
+        cancel();
+        throw;
+    }
+    emit rowChanged(m_current);
+}
+
+void Dataset::edit() {
+    if (m_state != State::Browse || m_current < 0) return;
+    if (m_rules) m_rules->beforeEdit(*this);
+    m_original = m_rows[size_t(m_current)];
+    setState(State::Edit);
+}
+
+void Dataset::writeRow() {
+    const QVector<QVariant>& row = m_rows[size_t(m_current)];
+    const auto& cols = m_table->columns;
+    QVariantList binds;
+    if (m_state == State::Insert) {
+        QStringList names, marks;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            names << QLatin1String(cols[i].name);
+            marks << QStringLiteral("?");
+            binds << row[int(i)];
+        }
+        m_db.exec(QStringLiteral("insert into %1 (%2) values (%3)")
+                      .arg(QLatin1String(m_table->name), names.join(QStringLiteral(", ")),
+                           marks.join(QStringLiteral(", "))),
+                  binds);
+        return;
+    }
+    QStringList sets, where;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        if (row[int(i)] == m_original[int(i)]) continue;
+        sets << QLatin1String(cols[i].name) + QStringLiteral(" = ?");
+        binds << row[int(i)];
+    }
+    if (sets.isEmpty()) return;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        if (!IsKey(*m_table, cols[i].name)) continue;
+        where << QLatin1String(cols[i].name) + QStringLiteral(" = ?");
+        binds << m_original[int(i)];
+    }
+    m_db.exec(QStringLiteral("update %1 set %2 where %3")
+                  .arg(QLatin1String(m_table->name), sets.join(QStringLiteral(", ")),
+                       where.join(QStringLiteral(" and "))),
+              binds);
+}
+
+void Dataset::post() {
+    if (!isEditing()) return;
+    // One unit of work: whatever the checks change (reopening declarations)
+    // is undone with the row when the engine refuses it.
+    Transaction tx(m_db);
+    if (m_rules) m_rules->beforePost(*this);
+    try {
+        writeRow();
+    } catch (const DbError& e) {
+        const QString message = m_rules ? m_rules->onPostError(*this, e) : QString();
+        if (!message.isEmpty()) throw Rejection(message);
+        throw;
+    }
+    if (m_rules) m_rules->afterPost(*this);
+    tx.commit();
+    m_original.clear();
+    setState(State::Browse);
+    emit rowChanged(m_current);
+}
+
+void Dataset::cancel() {
+    if (m_state == State::Insert) {
+        const int row = m_current;
+        m_rows.erase(m_rows.begin() + row);
+        m_current = m_rows.empty() ? -1 : std::min(row, rowCount() - 1);
+        setState(State::Browse);
+        emit rowRemoved(row);
+        return;
+    }
+    if (m_state == State::Edit) {
+        m_rows[size_t(m_current)] = m_original;
+        m_original.clear();
+        setState(State::Browse);
+        emit rowChanged(m_current);
+    }
+}
+
+void Dataset::remove() {
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_current < 0) return;
+    if (m_state == State::Edit) cancel();
+    Transaction tx(m_db);
+    if (m_rules) m_rules->beforeDelete(*this);
+    QStringList where;
+    QVariantList binds;
+    for (const char* k : m_table->primaryKey) {
+        where << QLatin1String(k) + QStringLiteral(" = ?");
+        binds << m_rows[size_t(m_current)][requireColumn(QLatin1String(k))];
+    }
+    m_db.exec(QStringLiteral("delete from %1 where %2")
+                  .arg(QLatin1String(m_table->name), where.join(QStringLiteral(" and "))),
+              binds);
+    if (m_rules) m_rules->afterDelete(*this);
+    tx.commit();
+    const int row = m_current;
+    m_rows.erase(m_rows.begin() + row);
+    m_current = m_rows.empty() ? -1 : std::min(row, rowCount() - 1);
+    emit rowRemoved(row);
+}
+
+}  // namespace vardo

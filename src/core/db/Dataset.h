@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Database.h"
+#include "TableDef.h"
+
+#include <QObject>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace vardo {
+
+class Dataset;
+
+// The rules of one table, as events of its dataset. A check refuses by
+// throwing Rejection (Rejeitar); the row then keeps the user's values and
+// stays in edit or insert.
+class DatasetRules {
+public:
+    virtual ~DatasetRules() = default;
+    virtual void beforeOpen(Dataset&) {}
+    virtual void onNewRecord(Dataset&) {}
+    virtual void beforeEdit(Dataset&) {}
+    virtual void beforePost(Dataset&) {}
+    virtual void afterPost(Dataset&) {}
+    virtual void beforeDelete(Dataset&) {}
+    virtual void afterDelete(Dataset&) {}
+    // The table's own message for a write the engine refused (a duplicate
+    // key), or empty to let the engine's error through.
+    virtual QString onPostError(Dataset&, const DbError&) { return {}; }
+};
+
+// How a field turns typed text into its value and its value into text.
+struct FieldHandler {
+    std::function<QVariant(const QString&)> setText;  // may throw Rejection
+    std::function<QString(const QVariant&, bool editing)> getText;
+    bool clearOnRejection = false;  // a refused entry also empties the field
+};
+
+// A live dataset over one table, filtered by key: the rows are read once,
+// edited one at a time in a buffer, and written back by primary key.
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    Dataset(Database& db, const QString& table, QObject* parent = nullptr);
+    ~Dataset() override;
+
+    Database& db() { return m_db; }
+    const TableDef& table() const { return *m_table; }
+    void setRules(DatasetRules* rules) { m_rules = rules; }
+    // Only rows whose columns equal these values; new rows take them too.
+    void setFilter(std::vector<std::pair<QString, QVariant>> filter);
+    // Extra SQL condition on top of the key filter (integer literals only).
+    void setCondition(const QString& sql) { m_condition = sql; }
+    void setOrder(const QStringList& columns) { m_order = columns; }
+    void setFieldHandler(const QString& column, FieldHandler handler);
+
+    void open();  // throws DbError
+    void close();
+    void refresh();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    int rowCount() const { return int(m_rows.size()); }
+    int current() const { return m_current; }
+    // Moving to another row posts the pending one first, as a grid does.
+    void setCurrent(int row);
+    // Moves to the first row whose column holds the value; false when none does.
+    bool locate(const QString& column, const QVariant& value);
+
+    int columnCount() const { return int(m_table->columns.size()); }
+    int column(const QString& name) const;  // -1 when unknown
+    QVariant value(const QString& column) const;
+    QVariant valueAt(int row, int column) const;
+    QVariant oldValue(const QString& column) const;  // as the row was before this edit
+    // Sets a field, entering edit first when the row is browsed.
+    void setValue(const QString& column, const QVariant& value);
+    void setText(const QString& column, const QString& text);
+    QString text(const QString& column) const;
+    QString textAt(int row, int column) const;
+
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+
+signals:
+    void reset();
+    void rowChanged(int row);
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void stateChanged();
+
+private:
+    int requireColumn(const QString& name) const;
+    QVariant coerce(int column, const QVariant& value) const;
+    QString defaultText(int column, const QVariant& value) const;
+    void setState(State s);
+    void writeRow();
+
+    Database& m_db;
+    const TableDef* m_table;
+    DatasetRules* m_rules = nullptr;
+    std::vector<std::pair<QString, QVariant>> m_filter;
+    QString m_condition;
+    QStringList m_order;
+    std::vector<FieldHandler> m_handlers;
+    std::vector<QVector<QVariant>> m_rows;
+    QVector<QVariant> m_original;
+    int m_current = -1;
+    State m_state = State::Inactive;
+};
+
+}  // namespace vardo

@@ -1,0 +1,49 @@
+#include "Declaration.h"
+
+#include "rules/Competencia.h"
+
+namespace vardo {
+
+bool IsRectifying(int seq) {
+    return seq > 20;
+}
+bool IsComplementary(int seq) {
+    return seq >= 1 && seq <= 20;
+}
+
+QString SequenceText(int seq) {
+    if (seq == 0) return QStringLiteral("Original");
+    if (IsComplementary(seq)) return QStringLiteral("Complementar %1").arg(seq);
+    if (IsRectifying(seq)) return QStringLiteral("Retificadora %1").arg(seq - 20);
+    return {};
+}
+
+QString SequenceKindText(int seq) {
+    if (seq == 0) return QStringLiteral("Normal");
+    if (IsComplementary(seq)) return QStringLiteral("Complementar");
+    if (IsRectifying(seq)) return QStringLiteral("Retificadora");
+    return {};
+}
+
+QString StateText(const QString& letter) {
+    const QString l = letter.trimmed();
+    if (l == QLatin1String("A")) return QStringLiteral("Aberta");
+    if (l == QLatin1String("F")) return QStringLiteral("Fechada");
+    if (l == QLatin1String("P")) return QStringLiteral("Preparada");
+    if (l == QLatin1String("E")) return QStringLiteral("Enviada");
+    if (l == QLatin1String("R")) return QStringLiteral("Retificada");
+    return {};
+}
+
+// One rule each: the field checks and the declaration model share them.
+int PreviousCompetence(int compet) {
+    return CompetAnterior(compet);
+}
+QString FormatCompetence(int compet) {
+    return CompetPorExtenso(compet);
+}
+bool MonthsElapsed(int compet, int n, const QDate& date) {
+    return DataAlemDoLimite(compet, n, date);
+}
+
+}  // namespace vardo

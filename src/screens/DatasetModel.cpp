@@ -1,0 +1,96 @@
+#include "DatasetModel.h"
+
+#include "Interaction.h"
+#include "Rejection.h"
+
+#include <utility>
+
+namespace vardo {
+
+DatasetModel::DatasetModel(Dataset& dataset, std::vector<Column> columns, Interaction& ui,
+                           QObject* parent)
+    : QAbstractTableModel(parent), m_ds(dataset), m_columns(std::move(columns)), m_ui(ui) {
+    for (const auto& c : m_columns) m_fields.push_back(m_ds.column(c.field));
+    connect(&m_ds, &Dataset::reset, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+    connect(&m_ds, &Dataset::rowChanged, this, [this](int row) {
+        if (row >= 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    // Rows come and go one at a time; a reset keeps the view simple and exact.
+    connect(&m_ds, &Dataset::rowInserted, this, [this](int) {
+        beginResetModel();
+        endResetModel();
+    });
+    connect(&m_ds, &Dataset::rowRemoved, this, [this](int) {
+        beginResetModel();
+        endResetModel();
+    });
+}
+
+int DatasetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_ds.rowCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+int DatasetModel::fieldOf(int column) const {
+    return column >= 0 && column < int(m_fields.size()) ? m_fields[size_t(column)] : -1;
+}
+
+QVariant DatasetModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    return m_ds.textAt(index.row(), fieldOf(index.column()));
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal && section >= 0 && section < int(m_columns.size()))
+        return m_columns[size_t(section)].caption;
+    return {};
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && !m_columns[size_t(index.column())].readOnly) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DatasetModel::attempt(const std::function<void()>& operation) {
+    try {
+        operation();
+        return true;
+    } catch (const Rejection& r) {
+        m_ui.error(r.message());
+    } catch (const DbError& e) {
+        m_ui.error(QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText()));
+    }
+    return false;
+}
+
+bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole) return false;
+    const QString field = m_columns[size_t(index.column())].field;
+    const bool ok = attempt([&] {
+        m_ds.setCurrent(index.row());
+        m_ds.edit();
+        m_ds.setText(field, value.toString());
+    });
+    m_entryRefused = !ok;
+    return ok;
+}
+
+bool DatasetModel::submit() {
+    if (std::exchange(m_entryRefused, false)) return false;
+    if (!m_ds.isEditing()) return true;
+    return attempt([&] { m_ds.post(); });
+}
+
+void DatasetModel::revert() {
+    m_ds.cancel();
+}
+
+}  // namespace vardo

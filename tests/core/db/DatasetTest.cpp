@@ -1,0 +1,250 @@
+#include "TestHome.h"
+
+#include "Rejection.h"
+#include "db/Dataset.h"
+#include "rules/CadTomPrestRules.h"
+#include "rules/ListaDeErros.h"
+
+#include <gtest/gtest.h>
+
+using namespace vardo;
+using vardo::test::Column;
+using vardo::test::TestHome;
+
+namespace {
+
+// Small rules that record the events and refuse on demand, to pin the
+// framework's order of events and its behaviour on refusals.
+struct ProbeRules : DatasetRules {
+    QStringList events;
+    bool refuse = false;
+    void onNewRecord(Dataset& ds) override {
+        events << "new";
+        ds.setValue("ctdNome", "novo");
+    }
+    void beforeEdit(Dataset&) override { events << "beforeEdit"; }
+    void beforePost(Dataset& ds) override {
+        events << "beforePost";
+        // What a rule writes before refusing is undone with the row.
+        ds.db().exec("update CadContrib set ctrNome = 'changed' where ctrInscMun = 123420");
+        if (refuse) Rejeitar("recusado");
+    }
+    void afterPost(Dataset&) override { events << "afterPost"; }
+    void beforeDelete(Dataset&) override { events << "beforeDelete"; }
+    QString onPostError(Dataset&, const DbError& e) override {
+        return e.isDuplicateKey() ? QStringLiteral("Responsável já cadastrado") : QString();
+    }
+};
+
+class DatasetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session = home.session();
+        ASSERT_TRUE(session->start());
+        db().exec("insert into CadContrib (ctrInscMun, ctrNome) values (123420, 'Loja')");
+        db().exec(
+            "insert into ContResp (ctrInscMun, ctdCNPJCPF, ctdNome) values (123420, '1', 'A')");
+        db().exec(
+            "insert into ContResp (ctrInscMun, ctdCNPJCPF, ctdNome) values (123420, '2', 'B')");
+        db().exec(
+            "insert into ContResp (ctrInscMun, ctdCNPJCPF, ctdNome) values (500011, '3', 'Other')");
+        ds = std::make_unique<Dataset>(db(), "ContResp");
+        ds->setRules(&rules);
+        ds->setFilter({{"ctrInscMun", 123420}});
+        ds->open();
+    }
+    Database& db() { return session->db(); }
+    QStringList stored() {
+        return Column(db(), "select ctdCNPJCPF || ctdNome from ContResp order by ctdCNPJCPF");
+    }
+    QString declarantName() { return db().scalar("select ctrNome from CadContrib").toString(); }
+
+    TestHome home;
+    std::unique_ptr<Session> session;
+    ProbeRules rules;
+    std::unique_ptr<Dataset> ds;
+};
+
+TEST_F(DatasetTest, OpensFilteredAndWritesByKey) {
+    ASSERT_EQ(ds->rowCount(), 2);
+    EXPECT_EQ(ds->state(), Dataset::State::Browse);
+    EXPECT_EQ(ds->value("ctdNome").toString(), "A");
+
+    ds->setCurrent(1);
+    ds->setText("ctdNome", "Bruno");  // enters edit by itself
+    EXPECT_EQ(ds->state(), Dataset::State::Edit);
+    EXPECT_EQ(ds->oldValue("ctdNome").toString(), "B");
+    ds->post();
+    EXPECT_EQ(stored(), QStringList({"1A", "2Bruno", "3Other"}));
+
+    ds->append();
+    EXPECT_EQ(ds->value("ctrInscMun").toInt(), 123420);  // the filter's value
+    ds->setValue("ctdCNPJCPF", "4");
+    ds->post();
+    ds->setCurrent(0);
+    ds->remove();
+    EXPECT_EQ(stored(), QStringList({"2Bruno", "3Other", "4novo"}));
+    EXPECT_EQ(rules.events, QStringList({"beforeEdit", "beforePost", "afterPost", "new",
+                                         "beforePost", "afterPost", "beforeDelete"}));
+}
+
+TEST_F(DatasetTest, ARefusedPostKeepsTheUsersValuesAndWritesNothing) {
+    rules.refuse = true;
+    ds->setText("ctdNome", "Typed");
+    EXPECT_THROW(ds->post(), Rejection);
+    EXPECT_EQ(ds->state(), Dataset::State::Edit);
+    EXPECT_EQ(ds->value("ctdNome").toString(), "Typed");
+    EXPECT_EQ(stored(), QStringList({"1A", "2B", "3Other"}));
+    EXPECT_EQ(declarantName(), "Loja");
+
+    // Moving to another row posts first, so it is refused too.
+    EXPECT_THROW(ds->setCurrent(1), Rejection);
+    EXPECT_EQ(ds->current(), 0);
+
+    rules.refuse = false;
+    ds->post();
+    EXPECT_EQ(stored(), QStringList({"1Typed", "2B", "3Other"}));
+    EXPECT_EQ(declarantName(), "changed");
+}
+
+TEST_F(DatasetTest, ADuplicateKeyBecomesTheTablesOwnMessage) {
+    ds->append();
+    ds->setValue("ctdCNPJCPF", "1");
+    try {
+        ds->post();
+        FAIL() << "posted a duplicate key";
+    } catch (const Rejection& r) {
+        EXPECT_EQ(r.message(), QString::fromUtf8("Responsável já cadastrado"));
+    }
+    EXPECT_EQ(ds->state(), Dataset::State::Insert);
+    EXPECT_EQ(declarantName(), "Loja");  // the rule's write was undone with the row
+    ds->cancel();
+    EXPECT_EQ(ds->rowCount(), 2);
+    EXPECT_EQ(stored(), QStringList({"1A", "2B", "3Other"}));
+}
+
+TEST_F(DatasetTest, CancelRestoresTheRow) {
+    ds->setText("ctdNome", "Typed");
+    ds->cancel();
+    EXPECT_EQ(ds->value("ctdNome").toString(), "A");
+    EXPECT_EQ(ds->state(), Dataset::State::Browse);
+}
+
+// The register of takers and providers on top of the framework.
+class TakersAndProviders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session = home.session();
+        ASSERT_TRUE(session->start());
+        db().exec("insert into CadContrib (ctrInscMun) values (123420)");
+        db().exec(
+            "insert into CadTomPrest (ctrInscMun, tpsSeq, tpsCNPJCPF, tpsInscMun, tpsTipo) values "
+            "(123420, 4, '11222333000181', 123420, 'T')");
+        db().exec(
+            "insert into DclMensal (ctrInscMun, dcmCompet, dcmSeq, dcmSituacao) values "
+            "(123420, 202401, 0, 'P')");
+        db().exec(
+            "insert into Escrit (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+            "escSituacao) values (123420, 202401, 0, 1, 0, 'P')");
+        db().exec(
+            "insert into GuiaPag (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl) "
+            "values (123420, 202401, 0, 0, 0)");
+        ds = std::make_unique<Dataset>(db(), "CadTomPrest");
+        rules.attach(*ds);
+        ds->open();
+    }
+    Database& db() { return session->db(); }
+    QString declarationState() {
+        return db()
+            .scalar("select dcmSituacao || (select count(*) from GuiaPag) from DclMensal")
+            .toString();
+    }
+    void fill(const QString& tipo, const QString& cnpj, const QString& insc) {
+        ds->append();
+        ds->setText("tpsTipo", tipo);
+        ds->setText("tpsCNPJCPF", cnpj);
+        ds->setText("tpsInscMun", insc);
+    }
+    QString refusal() {
+        try {
+            ds->post();
+        } catch (const Rejection& r) {
+            return r.message();
+        }
+        return {};
+    }
+
+    TestHome home;
+    std::unique_ptr<Session> session;
+    RecordingInteraction ui;
+    CadTomPrestRules rules{ui, 123420};
+    std::unique_ptr<Dataset> ds;
+};
+
+TEST_F(TakersAndProviders, ShowsOnlyTheDeclarantsRowsAndNumbersNewOnesAfterTheHighest) {
+    ASSERT_EQ(ds->rowCount(), 1);  // the nine public bodies belong to nobody
+    EXPECT_EQ(ds->text("tpsTipo"), "Tomador");
+    EXPECT_EQ(ds->text("tpsCNPJCPF"), "11222333/0001-81");
+    fill("p", "44.555.666/0001-81", "");
+    EXPECT_EQ(ds->value("tpsSeq").toInt(), 5);
+    EXPECT_EQ(refusal(), "");
+    EXPECT_EQ(
+        Column(db(),
+               "select tpsSeq || tpsTipo || tpsCNPJCPF from CadTomPrest where ctrInscMun = 123420 "
+               "order by tpsSeq"),
+        QStringList({"4T11222333000181", "5P44555666000181"}));
+    fill("T", "12345678909", "");
+    EXPECT_EQ(ds->value("tpsSeq").toInt(), 6);
+}
+
+TEST_F(TakersAndProviders, ChecksRefuseInOrderAndLeaveTheDeclarationAlone) {
+    const QString kInsc = QString::fromUtf8(
+        "Inscrição Municipal não é válida ou é de outro município. Se não for inscrição de "
+        "Quelmar, digite "
+        "apenas o CNPJ/CPF");
+    const QString kDup = QString::fromUtf8("Já existe registro com este CNPJ/CPF");
+    struct Case {
+        const char* tipo;
+        const char* cnpj;
+        const char* insc;
+        QString message;
+    } cases[] = {
+        {"", "123", "27", "Preencha o Tipo do Declarante"},
+        {"T", "11222333000180", "27", QString::fromUtf8("CNPJ/CPF inválido")},
+        {"T", "", "", QString::fromUtf8("CNPJ/CPF inválido")},
+        {"T", "44555666000181", "00123439", kInsc},  // type digit 3 is not a provider's or taker's
+        {"T", "11222333000181", "", kDup},           // same CNPJ, same kind
+        // A provider may share the registration number of a taker.
+        {"P", "44555666000181", "00123420", QString()},
+    };
+    for (const auto& c : cases) {
+        fill(c.tipo, c.cnpj, c.insc);
+        EXPECT_EQ(refusal(), c.message) << c.tipo << "/" << c.cnpj << "/" << c.insc;
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(ds->state(), Dataset::State::Insert);
+            EXPECT_EQ(declarationState(), "P1");
+            ds->cancel();
+        }
+    }
+    // A taker with a registration number already held by a taker is refused.
+    fill("T", "12345678909", "00123420");
+    EXPECT_EQ(refusal(), kDup);
+}
+
+TEST_F(TakersAndProviders, PostingAndDeletingReopenThePreparedDeclarations) {
+    fill("P", "12345678909", "");
+    ds->post();
+    EXPECT_EQ(declarationState(), "A0");
+
+    db().exec("update DclMensal set dcmSituacao = 'P'");
+    db().exec(
+        "insert into GuiaPag (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl) values "
+        "(123420, 202401, 0, 0, 0)");
+    db().exec("update Escrit set escSituacao = 'P'");
+    ds->setCurrent(0);
+    ds->remove();
+    EXPECT_EQ(declarationState(), "A0");
+    EXPECT_EQ(ds->rowCount(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "TestHome.h"
+
+#include "model/Bookkeeping.h"
+#include "model/Declaration.h"
+
+#include <gtest/gtest.h>
+
+using namespace vardo;
+
+namespace {
+
+TEST(Bookkeeping, TypeByCode) {
+    EXPECT_EQ(TypeByCode(0), 0);
+    EXPECT_EQ(TypeByCode(21), 0);
+    EXPECT_EQ(TypeByCode(-1), 0);
+    EXPECT_EQ(TypeByCode(11), 11);
+    for (int code = 1; code <= 20; ++code) EXPECT_EQ(Escrit(TypeByCode(code)).code, code);
+}
+
+TEST(Bookkeeping, EveryScreenOfEveryTypeIsAnEntryTab) {
+    EXPECT_STREQ(Escrit(0).description, "");
+    for (int t = 1; t <= 20; ++t) {
+        EXPECT_FALSE(Escrit(t).screens.empty()) << t;
+        for (int code : Escrit(t).screens) EXPECT_NE(Pasta(code), nullptr) << t << ":" << code;
+    }
+    for (int code = 1; code <= 29; ++code) EXPECT_EQ(Pasta(code)->code, code);
+    EXPECT_EQ(Pasta(0), nullptr);
+    EXPECT_EQ(Pasta(30), nullptr);
+    EXPECT_STREQ(Pasta(24)->caption, "Valores pagos em outras guias");
+    EXPECT_STREQ(Pasta(3)->frame, "TfrDclMensCompImp");
+    EXPECT_EQ(Escrit(11).screens, (std::vector<int>{15, 1, 19, 16, 17, 18, 2, 20, 3, 24}));
+    EXPECT_STREQ(Escrit(20).flagColumn, "ctrEscNFSE");
+}
+
+TEST(Declaration, SequenceAndStateTexts) {
+    struct Case {
+        int seq;
+        const char* text;
+        const char* kind;
+    } cases[] = {{0, "Original", "Normal"},
+                 {3, "Complementar 3", "Complementar"},
+                 {20, "Complementar 20", "Complementar"},
+                 {21, "Retificadora 1", "Retificadora"},
+                 {22, "Retificadora 2", "Retificadora"},
+                 {23, "Retificadora 3", "Retificadora"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(SequenceText(c.seq), QString::fromUtf8(c.text)) << c.seq;
+        EXPECT_EQ(SequenceKindText(c.seq), QString::fromUtf8(c.kind)) << c.seq;
+    }
+    EXPECT_EQ(StateText("A"), "Aberta");
+    EXPECT_EQ(StateText("F"), "Fechada");
+    EXPECT_EQ(StateText("P"), "Preparada");
+    EXPECT_EQ(StateText("E"), "Enviada");
+    EXPECT_EQ(StateText("R"), "Retificada");
+    EXPECT_EQ(StateText("X"), "");
+}
+
+TEST(Declaration, CompetenceArithmetic) {
+    EXPECT_EQ(PreviousCompetence(202401), 202312);
+    EXPECT_EQ(PreviousCompetence(202403), 202402);
+    EXPECT_EQ(FormatCompetence(200412), "Dez/2004");
+    EXPECT_EQ(FormatCompetence(202401), "Jan/2024");
+    EXPECT_EQ(FormatCompetence(0), "");
+    // November with offset 12: from December of the following year on.
+    EXPECT_TRUE(MonthsElapsed(202311, 12, QDate(2024, 12, 1)));
+    EXPECT_TRUE(MonthsElapsed(202311, 12, QDate(2025, 3, 15)));
+    EXPECT_FALSE(MonthsElapsed(202311, 12, QDate(2024, 11, 30)));
+    // Offset 0 asks whether the date falls after the competence's month.
+    EXPECT_TRUE(MonthsElapsed(202312, 0, QDate(2024, 1, 1)));
+    EXPECT_FALSE(MonthsElapsed(202312, 0, QDate(2023, 12, 31)));
+}
+
+}  // namespace
