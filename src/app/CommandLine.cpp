@@ -1,7 +1,12 @@
 #include "CommandLine.h"
 
+#include "Rejection.h"
 #include "Session.h"
 #include "TerminalInteraction.h"
+#include "calc/CalculaDeclaracao.h"
+#include "calc/CalculaEscrituracao.h"
+#include "rules/FormatFloat.h"
+#include "rules/Validacoes.h"
 
 #include <functional>
 #include <map>
@@ -15,7 +20,9 @@ const char* const kUsage =
     "comandos:\n"
     "  init   cria ou atualiza o banco de dados local\n"
     "  info   mostra o modo de operação, a pasta do programa, a versão do banco e o número de "
-    "declarantes\n";
+    "declarantes\n"
+    "  recalc INSCMUN COMPET SEQ\n"
+    "         recalcula as escriturações e os totais de uma declaração aberta\n";
 
 struct Options {
     QString home;
@@ -67,6 +74,69 @@ int Info(Session& s, QTextStream& out) {
     return 0;
 }
 
+// The "Recalcula" action over a whole declaration: every bookkeeping in type
+// and sub-declaration order, then the declaration's totals.
+int Recalc(Session& s, const QStringList& params, QTextStream& out) {
+    bool okInsc = false, okCompet = false, okSeq = false;
+    const int insc = SoNumeros(params[0]).toInt(&okInsc);
+    const int compet = params[1].toInt(&okCompet);
+    const int seq = params[2].toInt(&okSeq);
+    if (!okInsc || !okCompet || !okSeq) {
+        s.ui().error(
+            QStringLiteral("Inscrição, competência (AAAAMM) e sequência devem ser números."));
+        return 1;
+    }
+    if (s.mode() == OperatingMode::Xalm) {
+        s.ui().error(QStringLiteral("Função não permitida no modo XALM"));
+        return 1;
+    }
+    Database& db = s.db();
+    struct Row {
+        int tipo, sub;
+        QString state;
+    };
+    std::vector<Row> rows;
+    QSqlQuery q = db.exec(
+        QStringLiteral("select escTipoEsc, escNumSubDecl, escSituacao from Escrit where ctrInscMun "
+                       "= %1 and dcmCompet = %2 and dcmSeq = %3 order by escTipoEsc, escNumSubDecl")
+            .arg(insc)
+            .arg(compet)
+            .arg(seq));
+    while (q.next())
+        rows.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString().trimmed()});
+    if (rows.empty()) {
+        s.ui().error(
+            QStringLiteral("Declaração não encontrada: inscrição %1, competência %2, sequência %3.")
+                .arg(FormatFloat(QStringLiteral("000000'-'0'-'0"), insc))
+                .arg(compet)
+                .arg(seq));
+        return 1;
+    }
+    // As in the window, only an open declaration is recalculated: the
+    // calculation reopens what it writes.
+    if (rows.front().state != QLatin1String("A")) {
+        s.ui().error(QStringLiteral(
+            "A declaração não está aberta; somente declarações abertas são recalculadas."));
+        return 1;
+    }
+    try {
+        for (const Row& r : rows) {
+            const Escrituracao e = CalculaEscrituracao(db, {insc, compet, seq, r.tipo, r.sub});
+            out << "escrituracao " << r.tipo << " " << r.sub << " escTotRec "
+                << FormatFloat(QStringLiteral("0.00"), ArredValor(e.TotRec)) << Qt::endl;
+        }
+        const Declaracao d = CalculaDeclaracao(db, s.ui(), {insc, compet, seq});
+        out << "dcmTotRec " << FormatFloat(QStringLiteral("0.00"), ArredValor(d.TotRec))
+            << Qt::endl;
+        out << "dcmSaldoFinal " << FormatFloat(QStringLiteral("0.00"), ArredValor(d.SaldoFinal))
+            << Qt::endl;
+    } catch (const Rejection& r) {
+        s.ui().error(r.message());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -100,6 +170,7 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
          {0, [](Session& s, const QStringList&, QTextStream& o) { return Init(s, o); }}},
         {QStringLiteral("info"),
          {0, [](Session& s, const QStringList&, QTextStream& o) { return Info(s, o); }}},
+        {QStringLiteral("recalc"), {3, Recalc}},
     };
     const auto it = commands.find(o.rest.first());
     if (it == commands.end())

@@ -45,4 +45,17 @@ QStringList Column(Database& db, const QString& sql) {
     return out;
 }
 
+void Insert(Database& db, const QString& table, const QVariantMap& values) {
+    QStringList marks;
+    QVariantList binds;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        marks << QStringLiteral("?");
+        binds << it.value();
+    }
+    db.exec(
+        QStringLiteral("insert into %1 (%2) values (%3)")
+            .arg(table, values.keys().join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+        binds);
+}
+
 }  // namespace vardo::test

@@ -44,4 +44,7 @@ private:
 QByteArray FileBytes(const QString& path);
 QStringList Column(Database& db, const QString& sql);
 
+// Inserts one row, each value bound as a parameter.
+void Insert(Database& db, const QString& table, const QVariantMap& values);
+
 }  // namespace vardo::test
