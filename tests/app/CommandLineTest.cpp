@@ -81,3 +81,90 @@ TEST(CommandLine, UpgradeMessagesGoToStandardErrorAndOutputStaysClean) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, RecalcComputesEveryBookkeepingAndTheTotals) {
+    TestHome home;
+    {
+        auto s = home.session();
+        ASSERT_TRUE(s->start());
+        Database& db = s->db();
+        vardo::test::Insert(db, "CadContrib", {{"ctrInscMun", 123420}});
+        vardo::test::Insert(db, "DclMensal",
+                            {{"ctrInscMun", 123420},
+                             {"dcmCompet", 202401},
+                             {"dcmSeq", 0},
+                             {"dcmSituacao", "A"},
+                             {"dcmValUFM", 2.5}});
+        for (int tipo : {7, 1})
+            vardo::test::Insert(db, "Escrit",
+                                {{"ctrInscMun", 123420},
+                                 {"dcmCompet", 202401},
+                                 {"dcmSeq", 0},
+                                 {"escTipoEsc", tipo},
+                                 {"escNumSubDecl", 0},
+                                 {"escSituacao", "A"}});
+        for (const char* cpf : {"12345678909", "98765432100", "11144477735"})
+            vardo::test::Insert(db, "IdProf",
+                                {{"ctrInscMun", 123420},
+                                 {"dcmCompet", 202401},
+                                 {"dcmSeq", 0},
+                                 {"escTipoEsc", 7},
+                                 {"escNumSubDecl", 0},
+                                 {"prfCNPJCPF", cpf},
+                                 {"prfNome", "P"}});
+        vardo::test::Insert(db, "ServPrest",
+                            {{"ctrInscMun", 123420},
+                             {"dcmCompet", 202401},
+                             {"dcmSeq", 0},
+                             {"escTipoEsc", 1},
+                             {"escNumSubDecl", 0},
+                             {"svpTipoReg", "P"},
+                             {"svpSeqDoc", 1},
+                             {"svpDocCanc", "N"},
+                             {"svpValServ", 1000.0},
+                             {"svpImpValor", 50.0}});
+    }
+    const CliRun r = Cli({"--home", home.root(), "recalc", "001234-2-0", "202401", "0"});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out,
+              "escrituracao 1 0 escTotRec 50,00\nescrituracao 7 0 escTotRec 262,50\n"
+              "dcmTotRec 312,50\ndcmSaldoFinal 0,00\n");
+
+    const CliRun missing = Cli({"--home", home.root(), "recalc", "123420", "202402", "0"});
+    EXPECT_EQ(missing.rc, 1);
+    EXPECT_TRUE(missing.err.contains(QString::fromUtf8("Declaração não encontrada")))
+        << missing.err.toStdString();
+    EXPECT_EQ(Cli({"--home", home.root(), "recalc", "123420", "2024x", "0"}).rc, 1);
+}
+
+TEST(CommandLine, RecalcRefusesADeclarationThatIsNotOpen) {
+    TestHome home;
+    {
+        auto s = home.session();
+        ASSERT_TRUE(s->start());
+        vardo::test::Insert(s->db(), "DclMensal",
+                            {{"ctrInscMun", 123420},
+                             {"dcmCompet", 202401},
+                             {"dcmSeq", 0},
+                             {"dcmSituacao", "E"},
+                             {"dcmTotRec", 10.0}});
+        vardo::test::Insert(s->db(), "Escrit",
+                            {{"ctrInscMun", 123420},
+                             {"dcmCompet", 202401},
+                             {"dcmSeq", 0},
+                             {"escTipoEsc", 1},
+                             {"escNumSubDecl", 0},
+                             {"escSituacao", "E"},
+                             {"escTotRec", 10.0}});
+    }
+    const CliRun r = Cli({"--home", home.root(), "recalc", "123420", "202401", "0"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    auto s = home.session();
+    ASSERT_TRUE(s->start());
+    EXPECT_EQ(s->db().scalar("select escSituacao || escTotRec from Escrit").toString(), "E10.0");
+}
+
+}  // namespace
