@@ -1,0 +1,227 @@
+#include "DeclarationList.h"
+
+#include "Interaction.h"
+#include "db/Database.h"
+#include "db/ListCache.h"
+#include "model/Bookkeeping.h"
+#include "model/Declaration.h"
+#include "rules/FieldHandlers.h"
+#include "rules/Validacoes.h"
+
+#include <set>
+
+namespace vardo {
+
+const char* const kProgramVersion = "13.00.00";
+
+QString DeclarationLine::competenciaText() const {
+    return compet % 100 == 0 ? QString() : FormatCompetence(compet);
+}
+QString DeclarationLine::tipoEscritText() const {
+    return QString::fromUtf8(Escrit(TypeByCode(tipoEsc)).description);
+}
+QString DeclarationLine::tipoDeclaracaoText() const {
+    return SequenceText(seq);
+}
+QString DeclarationLine::situacaoText() const {
+    return StateText(sit);
+}
+QString DeclarationLine::sentAtText() const {
+    return sentAt.isValid() ? sentAt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+}
+
+std::vector<DeclarationLine> LoadDeclarationLines(Database& db, int inscMun) {
+    std::vector<DeclarationLine> out;
+    QSqlQuery q = db.exec(
+        QStringLiteral(
+            "select e.ctrInscMun, e.dcmCompet, e.dcmSeq, e.escTipoEsc, min(e.escNumSubDecl), "
+            "e.escSituacao, max(r.rcbDtHrRec) from Escrit e left outer join Recibo r on "
+            "r.ctrInscMun = e.ctrInscMun and r.rcbCompet = e.dcmCompet and r.rcbDclSeq = "
+            "e.dcmSeq where e.ctrInscMun = %1 group by e.ctrInscMun, e.dcmCompet, e.escTipoEsc, "
+            "e.dcmSeq, e.escSituacao order by e.dcmCompet desc, e.escTipoEsc desc, e.dcmSeq desc")
+            .arg(inscMun));
+    while (q.next()) {
+        DeclarationLine l;
+        l.inscMun = q.value(0).toInt();
+        l.compet = q.value(1).toInt();
+        l.seq = q.value(2).toInt();
+        l.tipoEsc = q.value(3).toInt();
+        l.numSubDecl = q.value(4).toInt();
+        l.tipo = QStringLiteral("Mensal");
+        l.sit = q.value(5).toString().trimmed();
+        l.sentAt = q.value(6).toDateTime();
+        out.push_back(l);
+    }
+    return out;
+}
+
+std::vector<DeclarantRow> LoadDeclarants(Database& db) {
+    std::vector<DeclarantRow> out;
+    QSqlQuery q = db.exec(QStringLiteral("select ctrInscMun, ctrCNPJCPF, ctrNome from CadContrib"));
+    while (q.next())
+        out.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString()});
+    return out;
+}
+
+bool ChangeTypeAllowed(const DeclarationLine& line, bool contribMode) {
+    if (!contribMode || (line.sit != QLatin1String("A") && line.sit != QLatin1String("P")))
+        return false;
+    static const std::set<int> always{1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 14, 15, 17, 18};
+    if (always.count(line.tipoEsc)) return true;
+    return (line.tipoEsc == 16 || line.tipoEsc == 19) && line.compet >= 200707;
+}
+
+std::vector<int> EntryTabCodes(int tipoEsc, int seq, int compet, const QString& escSituacao) {
+    std::vector<int> out;
+    for (int code : Escrit(TypeByCode(tipoEsc)).screens) {
+        if (code == 3 && IsComplementary(seq)) continue;
+        if (code == 24 && !IsRectifying(seq) &&
+            !(tipoEsc == 19 && escSituacao.trimmed() == QLatin1String("R")))
+            continue;
+        if (code == 5 && tipoEsc == 2 && compet > 200512) continue;
+        out.push_back(code);
+    }
+    return out;
+}
+
+QString SummaryLineKeys(int tipoEsc) {
+    switch (tipoEsc) {
+        case 1:
+        case 2:
+        case 3:
+        case 9:
+        case 10:
+        case 15:
+        case 17:
+        case 18:
+            return QStringLiteral("ABCDHI");
+        case 4:
+        case 5:
+        case 12:
+        case 16:
+            return QStringLiteral("IJ");
+        case 6:
+            return QStringLiteral("ABCDEHI");
+        case 7:
+        case 19:
+            return QStringLiteral("AFHI");
+        case 8:
+            return QStringLiteral("AGHI");
+        case 11:
+            return QStringLiteral("ABPRSQMN");
+        case 13:
+            return QStringLiteral("ADHI");
+        case 14:
+            return QStringLiteral("LI");
+        case 20:
+            return QStringLiteral("HI");
+        default:
+            return {};
+    }
+}
+
+QString WindowCaption(const QString& pageCaption, int openTipoEsc, int openSeq,
+                      const QString& version) {
+    QString caption = QStringLiteral("Prefeitura de Quelmar - VARDO - ") + pageCaption;
+    if (openTipoEsc > 0) {
+        caption +=
+            QStringLiteral(" - ") + QString::fromUtf8(Escrit(TypeByCode(openTipoEsc)).description);
+        if (IsComplementary(openSeq)) caption += QStringLiteral(" (complementar)");
+        if (IsRectifying(openSeq)) caption += QStringLiteral(" (retificadora)");
+    }
+    return caption + QStringLiteral("  -  Versão ") + version;
+}
+
+namespace {
+const char* const kUfmOutdated =
+    "A tabela UFM está desatualizada. É necessário atualizar as tabelas antes de prosseguir.";
+}
+
+OpenedDeclaration OpenDeclarationLine(Database& db, Interaction& ui, const DeclarationLine& line) {
+    OpenedDeclaration o;
+    o.editable = line.sit != QLatin1String("E") && line.sit != QLatin1String("F") &&
+                 line.sit != QLatin1String("R");
+    const QString decl = QStringLiteral("ctrInscMun = %1 and dcmCompet = %2 and dcmSeq = %3")
+                             .arg(line.inscMun)
+                             .arg(line.compet)
+                             .arg(line.seq);
+    o.subDecl =
+        db.scalar(QStringLiteral("select min(escNumSubDecl) from Escrit where escTipoEsc = %1 and ")
+                      .arg(line.tipoEsc) +
+                  decl)
+            .toInt();
+    const QString bk = decl + QStringLiteral(" and escTipoEsc = %1 and escNumSubDecl = %2")
+                                  .arg(line.tipoEsc)
+                                  .arg(o.subDecl);
+    o.maxSvtSeqDoc =
+        db.scalar(QStringLiteral("select coalesce(max(svtSeqDoc), 0) from ServTom where ") + bk)
+            .toInt();
+    o.maxSvpSeqDoc =
+        db.scalar(QStringLiteral("select coalesce(max(svpSeqDoc), 0) from ServPrest where ") + bk)
+            .toInt();
+    o.maxCmpSeqDoc =
+        db.scalar(QStringLiteral("select coalesce(max(cmpSeqDoc), 0) from CompImp where ") + bk)
+            .toInt();
+
+    const int t = line.tipoEsc;
+    if ((t == 2 || t == 17 || t == 18) && RateInForce(db, t, line.compet) == 0) {
+        ui.warn(QStringLiteral(
+            "Sua tabela Aliquota está desatualizada. É necessário atualizar as tabelas antes de "
+            "prosseguir."));
+        o.failed = true;
+        return o;
+    }
+    if (t == 7 || t == 8 || t == 19) {
+        const double stored =
+            db.scalar(QStringLiteral("select coalesce(dcmValUFM, 0) from DclMensal where ") + decl)
+                .toDouble();
+        const std::optional<double> month = UFMOfMonth(db, line.compet / 100, line.compet % 100);
+        if (!month) {
+            ui.warn(QString::fromUtf8(kUfmOutdated));
+            o.failed = true;
+            return o;
+        }
+        // A zero value is filled in; a different one is replaced only where the
+        // declaration may still change.
+        const bool replace =
+            stored == 0 || (*month != stored && (IsRectifying(line.seq) || o.editable));
+        if (replace && *month != stored) {
+            if (!o.editable && !IsRectifying(line.seq)) {
+                ui.error(
+                    QStringLiteral("Não é possível alterar o valor de UFM de declaração fechada."));
+                o.failed = true;
+                return o;
+            }
+            try {
+                db.exec(QStringLiteral("update DclMensal set dcmValUFM = ? where ") + decl,
+                        {*month});
+            } catch (const DbError&) {
+                ui.error(QStringLiteral("Valor de UFM inválido."));
+                o.failed = true;
+                return o;
+            }
+        }
+    }
+    if (t == 13) {
+        const QString rows = decl + QStringLiteral(" and escTipoEsc = 13");
+        const QVariant ufm = db.scalar(
+            QStringLiteral("select min(coalesce(micValUFM, 0)) from OutRecMicEmp where ") + rows);
+        if (!ufm.isNull() && ufm.toDouble() == 0) {
+            ui.warn(QStringLiteral(
+                "O valor da UFM está zerado! Não esqueça de informar o valor da UFM no mês para "
+                "poder calcular o imposto da sua declaração."));
+            const std::optional<QString> typed = ui.askText(QStringLiteral("Valor da UFM :"));
+            if (typed) {
+                const std::optional<double> value = LerNumero(*typed);
+                if (!value || *value < 0)
+                    ui.error(QStringLiteral("Valor inválido."));
+                else
+                    db.exec(QStringLiteral("update OutRecMicEmp set micValUFM = ? where ") + rows,
+                            {ArredValor4(*value)});
+            }
+        }
+    }
+    return o;
+}
+
+}  // namespace vardo

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+namespace vardo {
+
+class Database;
+class Interaction;
+
+// One line of a declarant's declaration list: the bookkeepings of one
+// competence, type, sequence and state, with the time the declaration was sent.
+struct DeclarationLine {
+    int inscMun = 0;
+    int compet = 0;
+    int seq = 0;
+    int tipoEsc = 0;
+    int numSubDecl = 0;  // the smallest sub-declaration of the group
+    QString tipo;        // always "Mensal"
+    QString sit;
+    QDateTime sentAt;  // null when not sent
+
+    QString competenciaText() const;  // empty when the month part is 0
+    QString tipoEscritText() const;
+    QString tipoDeclaracaoText() const;
+    QString situacaoText() const;
+    QString sentAtText() const;
+};
+
+// Ordered by competence, type and sequence, all descending. Throws DbError.
+std::vector<DeclarationLine> LoadDeclarationLines(Database& db, int inscMun);
+
+struct DeclarantRow {
+    int inscMun = 0;
+    QString cnpjCpf;
+    QString nome;
+};
+// The declarant list, in the engine's order (the window sorts on demand).
+std::vector<DeclarantRow> LoadDeclarants(Database& db);
+
+// Whether "Altera Tipo de Escrituração" applies to a line.
+bool ChangeTypeAllowed(const DeclarationLine& line, bool contribMode);
+
+// The entry tabs (screen codes) a bookkeeping shows, with the exceptions of
+// complementary, rectifying and publicity declarations.
+std::vector<int> EntryTabCodes(int tipoEsc, int seq, int compet, const QString& escSituacao);
+
+// Summary lines of the "Cálculo do Imposto" tab, as keys "A".."S".
+QString SummaryLineKeys(int tipoEsc);
+
+// "Prefeitura de Quelmar - VARDO - <page>[ - <type>[ (complementar|retificadora)]]  -  Versão <v>"
+QString WindowCaption(const QString& pageCaption, int openTipoEsc, int openSeq,
+                      const QString& version);
+
+extern const char* const kProgramVersion;
+
+// What opening a declaration line found; `failed` means the user was told why
+// and the window goes back to the list.
+struct OpenedDeclaration {
+    bool failed = false;
+    int subDecl = 0;
+    bool editable = false;
+    int maxSvtSeqDoc = 0, maxSvpSeqDoc = 0, maxCmpSeqDoc = 0;
+};
+
+// The reference-data checks and UFM bookkeeping of opening a line: rates for
+// publicity, health plans and beauty salons; the month's UFM for professionals
+// and vehicles; the micro-enterprise UFM asked for when it is zero.
+OpenedDeclaration OpenDeclarationLine(Database& db, Interaction& ui, const DeclarationLine& line);
+
+}  // namespace vardo
