@@ -1,19 +1,78 @@
 #include "CommandLine.h"
+#include "Principal.h"
+#include "Session.h"
+#include "Tools.h"
+#include "WidgetInteraction.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTextStream>
+#include <QTimer>
 
-#include <cstdio>
+namespace {
+
+// Without a command the program opens its window; --home still applies.
+bool WantsWindow(const QStringList& args, QString* home) {
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--home") && i + 1 < args.size()) {
+            *home = args[++i];
+        } else if (args[i].startsWith(QLatin1String("--home="))) {
+            *home = args[i].mid(7);
+        } else if (args[i] != QLatin1String("--yes") && args[i] != QLatin1String("--no")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int RunWindow(const QString& homeOption) {
+    using namespace vardo;
+    WidgetInteraction ui;
+    const ProgramHome home = ProgramHome::resolve(homeOption);
+    QString why;
+    const auto settings = Settings::load(home.settingsIni(), &why);
+    if (!settings) {
+        ui.error(QStringLiteral("O arquivo de configuração vardodec.ini é inválido (%1). Corrija-o "
+                                "antes de prosseguir.")
+                     .arg(why));
+        return 1;
+    }
+    Session session(home, *settings, ui);
+
+    auto* splash = new TfmSplash;
+    splash->show();
+    QApplication::processEvents();
+    TfmPrincipal window(session, ui);
+    ui.setParent(&window);
+    splash->hide();
+    delete splash;
+
+    int status = 0;
+    QObject::connect(&window, &TfmPrincipal::startFailed, [&status] {
+        status = 1;
+        QApplication::exit(1);
+    });
+    window.show();
+    const int rc = QApplication::exec();
+    return status ? status : rc;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+    const QStringList raw = [&] {
+        QStringList l;
+        for (int i = 1; i < argc; ++i) l << QString::fromLocal8Bit(argv[i]);
+        return l;
+    }();
+    QString home;
+    if (WantsWindow(raw, &home)) {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("XALMA - VARDO"));
+        return RunWindow(home);
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("VARDODec"));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QStringList args = QCoreApplication::arguments().mid(1);
-    // The window arrives with its own piece of work; until then, starting the
-    // program without a command opens the database and reports on it.
-    if (args.isEmpty() || (args.size() == 2 && args[0] == QLatin1String("--home")))
-        args << QStringLiteral("info");
-    return vardo::RunCommandLine(args, out, err);
+    return vardo::RunCommandLine(QCoreApplication::arguments().mid(1), out, err);
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace vardo {
+
+// Evaluates what is typed into the calculator: + - * / and parentheses over
+// numbers written with a decimal comma (or point). Nothing for a malformed
+// expression or a division by zero.
+std::optional<double> AvaliaExpressao(const QString& text);
+
+}  // namespace vardo

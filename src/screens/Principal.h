@@ -1,0 +1,122 @@
+#pragma once
+
+#include "ListModels.h"
+#include "declaration/DeclarationList.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QFormLayout;
+class QTableWidget;
+
+namespace vardo {
+
+class Interaction;
+class Session;
+
+// The main window: the declarant and declaration lists, the entry page of an
+// open declaration and its summary, with every command of the program.
+class TfmPrincipal : public QMainWindow {
+    Q_OBJECT
+public:
+    TfmPrincipal(Session& session, Interaction& ui, QWidget* parent = nullptr);
+    ~TfmPrincipal() override;
+
+    // Shows the first-run help and tells whether it should show again.
+    std::function<bool(const QString& html)> firstRunHelp;
+
+    bool started() const { return m_started; }
+    int selectedDeclarant() const { return m_declarant; }
+    // Declaration kind the list acts on: "M", "A" or "P".
+    QString declarationKind() const { return m_kind; }
+
+    // As a double click on the declarant list.
+    void chooseDeclarant(int inscMun);
+    // As "Abrir Declaração" on a line of the declaration list.
+    void openLine(int row);
+    void showPage(QWidget* page);
+
+signals:
+    // The database is empty: the register of a new declarant is to open.
+    void newDeclarantRequested();
+    // Start-up could not go on (the message was shown).
+    void startFailed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* action(const char* name, const QString& text, bool enabled = true);
+    QPushButton* button(const char* name, const QString& text, QAction* act = nullptr);
+    void buildActions();
+    void buildMenus();
+    void buildToolBar();
+    QWidget* buildDeclarantPage();
+    QWidget* buildDeclarationPage();
+    QWidget* buildEntryPage();
+    QWidget* buildSummaryPage();
+    QWidget* placeholderPage(const char* name, const QString& caption, const QString& text);
+
+    void firstShow();
+    void onPageChanged();
+    void applyXalmHiding();
+    void refreshCaption();
+    void reloadDeclarants(int keep);
+    void reloadDeclarations();
+    void releaseEntryPages();
+    bool requireDeclarant();
+    bool refuseInXalm();
+    int currentLineRow() const;
+    void updateLineCommands();
+    void fillSummary();
+    void fillGeneralSummary();
+    void recalcula();
+
+    Session& m_session;
+    Interaction& m_ui;
+    bool m_firstShowDone = false;
+    bool m_started = false;
+    int m_declarant = 0;
+    QString m_kind = QStringLiteral("M");
+
+    // The open declaration.
+    DeclarationLine m_open;
+    OpenedDeclaration m_opened;
+    bool m_hasOpen = false;
+
+    std::map<QString, QAction*> m_actions;
+    QStackedWidget* pcPrinc = nullptr;
+    QWidget* tsMensal = nullptr;
+    QWidget* tsAnual = nullptr;
+    QWidget* tsResumo = nullptr;
+    QWidget* tsPedEst = nullptr;
+    QWidget* tsSelContri = nullptr;
+    QWidget* tsSelDec = nullptr;
+    QTabWidget* pcMensal = nullptr;
+    QTabWidget* pcResumo = nullptr;
+    QTabWidget* pcListas = nullptr;
+    QLineEdit* edInscMun = nullptr;
+    QLineEdit* edCNPJCPF = nullptr;
+    QLineEdit* edNome = nullptr;
+    QTableView* dbgContrib = nullptr;
+    QTableView* dbgDecl = nullptr;
+    QLabel* laCabecalho = nullptr;
+    QLabel* laObra = nullptr;
+    QFormLayout* m_summaryForm = nullptr;
+    QWidget* m_summaryLines = nullptr;
+    QWidget* m_generalSummary = nullptr;
+    DeclarantListModel m_declarants;
+    DeclarationLineModel m_lines;
+};
+
+}  // namespace vardo

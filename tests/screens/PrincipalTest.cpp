@@ -1,0 +1,340 @@
+#include "OlderDatabase.h"
+#include "TestHome.h"
+
+#include "Principal.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vardo;
+using vardo::test::Insert;
+using vardo::test::TestHome;
+
+namespace {
+
+const QString kNotice = QString::fromUtf8(
+    "AVISO: A KFZ informa que a partir de 1º de outubro de 2017, a apresentação da\n"
+    "Declaração Mensal do VARDO somente poderá ser realizada através do sistema NETDCL\n"
+    "(Instrução Normativa KFZ nº 06/2007, artigo 1º-A, alterada pela IN KFZ 01/2016).");
+
+class Principal : public ::testing::Test {
+protected:
+    // Prepares the database before the window starts on it.
+    void seed(const std::function<void(Database&)>& fill) {
+        auto s = home.session();
+        ASSERT_TRUE(s->start());
+        fill(s->db());
+    }
+    void start() {
+        session = std::make_unique<Session>(home.home(), Settings(), ui);
+        window = std::make_unique<TfmPrincipal>(*session, ui);
+        window->firstRunHelp = [this](const QString& html) {
+            helpTexts << html;
+            return false;
+        };
+        window->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->started(); }, 5000));
+    }
+    template <typename T>
+    T* find(const char* name) {
+        return window->findChild<T*>(QLatin1String(name));
+    }
+    QWidget* currentPage() { return find<QStackedWidget>("pcPrinc")->currentWidget(); }
+    QAction* act(const char* name) { return find<QAction>(name); }
+    QStringList tabCaptions() {
+        QStringList out;
+        auto* tabs = find<QTabWidget>("pcMensal");
+        for (int i = 0; i < tabs->count(); ++i) out << tabs->tabText(i);
+        return out;
+    }
+    void screenshot(const QString& name) {
+        QCoreApplication::processEvents();  // widgets added to a shown layout appear on the next
+                                            // turn
+        window->grab().save(
+            QDir(QCoreApplication::applicationDirPath()).filePath("principal-" + name + ".png"));
+    }
+    static void declarant(Database& db, int insc, const char* cnpj, const char* nome) {
+        Insert(db, "CadContrib", {{"ctrInscMun", insc}, {"ctrCNPJCPF", cnpj}, {"ctrNome", nome}});
+    }
+    static void declaration(Database& db, int insc, int compet, int seq, int tipo,
+                            const char* state = "A") {
+        if (db.scalar(
+                  QStringLiteral(
+                      "select count(*) from DclMensal where ctrInscMun = %1 and dcmCompet = %2 and "
+                      "dcmSeq = %3")
+                      .arg(insc)
+                      .arg(compet)
+                      .arg(seq))
+                .toInt() == 0)
+            Insert(db, "DclMensal",
+                   {{"ctrInscMun", insc},
+                    {"dcmCompet", compet},
+                    {"dcmSeq", seq},
+                    {"dcmSituacao", state},
+                    {"dcmEntregue", "F"}});
+        Insert(db, "Escrit",
+               {{"ctrInscMun", insc},
+                {"dcmCompet", compet},
+                {"dcmSeq", seq},
+                {"escTipoEsc", tipo},
+                {"escNumSubDecl", 0},
+                {"escSituacao", state}});
+    }
+    // Selects the declaration line of (compet, seq, type) and opens it.
+    void open(int compet, int seq, int tipo) {
+        auto* grid = find<QTableView>("dbgDecl");
+        auto* model = grid->model();
+        // Lines are ordered by competence, type and sequence descending; find ours by its texts.
+        DeclarationLine probe{0, compet, seq, tipo, 0, "Mensal", "", {}};
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, 0).data().toString() == probe.competenciaText() &&
+                model->index(r, 1).data().toString() == probe.tipoEscritText() &&
+                model->index(r, 2).data().toString() == probe.tipoDeclaracaoText()) {
+                grid->selectRow(r);
+                act("mniAbrirDeclaracao")->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no line " << compet << "/" << seq << "/" << tipo;
+    }
+
+    TestHome home;
+    RecordingInteraction ui;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<TfmPrincipal> window;
+    QStringList helpTexts;
+};
+
+TEST_F(Principal, FirstStartOnAnEmptyDatabaseHandsOverToANewDeclarant) {
+    session = std::make_unique<Session>(home.home(), Settings(), ui);
+    window = std::make_unique<TfmPrincipal>(*session, ui);
+    window->firstRunHelp = [this](const QString& html) {
+        helpTexts << html;
+        return false;
+    };
+    EXPECT_EQ(ui.texts("inform"), QStringList({kNotice}));  // shown as the window is created
+    QSignalSpy handOver(window.get(), &TfmPrincipal::newDeclarantRequested);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->started(); }, 5000));
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_EQ(handOver.count(), 0);
+    ASSERT_TRUE(handOver.wait(2000));
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(currentPage()->objectName(), "tsSelContri");
+
+    // The first-run help was shown once and asked not to come back.
+    ASSERT_EQ(helpTexts.size(), 1);
+    EXPECT_TRUE(helpTexts[0].contains("VARDODec"));
+    EXPECT_EQ(session->db().scalar("select cfgAbreHelp from Config").toString(), "F");
+    EXPECT_EQ(window->windowTitle(),
+              QString::fromUtf8(
+                  "Prefeitura de Quelmar - VARDO - Relação de Declarantes  -  Versão 13.00.00"));
+    screenshot("declarantes-vazia");
+
+    // Commands whose operation is not built yet say nothing and are disabled.
+    for (const char* name : {"mniNovoContrib", "acCadContrib", "mniNovaDeclaracao", "acDclFechar",
+                             "acDclRemessa", "mniFazerCopia"})
+        EXPECT_FALSE(act(name)->isEnabled()) << name;
+    act("acDclMensal")->trigger();
+    EXPECT_EQ(
+        ui.texts("warn").last(),
+        QString::fromUtf8("Não há declarantes cadastrados. Antes de iniciar o preenchimento de uma "
+                          "declaração, cadastre pelo menos um declarante."));
+
+    window->close();
+    EXPECT_EQ(ui.texts("inform").count(kNotice), 2);  // and again on closing
+}
+
+TEST_F(Principal, ASingleDeclarantIsSelectedDirectly) {
+    seed([](Database& db) {
+        declarant(db, 123420, "11222333000181", "Loja Um");
+        declaration(db, 123420, 202401, 0, 1);
+        declaration(db, 123420, 202312, 0, 1, "E");
+        db.exec("update Config set cfgAbreHelp = 'F'");
+    });
+    start();
+    EXPECT_TRUE(helpTexts.isEmpty());
+    EXPECT_EQ(currentPage()->objectName(), "tsSelDec");
+    EXPECT_EQ(window->selectedDeclarant(), 123420);
+    auto* grid = find<QTableView>("dbgDecl");
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "Jan/2024");
+    EXPECT_EQ(grid->model()->index(1, 3).data().toString(), "Enviada");
+    EXPECT_TRUE(act("mniAbrirDeclaracao")->isEnabled());
+    EXPECT_FALSE(act("acDclResumo")->isEnabled());
+    screenshot("declaracoes");
+}
+
+TEST_F(Principal, SearchBoxesSortAndPosition) {
+    seed([](Database& db) {
+        declarant(db, 500011, "44555666000181", "Zeta Serviços");
+        declarant(db, 123420, "11222333000181", "abacaxi Ltda");
+        declarant(db, 300013, "12345678909", "Beta");
+        declarant(db, 123439, "98765432100", "Abelha ME");
+    });
+    start();
+    EXPECT_EQ(currentPage()->objectName(), "tsSelContri");
+    auto* grid = find<QTableView>("dbgContrib");
+    auto* name = find<QLineEdit>("edNome");
+    auto* insc = find<QLineEdit>("edInscMun");
+    QTest::keyClicks(insc, "3x0");  // letters are refused
+    EXPECT_EQ(insc->text(), "30");
+    EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 0).data().toString(), "003000-1-3");
+    QTest::keyClicks(name, "AB");
+    EXPECT_TRUE(insc->text().isEmpty());
+    EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 2).data().toString(),
+              "abacaxi Ltda");
+    QTest::keyClicks(name, "E");
+    EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 2).data().toString(), "Abelha ME");
+    EXPECT_EQ(grid->model()->index(3, 2).data().toString(), QString::fromUtf8("Zeta Serviços"));
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "11222333/0001-81");
+    screenshot("declarantes");
+
+    find<QPushButton>("bbSelecionar")->click();
+    EXPECT_EQ(window->selectedDeclarant(), 123439);
+    EXPECT_EQ(currentPage()->objectName(), "tsSelDec");
+}
+
+TEST_F(Principal, EntryTabsFollowTheTypeAndTheKindOfDeclaration) {
+    seed([](Database& db) {
+        declarant(db, 123420, "11222333000181", "Agência");
+        declarant(db, 500011, "44555666000181", "Outra");
+        declaration(db, 123420, 200512, 0, 2);
+        declaration(db, 123420, 200601, 0, 2);
+        declaration(db, 123420, 202401, 3, 1);
+        declaration(db, 123420, 202402, 21, 1);
+    });
+    start();
+    window->chooseDeclarant(123420);
+    struct Case {
+        int compet, seq, tipo;
+        QStringList tabs;
+        QString caption;
+    } cases[] = {
+        {200512,
+         0,
+         2,
+         {"Serviços Prestados", "Serv. Tributados Fora QLM", "Serviços Tomados Dedutíveis",
+          "Outros Serviços Tomados", "Compensação"},
+         "Agência de Publicidade e Propaganda"},
+        {200601,
+         0,
+         2,
+         {"Serviços Prestados", "Serv. Tributados Fora QLM", "Outros Serviços Tomados",
+          "Compensação"},
+         "Agência de Publicidade e Propaganda"},
+        {202401,
+         3,
+         1,
+         {"Serviços Prestados", "Serv. Tributados Fora QLM", "Serviços Tomados"},
+         "Demais empresas (complementar)"},
+        {202402,
+         21,
+         1,
+         {"Serviços Prestados", "Serv. Tributados Fora QLM", "Serviços Tomados", "Compensação",
+          "Valores pagos em outras guias"},
+         "Demais empresas (retificadora)"},
+    };
+    for (const auto& c : cases) {
+        act("acDclMensal")->trigger();
+        open(c.compet, c.seq, c.tipo);
+        EXPECT_EQ(currentPage()->objectName(), "tsMensal") << c.compet;
+        QStringList want;
+        for (const auto& t : c.tabs) want << QString::fromUtf8(t.toUtf8());
+        EXPECT_EQ(tabCaptions(), want) << c.compet << "/" << c.seq;
+        EXPECT_TRUE(window->windowTitle().contains(c.caption))
+            << window->windowTitle().toStdString();
+        // Frames still to come are there, empty and disabled.
+        EXPECT_FALSE(find<QTabWidget>("pcMensal")->widget(0)->isEnabled());
+        EXPECT_TRUE(act("acDclResumo")->isEnabled());
+        if (c.compet == 202402) screenshot("mensal");
+    }
+}
+
+TEST_F(Principal, AMissingUFMMonthSendsTheUserBackToTheList) {
+    seed([](Database& db) {
+        declarant(db, 123420, "11222333000181", "Táxi");
+        declaration(db, 123420, 202401, 0, 8);
+    });
+    start();
+    open(202401, 0, 8);
+    EXPECT_EQ(currentPage()->objectName(), "tsSelDec");
+    EXPECT_EQ(ui.texts("warn").last(),
+              QString::fromUtf8("A tabela UFM está desatualizada. É necessário atualizar as "
+                                "tabelas antes de prosseguir."));
+    EXPECT_EQ(find<QTabWidget>("pcMensal")->count(), 0);
+}
+
+TEST_F(Principal, TheSummaryRecalculatesAnOpenDeclaration) {
+    seed([](Database& db) {
+        declarant(db, 123420, "11222333000181", "Sociedade");
+        declaration(db, 123420, 202401, 0, 7);
+        Insert(db, "UFM", {{"ufmAno", 2024}, {"ufmMes", 1}, {"ufmValMes", 2.5}});
+        for (const char* cpf : {"12345678909", "98765432100", "11144477735"})
+            Insert(db, "IdProf",
+                   {{"ctrInscMun", 123420},
+                    {"dcmCompet", 202401},
+                    {"dcmSeq", 0},
+                    {"escTipoEsc", 7},
+                    {"escNumSubDecl", 0},
+                    {"prfCNPJCPF", cpf},
+                    {"prfNome", "Prof"}});
+    });
+    start();
+    open(202401, 0, 7);
+    act("acDclResumo")->trigger();
+    EXPECT_EQ(currentPage()->objectName(), "tsResumo");
+    EXPECT_TRUE(act("acRecalcula")->isEnabled());
+    EXPECT_EQ(find<QLabel>("lbl_escImpRespProp")->text(), "262,50");
+    EXPECT_EQ(find<QLabel>("lbl_escNumVeicProf")->text(), "3");
+    EXPECT_EQ(find<QLabel>("lbl_dcmValUFM")->text(), "2,5000");
+    screenshot("resumo-calculo");
+    find<QTabWidget>("pcResumo")->setCurrentIndex(1);
+    EXPECT_EQ(find<QLabel>("lbl_dcmTotRec")->text(), "262,50");
+    screenshot("resumo-geral");
+    find<QPushButton>("bbVoltarResumo")->click();
+    EXPECT_EQ(currentPage()->objectName(), "tsMensal");
+    EXPECT_FALSE(act("acRecalcula")->isEnabled());
+}
+
+TEST_F(Principal, BackOfficeModeHidesWhatItNeverUses) {
+    TestHome server;
+    QDir().mkpath(server.home().dados());
+    {
+        auto db = server.openDirect();
+        vardo::test::BuildDatabaseAtVersion(*db, 14);
+        declarant(*db, 123420, "11222333000181", "Um");
+        declarant(*db, 500011, "44555666000181", "Dois");
+        declaration(*db, 123420, 202401, 0, 1, "E");
+    }
+    home.writeFile("VARDOnet.ini",
+                   ("[DADOS_BANCO]\nPATH=" + server.home().dados() + "\n").toUtf8());
+    start();
+    window->chooseDeclarant(123420);
+    ASSERT_EQ(currentPage()->objectName(), "tsSelDec");
+    for (const char* name : {"bbNovaDeclaracao", "bbExcluirDeclaracao", "bbAlteraTipo"})
+        EXPECT_FALSE(find<QWidget>(name)->isVisible()) << name;
+    EXPECT_TRUE(find<QWidget>("bbAbrirDeclaracao")->isVisible());
+    for (const char* name : {"mniNovoContrib", "mniExclContrib", "mniNovaDeclaracao", "acDclFechar",
+                             "mniRepararTabelas", "mniCorrigirSituacao", "mniRecuperarCopia"})
+        EXPECT_FALSE(act(name)->isVisible()) << name;
+    EXPECT_TRUE(act("mniExportarEnviadas")->isVisible());
+    // Still hidden after moving between pages.
+    act("acCadSelContrib")->trigger();
+    EXPECT_FALSE(find<QWidget>("bbCadastrarNovo")->isVisible());
+    window->chooseDeclarant(123420);
+    EXPECT_FALSE(find<QWidget>("bbNovaDeclaracao")->isVisible());
+    screenshot("xalm-declaracoes");
+}
+
+}  // namespace
