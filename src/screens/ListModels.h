@@ -13,7 +13,11 @@ namespace vardo {
 class DeclarantListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit DeclarantListModel(QStringList headers = {QStringLiteral("Inscrição Municipal"),
+                                                       QStringLiteral("CNPJ/CPF"),
+                                                       QStringLiteral("Nome Empresarial / Nome")},
+                                QObject* parent = nullptr)
+        : QAbstractTableModel(parent), m_headers(std::move(headers)) {}
     void setRows(std::vector<DeclarantRow> rows);
     void sortBy(int column);  // -1: as read
     int sortColumn() const { return m_sortColumn; }
@@ -30,6 +34,7 @@ public:
 
 private:
     QString key(const DeclarantRow& r, int column) const;
+    QStringList m_headers;
     std::vector<DeclarantRow> m_rows;
     int m_sortColumn = -1;
 };

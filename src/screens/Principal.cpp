@@ -1,6 +1,7 @@
 #include "Principal.h"
 
 #include "Interaction.h"
+#include "ListaPesquisavel.h"
 #include "Rejection.h"
 #include "Session.h"
 #include "Tools.h"
@@ -22,7 +23,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -301,60 +301,21 @@ QWidget* TfmPrincipal::buildDeclarantPage() {
     page->setObjectName(QStringLiteral("tsSelContri"));
     page->setWindowTitle(QStringLiteral("Relação de Declarantes"));
     auto* layout = new QVBoxLayout(page);
-    auto* search = new QHBoxLayout;
-    edInscMun = new QLineEdit(page);
-    edInscMun->setObjectName(QStringLiteral("edInscMun"));
-    edInscMun->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edInscMun));
-    edCNPJCPF = new QLineEdit(page);
-    edCNPJCPF->setObjectName(QStringLiteral("edCNPJCPF"));
-    edNome = new QLineEdit(page);
-    edNome->setObjectName(QStringLiteral("edNome"));
-    search->addWidget(edInscMun, 1);
-    search->addWidget(edCNPJCPF, 1);
-    search->addWidget(edNome, 2);
-    layout->addLayout(search);
-
-    dbgContrib = new QTableView(page);
-    dbgContrib->setObjectName(QStringLiteral("dbgContrib"));
-    dbgContrib->setModel(&m_declarants);
-    dbgContrib->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgContrib->setSelectionMode(QAbstractItemView::SingleSelection);
-    dbgContrib->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgContrib->horizontalHeader()->setStretchLastSection(true);
-    dbgContrib->verticalHeader()->hide();
-    layout->addWidget(dbgContrib);
-
-    const std::pair<QLineEdit*, int> boxes[] = {{edInscMun, 0}, {edCNPJCPF, 1}, {edNome, 2}};
-    for (const auto& [box, column] : boxes) {
-        // Entering a box sorts by its column and empties the other two; typing
-        // moves to the first row that starts with the text.
-        connect(box, &QLineEdit::textEdited, this,
-                [this, box = box, column = column](const QString& text) {
-                    if (m_declarants.sortColumn() != column) {
-                        for (QLineEdit* other : {edInscMun, edCNPJCPF, edNome})
-                            if (other != box) other->clear();
-                        const int keep =
-                            dbgContrib->currentIndex().isValid()
-                                ? m_declarants.at(dbgContrib->currentIndex().row()).inscMun
-                                : 0;
-                        m_declarants.sortBy(column);
-                        const int row = m_declarants.rowOf(keep);
-                        if (row >= 0) dbgContrib->selectRow(row);
-                    }
-                    const int row = m_declarants.find(text);
-                    if (row >= 0) dbgContrib->selectRow(row);
-                });
-    }
+    m_declarants =
+        new ListaPesquisavel({QStringLiteral("Inscrição Municipal"), QStringLiteral("CNPJ/CPF"),
+                              QStringLiteral("Nome Empresarial / Nome")},
+                             page);
+    m_declarants->grid()->setObjectName(QStringLiteral("dbgContrib"));
+    layout->addWidget(m_declarants);
     auto choose = [this] {
-        const QModelIndex i = dbgContrib->currentIndex();
-        if (!i.isValid()) {
+        const DeclarantRow* row = m_declarants->current();
+        if (!row) {
             m_ui.warn(QString::fromUtf8(kNoDeclarant));
             return;
         }
-        chooseDeclarant(m_declarants.at(i.row()).inscMun);
+        chooseDeclarant(row->inscMun);
     };
-    connect(dbgContrib, &QTableView::doubleClicked, this, choose);
+    connect(m_declarants, &ListaPesquisavel::chosen, this, choose);
 
     auto* buttons = new QHBoxLayout;
     auto* select = new QPushButton(QStringLiteral("&Selecionar"), page);
@@ -517,7 +478,7 @@ void TfmPrincipal::firstShow() {
         m_ui.error(e.engineText());
     }
     reloadDeclarants(0);
-    if (m_declarants.rowCount() == 0) {
+    if (m_declarants->rowCount() == 0) {
         // An empty database: the register of a new declarant takes over.
         showMinimized();
         QTimer::singleShot(100, this, [this] {
@@ -525,13 +486,13 @@ void TfmPrincipal::firstShow() {
             showPage(tsSelContri);
             emit newDeclarantRequested();
         });
-    } else if (m_declarants.rowCount() == 1) {
+    } else if (m_declarants->rowCount() == 1) {
         showNormal();
-        chooseDeclarant(m_declarants.at(0).inscMun);
+        chooseDeclarant(m_declarants->current()->inscMun);
     } else {
         showNormal();
         showPage(tsSelContri);
-        dbgContrib->setFocus();
+        m_declarants->grid()->setFocus();
     }
     m_actions.at("acRecalcula")->setEnabled(false);
     refreshCaption();
@@ -611,18 +572,10 @@ void TfmPrincipal::refreshCaption() {
 
 void TfmPrincipal::reloadDeclarants(int keep) {
     try {
-        m_declarants.setRows(LoadDeclarants(m_session.db()));
+        m_declarants->setRows(LoadDeclarants(m_session.db()), keep);
     } catch (const DbError& e) {
         m_ui.error(e.engineText());
-        return;
     }
-    dbgContrib->resizeColumnsToContents();
-    dbgContrib->horizontalHeader()->setStretchLastSection(true);
-    const int row = m_declarants.rowOf(keep);
-    if (row >= 0)
-        dbgContrib->selectRow(row);
-    else if (m_declarants.rowCount() > 0)
-        dbgContrib->selectRow(0);
 }
 
 void TfmPrincipal::reloadDeclarations() {
@@ -643,7 +596,7 @@ int TfmPrincipal::currentLineRow() const {
 }
 
 bool TfmPrincipal::requireDeclarant() {
-    if (m_declarants.rowCount() > 0 && m_declarant != 0) return true;
+    if (m_declarants->rowCount() > 0 && m_declarant != 0) return true;
     m_ui.warn(QString::fromUtf8(kNoDeclarant));
     return false;
 }

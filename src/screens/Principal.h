@@ -19,6 +19,10 @@ class QFormLayout;
 class QTableWidget;
 
 namespace vardo {
+class ListaPesquisavel;
+}
+
+namespace vardo {
 
 class Interaction;
 class Session;
@@ -105,17 +109,13 @@ private:
     QTabWidget* pcMensal = nullptr;
     QTabWidget* pcResumo = nullptr;
     QTabWidget* pcListas = nullptr;
-    QLineEdit* edInscMun = nullptr;
-    QLineEdit* edCNPJCPF = nullptr;
-    QLineEdit* edNome = nullptr;
-    QTableView* dbgContrib = nullptr;
+    ListaPesquisavel* m_declarants = nullptr;
     QTableView* dbgDecl = nullptr;
     QLabel* laCabecalho = nullptr;
     QLabel* laObra = nullptr;
     QFormLayout* m_summaryForm = nullptr;
     QWidget* m_summaryLines = nullptr;
     QWidget* m_generalSummary = nullptr;
-    DeclarantListModel m_declarants;
     DeclarationLineModel m_lines;
 };
 

@@ -1,7 +1,9 @@
 #include "OlderDatabase.h"
 #include "TestHome.h"
 
+#include "ListaPesquisavel.h"
 #include "Principal.h"
+#include "SelTomPrest.h"
 
 #include <QAction>
 #include <QDir>
@@ -335,6 +337,34 @@ TEST_F(Principal, BackOfficeModeHidesWhatItNeverUses) {
     window->chooseDeclarant(123420);
     EXPECT_FALSE(find<QWidget>("bbNovaDeclaracao")->isVisible());
     screenshot("xalm-declaracoes");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SelTomPrest, FindsAndReturnsTheChosenTaker) {
+    TestHome home;
+    auto s = home.session();
+    ASSERT_TRUE(s->start());
+    Insert(s->db(), "CadTomPrest",
+           {{"ctrInscMun", 123420},
+            {"tpsSeq", 1},
+            {"tpsTipo", "T"},
+            {"tpsNome", "Cliente"},
+            {"tpsCNPJCPF", "11222333000181"},
+            {"tpsInscMun", 123420}});
+    TfmSelTomPrest dialog(s->db(), 123420, 0, nullptr);
+    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("VARDO - Seleção de Tomadores"));
+    EXPECT_EQ(dialog.list()->rowCount(), 10);
+    dialog.show();
+    QTest::keyClicks(dialog.list()->box(2), "cli");
+    ASSERT_NE(dialog.list()->current(), nullptr);
+    EXPECT_EQ(dialog.list()->current()->nome, "Cliente");
+    dialog.findChild<QPushButton*>("bbSelecionar")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.selected(),
+              std::make_optional(std::make_pair(123420, QStringLiteral("11222333000181"))));
 }
 
 }  // namespace

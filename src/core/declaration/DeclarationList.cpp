@@ -225,3 +225,44 @@ OpenedDeclaration OpenDeclarationLine(Database& db, Interaction& ui, const Decla
 }
 
 }  // namespace vardo
+
+namespace vardo {
+
+std::vector<TakerProviderRow> LoadTakersProviders(Database& db, int inscMun, int kind) {
+    QString where;
+    switch (kind) {
+        case 0:
+            where = QStringLiteral("(ctrInscMun = %1 and tpsTipo = 'T') or tpsTipo = 'M'");
+            break;
+        case 1:
+            where = QStringLiteral("ctrInscMun = %1 and tpsTipo = 'P'");
+            break;
+        case 3:
+            where = QStringLiteral("ctrInscMun = %1 and tpsTipo = 'T'");
+            break;
+        default:
+            where = QStringLiteral("ctrInscMun = %1 or tpsTipo = 'M'");
+            break;
+    }
+    std::vector<TakerProviderRow> out;
+    QSqlQuery q =
+        db.exec(QStringLiteral("select tpsInscMun, tpsCNPJCPF, tpsNome from CadTomPrest where ") +
+                where.arg(inscMun) + QStringLiteral(" order by ctrInscMun, tpsSeq"));
+    while (q.next())
+        out.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString()});
+    return out;
+}
+
+QString TakerProviderCaption(int kind) {
+    switch (kind) {
+        case 0:
+            return QStringLiteral("VARDO - Seleção de Tomadores");
+        case 1:
+        case 3:
+            return QStringLiteral("VARDO - Prestadores de Serviço");
+        default:
+            return QStringLiteral("VARDO - Seleção de Tomadores/Prestadores de Serviço");
+    }
+}
+
+}  // namespace vardo

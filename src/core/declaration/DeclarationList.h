@@ -71,3 +71,16 @@ struct OpenedDeclaration {
 OpenedDeclaration OpenDeclarationLine(Database& db, Interaction& ui, const DeclarationLine& line);
 
 }  // namespace vardo
+
+namespace vardo {
+
+// Rows offered when an entry screen asks for a registered taker or provider:
+// registration number, CNPJ/CPF and name, like the declarant list.
+using TakerProviderRow = DeclarantRow;
+
+// kind 0: the declarant's takers and the municipal bodies; 1: its providers;
+// 3: its takers; anything else: all its rows and the municipal bodies.
+std::vector<TakerProviderRow> LoadTakersProviders(Database& db, int inscMun, int kind);
+QString TakerProviderCaption(int kind);
+
+}  // namespace vardo

@@ -145,3 +145,41 @@ TEST_F(Lines, AMicroEnterpriseWithoutUFMIsAskedForIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Lines, TakersAndProvidersOfferedByKind) {
+    Insert(db(), "CadTomPrest",
+           {{"ctrInscMun", kInsc},
+            {"tpsSeq", 1},
+            {"tpsTipo", "T"},
+            {"tpsNome", "Tomador A"},
+            {"tpsCNPJCPF", "11222333000181"}});
+    Insert(db(), "CadTomPrest",
+           {{"ctrInscMun", kInsc},
+            {"tpsSeq", 2},
+            {"tpsTipo", "P"},
+            {"tpsNome", "Prestador B"},
+            {"tpsCNPJCPF", "12345678909"}});
+    Insert(db(), "CadTomPrest",
+           {{"ctrInscMun", 500011}, {"tpsSeq", 1}, {"tpsTipo", "T"}, {"tpsNome", "Alheio"}});
+    auto names = [&](int kind) {
+        QStringList out;
+        for (const auto& r : LoadTakersProviders(db(), kInsc, kind)) out << r.nome;
+        return out;
+    };
+    const Settings defaults;
+    EXPECT_EQ(names(0).size(), 10);  // its taker and the nine municipal bodies
+    EXPECT_TRUE(names(0).contains("Tomador A"));
+    EXPECT_TRUE(names(0).contains(defaults.publicBodies[8].nome));
+    EXPECT_EQ(names(1), QStringList({"Prestador B"}));
+    EXPECT_EQ(names(3), QStringList({"Tomador A"}));
+    EXPECT_EQ(names(2).size(), 11);
+    EXPECT_FALSE(names(2).contains("Alheio"));
+    EXPECT_EQ(TakerProviderCaption(0), QString::fromUtf8("VARDO - Seleção de Tomadores"));
+    EXPECT_EQ(TakerProviderCaption(3), QString::fromUtf8("VARDO - Prestadores de Serviço"));
+    EXPECT_EQ(TakerProviderCaption(7),
+              QString::fromUtf8("VARDO - Seleção de Tomadores/Prestadores de Serviço"));
+}
+
+}  // namespace
