@@ -9,6 +9,7 @@
 #include "calc/CalculaEscrituracao.h"
 #include "model/Bookkeeping.h"
 #include "model/CorrectSentStates.h"
+#include "model/Declaration.h"
 #include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
 
@@ -27,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -353,16 +355,24 @@ QWidget* TfmPrincipal::buildDeclarationPage() {
     connect(dbgDecl->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { updateLineCommands(); });
     pcListas->addTab(dbgDecl, QStringLiteral("Mensal"));
-    // The annual declarations and estimate requests have their own pages, which
-    // arrive with their own releases; their lists are shown here meanwhile.
-    auto* annual =
-        new QLabel(QStringLiteral("Declarações fiscais anuais: disponível em breve."), page);
-    annual->setObjectName(QStringLiteral("lbDecAno"));
-    pcListas->addTab(annual, QStringLiteral("Anual"));
-    auto* estimate =
-        new QLabel(QStringLiteral("Pedidos de estimativa: disponível em breve."), page);
-    estimate->setObjectName(QStringLiteral("lbPedEst"));
-    pcListas->addTab(estimate, QStringLiteral("Estimativa"));
+    // The annual declarations and estimate requests are listed here; their own
+    // pages arrive with their own releases.
+    auto makeList = [page](const char* name, const QStringList& headers) {
+        auto* t = new QTableWidget(0, int(headers.size()), page);
+        t->setObjectName(QLatin1String(name));
+        t->setHorizontalHeaderLabels(headers);
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        t->setSelectionBehavior(QAbstractItemView::SelectRows);
+        t->verticalHeader()->hide();
+        t->horizontalHeader()->setStretchLastSection(true);
+        return t;
+    };
+    dbgDecAno =
+        makeList("dbgDecAno", {QStringLiteral("Ano Base"), QStringLiteral("Tipo Declaração"),
+                               QStringLiteral("Situação")});
+    pcListas->addTab(dbgDecAno, QStringLiteral("Anual"));
+    dbgPedEst = makeList("dbgPedEst", {QStringLiteral("Atividade")});
+    pcListas->addTab(dbgPedEst, QStringLiteral("Estimativa"));
     connect(pcListas, &QTabWidget::currentChanged, this, [this](int i) {
         m_kind = i == 1 ? QStringLiteral("A") : i == 2 ? QStringLiteral("P") : QStringLiteral("M");
         updateLineCommands();
@@ -588,6 +598,43 @@ void TfmPrincipal::reloadDeclarations() {
     dbgDecl->resizeColumnsToContents();
     dbgDecl->horizontalHeader()->setStretchLastSection(true);
     if (m_lines.rowCount() > 0) dbgDecl->selectRow(0);
+
+    // The annual and estimate lists follow the declarant too.
+    Database& db = m_session.db();
+    dbgDecAno->setRowCount(0);
+    dbgPedEst->setRowCount(0);
+    try {
+        QSqlQuery a =
+            db.exec(QStringLiteral(
+                        "select dcaAnoBase, dcaSeq, dcaSituacao from DclAnual where ctrInscMun = "
+                        "%1 order by dcaAnoBase desc, dcaSeq desc")
+                        .arg(m_declarant));
+        while (a.next()) {
+            const int r = dbgDecAno->rowCount();
+            dbgDecAno->insertRow(r);
+            dbgDecAno->setItem(r, 0, new QTableWidgetItem(a.value(0).toString()));
+            dbgDecAno->setItem(
+                r, 1,
+                new QTableWidgetItem(a.value(1).toInt() == 0 ? QStringLiteral("Normal")
+                                                             : QStringLiteral("Retificadora")));
+            dbgDecAno->setItem(r, 2, new QTableWidgetItem(StateText(a.value(2).toString())));
+        }
+        QStringList codes, texts;
+        m_session.lists().GetList(QStringLiteral("ATIVIDADEREGEST"), &codes, &texts);
+        QSqlQuery p =
+            db.exec(QStringLiteral(
+                        "select pdeTipoAtiv from PedEst where ctrInscMun = %1 order by pdeTipoAtiv")
+                        .arg(m_declarant));
+        while (p.next()) {
+            const int r = dbgPedEst->rowCount();
+            dbgPedEst->insertRow(r);
+            const int i = int(codes.indexOf(p.value(0).toString()));
+            dbgPedEst->setItem(r, 0,
+                               new QTableWidgetItem(i >= 0 ? texts[i] : p.value(0).toString()));
+        }
+    } catch (const DbError& e) {
+        m_ui.error(e.engineText());
+    }
 }
 
 int TfmPrincipal::currentLineRow() const {

@@ -111,6 +111,8 @@ private:
     QTabWidget* pcListas = nullptr;
     ListaPesquisavel* m_declarants = nullptr;
     QTableView* dbgDecl = nullptr;
+    QTableWidget* dbgDecAno = nullptr;
+    QTableWidget* dbgPedEst = nullptr;
     QLabel* laCabecalho = nullptr;
     QLabel* laObra = nullptr;
     QFormLayout* m_summaryForm = nullptr;

@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,9 @@ TEST_F(Principal, ASingleDeclarantIsSelectedDirectly) {
         declarant(db, 123420, "11222333000181", "Loja Um");
         declaration(db, 123420, 202401, 0, 1);
         declaration(db, 123420, 202312, 0, 1, "E");
+        Insert(db, "DclAnual",
+               {{"ctrInscMun", 123420}, {"dcaAnoBase", 2023}, {"dcaSeq", 0}, {"dcaSituacao", "A"}});
+        Insert(db, "PedEst", {{"ctrInscMun", 123420}, {"pdeTipoAtiv", 3}, {"pdeAlt", "V"}});
         db.exec("update Config set cfgAbreHelp = 'F'");
     });
     start();
@@ -175,6 +179,15 @@ TEST_F(Principal, ASingleDeclarantIsSelectedDirectly) {
     EXPECT_TRUE(act("mniAbrirDeclaracao")->isEnabled());
     EXPECT_FALSE(act("acDclResumo")->isEnabled());
     screenshot("declaracoes");
+    // The annual and estimate lists sit beside the monthly one.
+    auto* annual = find<QTableWidget>("dbgDecAno");
+    ASSERT_EQ(annual->rowCount(), 1);
+    EXPECT_EQ(annual->item(0, 0)->text(), "2023");
+    EXPECT_EQ(annual->item(0, 2)->text(), "Aberta");
+    EXPECT_EQ(find<QTableWidget>("dbgPedEst")->item(0, 0)->text(), "Motel");
+    find<QTabWidget>("pcListas")->setCurrentIndex(1);
+    EXPECT_EQ(window->declarationKind(), "A");
+    EXPECT_FALSE(act("mniAbrirDeclaracao")->isEnabled());  // the annual page comes later
 }
 
 TEST_F(Principal, SearchBoxesSortAndPosition) {
