@@ -1,0 +1,215 @@
+#include "CadContribRules.h"
+
+#include "db/TableCatalogue.h"
+#include "model/Bookkeeping.h"
+#include "model/Reopen.h"
+#include "rules/FieldHandlers.h"
+#include "rules/ListaDeErros.h"
+#include "rules/Validacoes.h"
+
+namespace vardo {
+
+const char* const kDeclarantHasDeclarations =
+    "O contribuinte atual possui declarações no banco de dados, por isso não é possível excluí-lo.";
+
+namespace {
+
+// Trims a text field in place and answers whether it is empty.
+bool TrimmedEmpty(Dataset& ds, const QString& column) {
+    const QVariant v = ds.value(column);
+    if (v.isNull()) return true;
+    const QString t = v.toString().trimmed();
+    if (t != v.toString()) ds.setValue(column, t.isEmpty() ? QVariant() : QVariant(t));
+    return t.isEmpty();
+}
+
+FieldHandler CnpjHandler() {
+    return {[](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); },
+            [](const QVariant& v, bool editing) { return CNPJCPFGetText(v, editing); }};
+}
+
+FieldHandler CepHandler() {
+    return {[](const QString& t) {
+                const QString d = SoNumeros(t);
+                return d.isEmpty() ? QVariant() : QVariant(d);
+            },
+            [](const QVariant& v, bool) { return CEPGetText(v); }};
+}
+
+bool Exists(Database& db, const QString& sql, const QVariantList& binds) {
+    return db.scalar(sql, binds).toInt() > 0;
+}
+
+}  // namespace
+
+void CadContribRules::attach(Dataset& ds, int inscMun) {
+    ds.setRules(this);
+    ds.setFilter({{QStringLiteral("ctrInscMun"), inscMun}});
+    ds.setFieldHandler(QStringLiteral("ctrInscMun"),
+                       {[](const QString& t) { return Set_Inscricao(t); }, {}});
+    ds.setFieldHandler(QStringLiteral("ctrCNPJCPF"), CnpjHandler());
+    ds.setFieldHandler(QStringLiteral("ctrEndCEP"), CepHandler());
+    ds.setFieldHandler(QStringLiteral("ctrRespCEP"), CepHandler());
+    ds.setFieldHandler(QStringLiteral("ctrAreaFis"),
+                       {[](const QString& t) { return SetTextGlobal(t); }, {}});
+}
+
+void CadContribRules::onNewRecord(Dataset& ds) {
+    // A new row starts without a registration number; the filter's 0 is not one.
+    ds.setValue(QStringLiteral("ctrInscMun"), QVariant());
+    ds.setValue(QStringLiteral("ctrEndMun"), QStringLiteral("Quelmar"));
+    ds.setValue(QStringLiteral("ctrEndUF"), QStringLiteral("RS"));
+    ds.setValue(QStringLiteral("ctrDadosAlt"), QStringLiteral("V"));
+    ds.setValue(QStringLiteral("ctrAtivServ"), QVariant());
+    ds.setValue(QStringLiteral("ctrSaldoComp"), 0.0);
+    for (int t = 1; t <= 20; ++t)
+        ds.setValue(QLatin1String(Escrit(t).flagColumn), QStringLiteral("F"));
+    ds.setValue(QStringLiteral("ctrTemPlCtas"), QStringLiteral("V"));
+    ds.setValue(QStringLiteral("ctrMesConstME"), 0);
+}
+
+void CadContribRules::beforePost(Dataset& ds) {
+    ListaDeErros erros;
+    const QVariant insc = ds.value(QStringLiteral("ctrInscMun"));
+    if (insc.isNull() || insc.toInt() == 0) {
+        erros.add(NaoInformado(QStringLiteral("Inscrição Municipal")));
+    } else {
+        const QString text = QString::number(insc.toInt());
+        if (!ValidaInscMun(text, false) && !ValidaInscMunAmpla(text, false))
+            erros.add(QStringLiteral("Inscrição Municipal inválida"));
+    }
+    if (TrimmedEmpty(ds, QStringLiteral("ctrNome")))
+        erros.add(NaoInformado(QStringLiteral("Nome")));
+
+    if (TrimmedEmpty(ds, QStringLiteral("ctrCNPJCPF"))) {
+        erros.add(NaoInformado(QStringLiteral("CNPJ/CPF")));
+    } else {
+        const QString cnpj = ds.value(QStringLiteral("ctrCNPJCPF")).toString();
+        const QString digits = SoNumeros(cnpj);
+        // A number of all zeros stands for a declarant without one.
+        const bool zero = digits.isEmpty() || digits.toULongLong() == 0;
+        if (!zero) {
+            if (!ValidaCNPJCPF(cnpj, false) || TodosIguais(cnpj)) {
+                erros.add(QStringLiteral("CNPJ/CPF inválido"));
+            } else {
+                ds.setValue(QStringLiteral("ctrCNPJCPF"), digits);
+                if (ds.state() == Dataset::State::Insert &&
+                    Exists(ds.db(),
+                           QStringLiteral("select count(*) from CadContrib where ctrCNPJCPF = ?"),
+                           {digits}))
+                    erros.add(QStringLiteral("Já existe registro com este CNPJ/CPF"));
+            }
+        }
+    }
+    const std::pair<const char*, const char*> address[] = {
+        {"ctrEndRua", "Logradouro do endereço"}, {"ctrEndNum", "Número do endereço"},
+        {"ctrEndCEP", "CEP do endereço"},        {"ctrEndMun", "Município do endereço"},
+        {"ctrEndUF", "UF do endereço"},
+    };
+    for (const auto& [column, caption] : address)
+        if (TrimmedEmpty(ds, QLatin1String(column)))
+            erros.add(NaoInformado(QString::fromUtf8(caption)));
+    const QString fone =
+        ValidaTelefone(ds.value(QStringLiteral("ctrEndFone")).toString(), QString(), erros);
+    ds.setValue(QStringLiteral("ctrEndFone"), fone.isEmpty() ? QVariant() : QVariant(fone));
+    const QString mail =
+        ValidaEMail(ds.value(QStringLiteral("ctrEndEMail")).toString(), QString(), erros);
+    ds.setValue(QStringLiteral("ctrEndEMail"), mail.isEmpty() ? QVariant() : QVariant(mail));
+    erros.rejectIfAny();
+    if (!insc.isNull()) ReopenDeclarant(ds.db(), m_ui, insc.toInt());
+}
+
+QString CadContribRules::onPostError(Dataset&, const DbError& e) {
+    return e.isDuplicateKey() ? QStringLiteral("Esta Inscrição Municipal já foi incluída.")
+                              : QString();
+}
+
+void ContRespRules::attach(Dataset& ds) {
+    ds.setRules(this);
+    ds.setFilter({{QStringLiteral("ctrInscMun"), m_inscMun}});
+    ds.setFieldHandler(QStringLiteral("ctdCNPJCPF"), CnpjHandler());
+    ds.setFieldHandler(QStringLiteral("ctdEndCEP"), CepHandler());
+}
+
+void ContRespRules::beforePost(Dataset& ds) {
+    const QString suffix = QStringLiteral(": do Responsável");
+    ListaDeErros erros;
+    if (TrimmedEmpty(ds, QStringLiteral("ctdCNPJCPF"))) {
+        erros.add(NaoInformado(QStringLiteral("CNPJ/CPF do Responsável")));
+    } else {
+        const QString cnpj = ds.value(QStringLiteral("ctdCNPJCPF")).toString();
+        if (!ValidaCNPJCPF(cnpj, false) || TodosIguais(cnpj)) {
+            erros.add(QStringLiteral("CNPJ/CPF inválido") + suffix);
+        } else {
+            const QString digits = SoNumeros(cnpj);
+            ds.setValue(QStringLiteral("ctdCNPJCPF"), digits);
+            if (ds.state() == Dataset::State::Insert &&
+                Exists(ds.db(),
+                       QStringLiteral(
+                           "select count(*) from ContResp where ctrInscMun = %1 and ctdCNPJCPF = ?")
+                           .arg(m_inscMun),
+                       {digits}))
+                erros.add(QStringLiteral("Já existe registro com este CNPJ/CPF") + suffix);
+        }
+    }
+    const std::pair<const char*, const char*> fields[] = {
+        {"ctdNome", "Nome do Responsável"},
+        {"ctdEndRua", "Logradouro do endereço do Responsável"},
+        {"ctdEndNum", "Número do endereço do Responsável"},
+        {"ctdEndCEP", "CEP do endereço do Responsável"},
+        {"ctdEndMun", "Município do endereço do Responsável"},
+        {"ctdEndUF", "UF do endereço do Responsável"},
+    };
+    for (const auto& [column, caption] : fields)
+        if (TrimmedEmpty(ds, QLatin1String(column)))
+            erros.add(NaoInformado(QString::fromUtf8(caption)));
+    const QString fone =
+        ValidaTelefone(ds.value(QStringLiteral("ctdEndFone")).toString(), suffix, erros);
+    ds.setValue(QStringLiteral("ctdEndFone"), fone.isEmpty() ? QVariant() : QVariant(fone));
+    const QString mail =
+        ValidaEMail(ds.value(QStringLiteral("ctdEndEMail")).toString(), suffix, erros);
+    ds.setValue(QStringLiteral("ctdEndEMail"), mail.isEmpty() ? QVariant() : QVariant(mail));
+    erros.rejectIfAny();
+    ReopenDeclarant(ds.db(), m_ui, m_inscMun);
+}
+
+void RepresOrgFazRules::attach(Dataset& ds) {
+    ds.setRules(this);
+    ds.setFilter({{QStringLiteral("ctrInscMun"), m_inscMun}});
+    ds.setFieldHandler(QStringLiteral("repCPF"), CnpjHandler());
+}
+
+void RepresOrgFazRules::beforePost(Dataset& ds) {
+    const QString cpf = ds.value(QStringLiteral("repCPF")).toString();
+    if (!ValidaCNPJCPF(cpf, false)) Rejeitar(QStringLiteral("CNPJ/CPF inválido"));
+    ds.setValue(QStringLiteral("repCPF"), SoNumeros(cpf));
+    if (TrimmedEmpty(ds, QStringLiteral("repNome"))) Rejeitar(NaoInformado(QStringLiteral("Nome")));
+    if (TrimmedEmpty(ds, QStringLiteral("repCargo")))
+        Rejeitar(NaoInformado(QStringLiteral("Cargo")));
+    if (ds.state() == Dataset::State::Insert &&
+        Exists(
+            ds.db(),
+            QStringLiteral("select count(*) from RepresOrgFaz where ctrInscMun = %1 and repCPF = ?")
+                .arg(m_inscMun),
+            {SoNumeros(cpf)}))
+        Rejeitar(QStringLiteral("Já existe registro com este CNPJ/CPF"));
+}
+
+void DeleteDeclarant(Database& db, int inscMun) {
+    const int declarations = db.scalar(QStringLiteral("select (select count(*) from DclMensal "
+                                                      "where ctrInscMun = %1) + (select count(*) "
+                                                      "from DclAnual where ctrInscMun = %1)")
+                                           .arg(inscMun))
+                                 .toInt();
+    if (declarations > 0) Rejeitar(QString::fromUtf8(kDeclarantHasDeclarations));
+    Transaction tx(db);
+    const auto& catalogue = TableCatalogue();
+    for (auto it = catalogue.rbegin(); it != catalogue.rend(); ++it)
+        if (it->declarantRegister)
+            db.exec(QStringLiteral("delete from %1 where  ctrInscMun = %2")
+                        .arg(QLatin1String(it->name))
+                        .arg(inscMun));
+    tx.commit();
+}
+
+}  // namespace vardo

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "db/Dataset.h"
+
+namespace vardo {
+
+class Interaction;
+
+// The declarant row itself: defaults of a new declarant and the checks that
+// gather every finding into one message.
+class CadContribRules : public DatasetRules {
+public:
+    explicit CadContribRules(Interaction& ui) : m_ui(ui) {}
+    // The dataset over one declarant (0 for a new one).
+    void attach(Dataset& ds, int inscMun);
+
+    void onNewRecord(Dataset& ds) override;
+    void beforePost(Dataset& ds) override;
+    QString onPostError(Dataset& ds, const DbError& e) override;
+
+private:
+    Interaction& m_ui;
+};
+
+// The person responsible for the declarant (one row per declarant).
+class ContRespRules : public DatasetRules {
+public:
+    ContRespRules(Interaction& ui, int inscMun) : m_ui(ui), m_inscMun(inscMun) {}
+    void attach(Dataset& ds);
+    void beforePost(Dataset& ds) override;
+
+private:
+    Interaction& m_ui;
+    int m_inscMun;
+};
+
+// Representatives before the tax office. Their rows do not enter the
+// declarations, so posting them reopens nothing.
+class RepresOrgFazRules : public DatasetRules {
+public:
+    explicit RepresOrgFazRules(int inscMun) : m_inscMun(inscMun) {}
+    void attach(Dataset& ds);
+    void beforePost(Dataset& ds) override;
+
+private:
+    int m_inscMun;
+};
+
+extern const char* const kDeclarantHasDeclarations;
+
+// Deletes the declarant with every row of its register, in one transaction;
+// refused (Rejeitar) while it has monthly or annual declarations. Throws
+// DbError when the deletion fails, after rolling it all back.
+void DeleteDeclarant(Database& db, int inscMun);
+
+}  // namespace vardo

@@ -1,0 +1,170 @@
+#include "TestHome.h"
+
+#include "Rejection.h"
+#include "db/Dataset.h"
+#include "model/Bookkeeping.h"
+#include "rules/CadContribRules.h"
+
+#include <gtest/gtest.h>
+
+using namespace vardo;
+using vardo::test::Column;
+using vardo::test::Insert;
+using vardo::test::TestHome;
+
+namespace {
+
+class Register : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session = home.session();
+        ASSERT_TRUE(session->start());
+    }
+    Database& db() { return session->db(); }
+    // A new declarant with every mandatory field filled in validly.
+    void fillValid(Dataset& ds, const QString& insc = "00123420",
+                   const QString& cnpj = "11222333000181") {
+        ds.append();
+        ds.setText("ctrInscMun", insc);
+        ds.setText("ctrNome", "Loja Um");
+        ds.setText("ctrCNPJCPF", cnpj);
+        ds.setText("ctrEndRua", "Rua A");
+        ds.setText("ctrEndNum", "10");
+        ds.setText("ctrEndCEP", "90000-000");
+        ds.setText("ctrEndFone", "(51)3333-4444");
+        ds.setText("ctrEndEMail", "loja@exemplo.com.br");
+    }
+    QString refusal(Dataset& ds) {
+        try {
+            ds.post();
+        } catch (const Rejection& r) {
+            return r.message();
+        }
+        return {};
+    }
+    TestHome home;
+    std::unique_ptr<Session> session;
+    RecordingInteraction ui;
+};
+
+TEST_F(Register, ANewDeclarantStartsWithItsDefaults) {
+    Dataset ds(db(), "CadContrib");
+    CadContribRules rules(ui);
+    rules.attach(ds, 0);
+    ds.open();
+    fillValid(ds);
+    EXPECT_EQ(refusal(ds), "");
+    EXPECT_EQ(Column(db(),
+                     "select ctrEndMun || '/' || ctrEndUF || '/' || ctrDadosAlt || '/' || "
+                     "ctrSaldoComp || '/' "
+                     "|| coalesce(ctrAtivServ, 'null') || '/' || ctrTemPlCtas || '/' || ctrCNPJCPF "
+                     "|| '/' || "
+                     "ctrEndCEP from CadContrib"),
+              QStringList({"Quelmar/RS/V/0.0/null/V/11222333000181/90000000"}));
+    for (int t = 1; t <= 20; ++t)
+        EXPECT_EQ(db().scalar(QStringLiteral("select %1 from CadContrib")
+                                  .arg(QLatin1String(Escrit(t).flagColumn)))
+                      .toString(),
+                  "F")
+            << t;
+}
+
+TEST_F(Register, ChecksGatherTheirFindingsAndDuplicatesAreNamed) {
+    Dataset ds(db(), "CadContrib");
+    CadContribRules rules(ui);
+    rules.attach(ds, 0);
+    ds.open();
+    fillValid(ds);
+    ds.post();
+
+    // The same registration number again: the table refuses it.
+    fillValid(ds, "00123420", "00000000000000");
+    EXPECT_EQ(refusal(ds), QString::fromUtf8("Esta Inscrição Municipal já foi incluída."));
+    EXPECT_EQ(ds.state(), Dataset::State::Insert);
+    ds.cancel();
+
+    struct Case {
+        const char* insc;
+        const char* cnpj;
+        QString message;
+    } cases[] = {
+        {"00123439", "00000000000000", QString()},  // all zeros: no check digits, no duplicate test
+        {"10000224", "11111111111",
+         QString::fromUtf8("Corrija os seguintes erros antes de gravar suas alterações:\n\n"
+                           "  -CNPJ/CPF inválido")},
+        {"10000224", "11222333000181",
+         QString::fromUtf8("Corrija os seguintes erros antes de gravar suas "
+                           "alterações:\n\n  -Já existe registro com este CNPJ/CPF")},
+        {"00500012", "44555666000181",
+         QString::fromUtf8("Corrija os seguintes erros antes de gravar suas "
+                           "alterações:\n\n  -Inscrição Municipal inválida")},
+    };
+    for (const auto& c : cases) {
+        fillValid(ds, c.insc, c.cnpj);
+        EXPECT_EQ(refusal(ds), c.message) << c.insc << "/" << c.cnpj;
+        if (!c.message.isEmpty()) ds.cancel();
+    }
+
+    // Empty name, empty street and a bad e-mail: one dialog, three lines.
+    fillValid(ds, "10000224", "44555666000181");
+    ds.setText("ctrNome", "  ");
+    ds.setText("ctrEndRua", "");
+    ds.setText("ctrEndEMail", "a..b@x");
+    EXPECT_EQ(refusal(ds),
+              QString::fromUtf8("Corrija os seguintes erros antes de gravar suas alterações:\n\n"
+                                "  -Nome não foi informado\n  -Logradouro do endereço não foi "
+                                "informado\n  -Endereço de e-mail inválido"));
+    EXPECT_EQ(db().scalar("select count(*) from CadContrib").toInt(), 2);
+}
+
+TEST_F(Register, TheResponsiblePersonsMessagesSaySo) {
+    Dataset ds(db(), "ContResp");
+    ContRespRules rules(ui, 123420);
+    rules.attach(ds);
+    ds.open();
+    ds.append();
+    ds.setText("ctdCNPJCPF", "111.111.111-11");
+    ds.setText("ctdEndFone", "(05)3333-4444");
+    EXPECT_EQ(
+        refusal(ds),
+        QString::fromUtf8("Corrija os seguintes erros antes de gravar suas alterações:\n\n"
+                          "  -CNPJ/CPF inválido: do Responsável\n"
+                          "  -Nome do Responsável não foi informado\n"
+                          "  -Logradouro do endereço do Responsável não foi informado\n"
+                          "  -Número do endereço do Responsável não foi informado\n"
+                          "  -CEP do endereço do Responsável não foi informado\n"
+                          "  -Município do endereço do Responsável não foi informado\n"
+                          "  -UF do endereço do Responsável não foi informado\n"
+                          "  -DDD do telefone deve ser maior que 10: do Responsável\n"
+                          "  -Endereço de correio eletrônico do Responsável não foi informado"));
+}
+
+TEST_F(Register, ADeclarantWithDeclarationsIsNotDeleted) {
+    for (int insc : {123420, 500011}) {
+        Insert(db(), "CadContrib", {{"ctrInscMun", insc}});
+        Insert(db(), "QuadSoc", {{"ctrInscMun", insc}, {"qscCNPJCPF", "12345678909"}});
+        Insert(db(), "CadTomPrest", {{"ctrInscMun", insc}, {"tpsSeq", 1}, {"tpsTipo", "T"}});
+        Insert(db(), "RepresOrgFaz", {{"ctrInscMun", insc}, {"repCPF", "12345678909"}});
+    }
+    Insert(db(), "DclAnual", {{"ctrInscMun", 123420}, {"dcaAnoBase", 2023}, {"dcaSeq", 0}});
+    try {
+        DeleteDeclarant(db(), 123420);
+        FAIL() << "deleted a declarant with an annual declaration";
+    } catch (const Rejection& r) {
+        EXPECT_EQ(r.message(), QString::fromUtf8(kDeclarantHasDeclarations));
+    }
+    EXPECT_EQ(db().scalar("select count(*) from QuadSoc where ctrInscMun = 123420").toInt(), 1);
+
+    DeleteDeclarant(db(), 500011);
+    for (const char* table : {"CadContrib", "QuadSoc", "CadTomPrest", "RepresOrgFaz"})
+        EXPECT_EQ(
+            db().scalar(
+                    QStringLiteral("select count(*) from %1 where ctrInscMun = 500011").arg(table))
+                .toInt(),
+            0)
+            << table;
+    EXPECT_EQ(db().scalar("select count(*) from CadTomPrest where ctrInscMun = 0").toInt(), 9);
+    EXPECT_EQ(db().scalar("select count(*) from CadContrib").toInt(), 1);
+}
+
+}  // namespace
