@@ -1,5 +1,6 @@
 #include "Principal.h"
 
+#include "CadCont.h"
 #include "Interaction.h"
 #include "ListaPesquisavel.h"
 #include "Rejection.h"
@@ -10,6 +11,7 @@
 #include "model/Bookkeeping.h"
 #include "model/CorrectSentStates.h"
 #include "model/Declaration.h"
+#include "rules/CadContribRules.h"
 #include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
 
@@ -72,6 +74,11 @@ TfmPrincipal::TfmPrincipal(Session& session, Interaction& ui, QWidget* parent)
         help.exec();
         return help.showAgain();
     };
+    runRegisterForm = [this](int inscMun) {
+        TfmCadCont form(m_session, m_ui, inscMun, nullptr);
+        form.exec();
+        return form.result();
+    };
 
     buildActions();
     buildMenus();
@@ -127,7 +134,8 @@ QPushButton* TfmPrincipal::button(const char* name, const QString& text, QAction
 void TfmPrincipal::buildActions() {
     connect(action("acCadSelContrib", QStringLiteral("Mostrar declarantes")), &QAction::triggered,
             this, [this] { showPage(tsSelContri); });
-    action("mniNovoContrib", QStringLiteral("&Novo..."), false);
+    connect(action("mniNovoContrib", QStringLiteral("&Novo...")), &QAction::triggered, this,
+            [this] { registerDeclarant(0); });
     connect(action("acDclMensal", QStringLiteral("&Abrir")), &QAction::triggered, this, [this] {
         if (!requireDeclarant()) return;
         showPage(tsSelDec);
@@ -139,8 +147,13 @@ void TfmPrincipal::buildActions() {
             }
         }
     });
-    action("acCadContrib", QStringLiteral("E&ditar Cadastro"), false);
-    action("mniExclContrib", QStringLiteral("E&xcluir"), false);
+    connect(action("acCadContrib", QStringLiteral("E&ditar Cadastro")), &QAction::triggered, this,
+            [this] {
+                if (!requireDeclarant()) return;
+                registerDeclarant(m_declarant);
+            });
+    connect(action("mniExclContrib", QStringLiteral("E&xcluir")), &QAction::triggered, this,
+            &TfmPrincipal::deleteDeclarant);
     action("mniImportarContrib", QStringLiteral("&Importar..."), false);
     action("mniExportarContrib", QStringLiteral("&Exportar..."), false);
     connect(action("mniSair", QStringLiteral("Sai&r")), &QAction::triggered, this, &QWidget::close);
@@ -328,8 +341,10 @@ QWidget* TfmPrincipal::buildDeclarantPage() {
     open->setObjectName(QStringLiteral("bbAbrirDeclarante"));
     connect(open, &QPushButton::clicked, this, choose);
     buttons->addWidget(open);
-    buttons->addWidget(button("bbCadastrarNovo", QStringLiteral("&Cadastrar Novo Declarante")));
-    buttons->addWidget(button("bbExcluirContrib", QStringLiteral("&Excluir")));
+    buttons->addWidget(button("bbCadastrarNovo", QStringLiteral("&Cadastrar Novo Declarante"),
+                              m_actions.at("mniNovoContrib")));
+    buttons->addWidget(
+        button("bbExcluirContrib", QStringLiteral("&Excluir"), m_actions.at("mniExclContrib")));
     buttons->addStretch();
     layout->addLayout(buttons);
     return page;
@@ -410,7 +425,8 @@ QWidget* TfmPrincipal::buildEntryPage() {
     buttons->addWidget(button("bbExcluirEntrada", QStringLiteral("&Excluir")));
     buttons->addWidget(button("bbIncluirEntrada", QStringLiteral("&Incluir")));
     buttons->addWidget(button("bbMensal", QStringLiteral("&Mensal"), m_actions.at("acDclMensal")));
-    buttons->addWidget(button("bbEditarCadastro", QStringLiteral("Editar Cadastro")));
+    buttons->addWidget(button("bbEditarCadastro", QStringLiteral("Editar Cadastro"),
+                              m_actions.at("acCadContrib")));
     buttons->addStretch();
     auto* resumo = button("bbResumo", QStringLiteral("&Resumo"), m_actions.at("acDclResumo"));
     buttons->addWidget(resumo);
@@ -492,9 +508,10 @@ void TfmPrincipal::firstShow() {
         // An empty database: the register of a new declarant takes over.
         showMinimized();
         QTimer::singleShot(100, this, [this] {
-            showNormal();
-            showPage(tsSelContri);
             emit newDeclarantRequested();
+            hide();
+            showNormal();
+            registerDeclarant(0);
         });
     } else if (m_declarants->rowCount() == 1) {
         showNormal();
@@ -662,6 +679,50 @@ void TfmPrincipal::chooseDeclarant(int inscMun) {
     pcListas->setCurrentIndex(0);
     showPage(tsSelDec);
     m_ui.busy(false);
+}
+
+void TfmPrincipal::registerDeclarant(int inscMun) {
+    if (inscMun == 0 && refuseInXalm()) return;
+    // Register changes reopen prepared declarations: the lists are read again.
+    if (inscMun == 0)
+        showPage(tsSelContri);
+    else if (pcPrinc->currentWidget() == tsMensal || pcPrinc->currentWidget() == tsResumo)
+        showPage(tsSelDec);
+    const bool wasVisible = isVisible();
+    hide();
+    const int saved = runRegisterForm(inscMun);
+    if (wasVisible || inscMun == 0) show();
+    reloadDeclarants(saved ? saved : inscMun);
+    if (inscMun != 0) {
+        reloadDeclarations();
+    } else if (saved) {
+        m_declarant = saved;
+        m_session.setCurrentDeclarant(saved);
+    }
+}
+
+void TfmPrincipal::deleteDeclarant() {
+    if (refuseInXalm()) return;
+    const DeclarantRow* row = m_declarants->current();
+    if (!row) {
+        m_ui.warn(QStringLiteral("Não há registros a excluir"));
+        return;
+    }
+    if (!m_ui.confirm(QStringLiteral("Confirma a exclusão do declarante selecionado ?"))) return;
+    const int insc = row->inscMun;
+    m_ui.busy(true);
+    try {
+        DeleteDeclarant(m_session.db(), insc);
+    } catch (const Rejection& r) {
+        m_ui.busy(false);
+        m_ui.warn(r.message());
+        return;
+    } catch (const DbError&) {
+        // Rolled back whole; the register stays as it was.
+    }
+    m_ui.busy(false);
+    if (m_declarant == insc) m_declarant = 0;
+    reloadDeclarants(0);
 }
 
 void TfmPrincipal::releaseEntryPages() {

@@ -37,6 +37,9 @@ public:
 
     // Shows the first-run help and tells whether it should show again.
     std::function<bool(const QString& html)> firstRunHelp;
+    // Runs the register form on a declarant (0: a new one) and returns the
+    // registration number it saved, or 0.
+    std::function<int(int inscMun)> runRegisterForm;
 
     bool started() const { return m_started; }
     int selectedDeclarant() const { return m_declarant; }
@@ -85,6 +88,8 @@ private:
     void fillSummary();
     void fillGeneralSummary();
     void recalcula();
+    void registerDeclarant(int inscMun);
+    void deleteDeclarant();
 
     Session& m_session;
     Interaction& m_ui;

@@ -168,3 +168,60 @@ TEST(CommandLine, RecalcRefusesADeclarationThatIsNotOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, DeclarantAddRunsTheRegisterRules) {
+    TestHome home;
+    home.writeFile(
+        "novo.txt",
+        QString::fromUtf8(
+            "# declarante de teste\n"
+            "ctrInscMun=00123420\nctrNome=Sociedade Um\nctrCNPJCPF=11.222.333/0001-81\n"
+            "ctrEndRua=Rua A\nctrEndNum=10\nctrEndCEP=90000-000\nctrEndFone=(51)3333-4444\n"
+            "ctrEndEMail=um@exemplo.com.br\nctrEscSocProf=V\n"
+            "ContResp.ctdCNPJCPF=12345678909\nContResp.ctdNome=Contador\n"
+            "ContResp.ctdEndRua=Rua B\nContResp.ctdEndNum=20\nContResp.ctdEndCEP=90000001\n"
+            "ContResp.ctdEndMun=Quelmar\nContResp.ctdEndUF=RS\n"
+            "ContResp.ctdEndFone=(51)3333-5555\nContResp.ctdEndEMail=c@exemplo.com.br\n"
+            "QuadSoc.1.qscCNPJCPF=98765432100\nQuadSoc.1.qscNome=Sócio A\n"
+            "QuadSoc.1.qscPartic=60\nQuadSoc.1.qscForm=Contador\n")
+            .toUtf8());
+    const CliRun ok = Cli({"--home", home.root(), "declarant-add", home.home().path("novo.txt")});
+    EXPECT_EQ(ok.rc, 0) << ok.err.toStdString();
+    EXPECT_EQ(ok.out, "declarant: 001234-2-0\n");
+    {
+        auto s = home.session();
+        ASSERT_TRUE(s->start());
+        EXPECT_EQ(
+            s->db()
+                .scalar(
+                    "select ctrNome || '/' || ctrEscSocProf || '/' || ctrCNPJCPF from CadContrib")
+                .toString(),
+            "Sociedade Um/V/11222333000181");
+        EXPECT_EQ(s->db().scalar("select count(*) from ContResp").toInt(), 1);
+        EXPECT_EQ(s->db().scalar("select qscPartic from QuadSoc").toDouble(), 60);
+    }
+
+    // A refused partner leaves nothing of the whole file behind.
+    home.writeFile(
+        "outro.txt",
+        "ctrInscMun=10000224\nctrNome=Dois\nctrCNPJCPF=44555666000181\nctrEndRua=R\n"
+        "ctrEndNum=1\nctrEndCEP=90000000\nctrEndFone=(51)3333-4444\nctrEndEMail=d@x.com\n"
+        "QuadSoc.1.qscCNPJCPF=11111111111\nQuadSoc.1.qscNome=X\n");
+    const CliRun refused =
+        Cli({"--home", home.root(), "declarant-add", home.home().path("outro.txt")});
+    EXPECT_EQ(refused.rc, 1);
+    EXPECT_TRUE(refused.err.contains(QString::fromUtf8("CNPJ/CPF inválido")))
+        << refused.err.toStdString();
+    auto s = home.session();
+    ASSERT_TRUE(s->start());
+    EXPECT_EQ(s->db().scalar("select count(*) from CadContrib").toInt(), 1);
+
+    home.writeFile("ruim.txt", "ctrInscMun=10000224\nctrNomeX=Dois\n");
+    const CliRun bad = Cli({"--home", home.root(), "declarant-add", home.home().path("ruim.txt")});
+    EXPECT_EQ(bad.rc, 1);
+    EXPECT_TRUE(bad.err.contains("linha 2")) << bad.err.toStdString();
+}
+
+}  // namespace

@@ -125,6 +125,11 @@ TEST_F(Principal, FirstStartOnAnEmptyDatabaseHandsOverToANewDeclarant) {
         helpTexts << html;
         return false;
     };
+    QList<int> registered;
+    window->runRegisterForm = [&](int insc) {
+        registered << insc;
+        return 0;
+    };
     EXPECT_EQ(ui.texts("inform"), QStringList({kNotice}));  // shown as the window is created
     QSignalSpy handOver(window.get(), &TfmPrincipal::newDeclarantRequested);
     window->show();
@@ -132,6 +137,8 @@ TEST_F(Principal, FirstStartOnAnEmptyDatabaseHandsOverToANewDeclarant) {
     EXPECT_TRUE(window->isMinimized());
     EXPECT_EQ(handOver.count(), 0);
     ASSERT_TRUE(handOver.wait(2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(registered, QList<int>({0}));  // the register of a new declarant opened
     EXPECT_FALSE(window->isMinimized());
     EXPECT_EQ(currentPage()->objectName(), "tsSelContri");
 
@@ -145,8 +152,7 @@ TEST_F(Principal, FirstStartOnAnEmptyDatabaseHandsOverToANewDeclarant) {
     screenshot("declarantes-vazia");
 
     // Commands whose operation is not built yet say nothing and are disabled.
-    for (const char* name : {"mniNovoContrib", "acCadContrib", "mniNovaDeclaracao", "acDclFechar",
-                             "acDclRemessa", "mniFazerCopia"})
+    for (const char* name : {"mniNovaDeclaracao", "acDclFechar", "acDclRemessa", "mniFazerCopia"})
         EXPECT_FALSE(act(name)->isEnabled()) << name;
     act("acDclMensal")->trigger();
     EXPECT_EQ(
@@ -218,6 +224,42 @@ TEST_F(Principal, SearchBoxesSortAndPosition) {
     find<QPushButton>("bbSelecionar")->click();
     EXPECT_EQ(window->selectedDeclarant(), 123439);
     EXPECT_EQ(currentPage()->objectName(), "tsSelDec");
+}
+
+TEST_F(Principal, RegisterCommandsOpenTheFormAndDeleteRefusesDeclarantsWithDeclarations) {
+    seed([](Database& db) {
+        declarant(db, 123420, "11222333000181", "Com declaração");
+        declarant(db, 500011, "44555666000181", "Sem declaração");
+        Insert(db, "DclAnual", {{"ctrInscMun", 123420}, {"dcaAnoBase", 2023}, {"dcaSeq", 0}});
+    });
+    start();
+    QList<int> registered;
+    window->runRegisterForm = [&](int insc) {
+        registered << insc;
+        return insc;
+    };
+    window->chooseDeclarant(123420);
+    act("acCadContrib")->trigger();
+    find<QPushButton>("bbCadastrarNovo")->click();
+    EXPECT_EQ(registered, QList<int>({123420, 0}));
+
+    act("acCadSelContrib")->trigger();
+    auto* grid = find<QTableView>("dbgContrib");
+    auto select = [&](const QString& name) {
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            if (grid->model()->index(r, 2).data().toString() == name) grid->selectRow(r);
+    };
+    select(QString::fromUtf8("Com declaração"));
+    ui.answerConfirm(true);
+    act("mniExclContrib")->trigger();
+    EXPECT_EQ(ui.texts("warn").last(),
+              QString::fromUtf8("O contribuinte atual possui declarações no banco de dados, por "
+                                "isso não é possível excluí-lo."));
+    select(QString::fromUtf8("Sem declaração"));
+    ui.answerConfirm(true);
+    act("mniExclContrib")->trigger();
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(session->db().scalar("select count(*) from CadContrib").toInt(), 1);
 }
 
 TEST_F(Principal, EntryTabsFollowTheTypeAndTheKindOfDeclaration) {

@@ -1,0 +1,122 @@
+#include "CtaServRules.h"
+
+#include "model/Reopen.h"
+#include "rules/FieldHandlers.h"
+#include "rules/FormatFloat.h"
+#include "rules/ListaDeErros.h"
+
+namespace vardo {
+
+namespace {
+
+bool Blank(const QVariant& v) {
+    return v.isNull() || v.toString().trimmed().isEmpty();
+}
+
+}  // namespace
+
+void CtaServRules::attach(Dataset& ds) {
+    ds.setRules(this);
+    ds.setFilter({{QStringLiteral("ctrInscMun"), m_inscMun}});
+    ds.setFieldHandler(QStringLiteral("ctaAliq"),
+                       {[](const QString& t) { return SetTextGlobal(t); },
+                        [](const QVariant& v, bool) {
+                            return v.isNull() ? QString()
+                                              : FormatFloat(QStringLiteral("0.00"), v.toDouble());
+                        }});
+}
+
+void CtaServRules::onNewRecord(Dataset& ds) {
+    ds.setValue(QStringLiteral("ctrInscMun"), m_inscMun);
+    m_editedCode = QVariant();
+}
+
+void CtaServRules::beforeEdit(Dataset& ds) {
+    m_editedCode = ds.value(QStringLiteral("ctaCod"));
+}
+
+void CtaServRules::beforePost(Dataset& ds) {
+    Database& db = ds.db();
+    const QString temPlCtas =
+        db.scalar(QStringLiteral("select ctrTemPlCtas from CadContrib where ctrInscMun = %1")
+                      .arg(m_inscMun))
+            .toString()
+            .trimmed();
+    if (temPlCtas == QLatin1String("V")) {
+        if (Blank(ds.value(QStringLiteral("ctaCod"))))
+            Rejeitar(NaoInformado(QStringLiteral("Código da conta")));
+        if (Blank(ds.value(QStringLiteral("ctaDesc"))))
+            Rejeitar(NaoInformado(QStringLiteral("Descrição da conta")));
+        const QVariant aliq = ds.value(QStringLiteral("ctaAliq"));
+        if (aliq.isNull() || aliq.toDouble() == 0)
+            Rejeitar(NaoInformado(QStringLiteral("Campo \"Alíquota\"")));
+        // Without a settings row there is no ceiling to hold the rate against.
+        const QVariant max = db.scalar(QStringLiteral("select max(cfgAliqMaxPerm) from Config"));
+        if (!max.isNull() && aliq.toDouble() > max.toDouble())
+            Rejeitar(QStringLiteral("Alíquota maior do que o máximo permitido (%1%).")
+                         .arg(FormatFloat(QStringLiteral("0.00"), max.toDouble())));
+    }
+
+    // Codes are compared trimmed: " 1.01" and "1.01" are one account to the
+    // bank bookkeeping that declares it.
+    const QString code = ds.value(QStringLiteral("ctaCod")).toString().trimmed();
+    const int same =
+        db.scalar(QStringLiteral(
+                      "select count(*) from CtaServ where ctrInscMun = %1 and trim(ctaCod) = ?")
+                      .arg(m_inscMun),
+                  {code})
+            .toInt();
+    bool taken = false;
+    if (ds.state() == Dataset::State::Insert)
+        taken = same > 0;
+    else if (code != m_editedCode.toString().trimmed())
+        taken = same > 0;
+    else
+        taken = same > 1;  // the row itself is one of them
+    if (taken) Rejeitar(QStringLiteral("Conta já cadastrada no Plano de Contas"));
+
+    ReopenDeclarant(db, m_ui, m_inscMun);
+}
+
+void CtaServRules::afterPost(Dataset& ds) {
+    const QVariant oldCode = m_editedCode;
+    m_editedCode = QVariant();
+    if (ds.state() != Dataset::State::Edit || oldCode.isNull()) return;
+    const QVariant newCode = ds.value(QStringLiteral("ctaCod"));
+    if (newCode.toString() == oldCode.toString()) return;
+    // Only bookkeepings that can still change follow the new code: sent,
+    // delivered and rectifying declarations keep what was declared. The old
+    // code is a LIKE pattern, as it always was; the padding of a char column
+    // is left out of both sides.
+    QString pattern = oldCode.toString();
+    while (pattern.endsWith(QLatin1Char(' '))) pattern.chop(1);
+    ds.db().exec(
+        QStringLiteral(
+            "update MovCtaServ set mcsCodCta = ? where ctrInscMun = %1 and dcmSeq < 20 and "
+            "rtrim(mcsCodCta) like ? and exists (select 1 from DclMensal d where d.ctrInscMun = "
+            "MovCtaServ.ctrInscMun and d.dcmCompet = MovCtaServ.dcmCompet and d.dcmSeq = "
+            "MovCtaServ.dcmSeq and d.dcmEntregue = 'F') and exists (select 1 from Escrit e where "
+            "e.ctrInscMun = MovCtaServ.ctrInscMun and e.dcmCompet = MovCtaServ.dcmCompet and "
+            "e.dcmSeq = MovCtaServ.dcmSeq and e.escTipoEsc = MovCtaServ.escTipoEsc and "
+            "e.escNumSubDecl = MovCtaServ.escNumSubDecl and e.escSituacao in ('A', 'P'))")
+            .arg(m_inscMun),
+        {newCode, pattern});
+}
+
+void CtaServRules::beforeDelete(Dataset& ds) {
+    ReopenDeclarant(ds.db(), m_ui, m_inscMun);
+}
+
+QString CtaServRules::onPostError(Dataset&, const DbError& e) {
+    return e.isDuplicateKey() ? QStringLiteral("O Código desta conta já foi informado.")
+                              : QString();
+}
+
+void DeleteAllAccounts(Database& db, Interaction& ui, int inscMun) {
+    Transaction tx(db);
+    ReopenDeclarant(db, ui, inscMun);
+    db.exec(QStringLiteral("delete from CtaServ where ctrInscMun = %1").arg(inscMun));
+    tx.commit();
+}
+
+}  // namespace vardo

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "db/Dataset.h"
+
+namespace vardo {
+
+class Interaction;
+
+// The chart of service accounts of a bank. Its accounts are the rows a bank
+// bookkeeping declares, so a renamed account is carried into the open ones.
+class CtaServRules : public DatasetRules {
+public:
+    CtaServRules(Interaction& ui, int inscMun) : m_ui(ui), m_inscMun(inscMun) {}
+
+    // Sets up the dataset over the declarant's accounts, with these rules and
+    // the field handlers of the account grid.
+    void attach(Dataset& ds);
+
+    void onNewRecord(Dataset& ds) override;
+    void beforeEdit(Dataset& ds) override;
+    void beforePost(Dataset& ds) override;
+    void afterPost(Dataset& ds) override;
+    void beforeDelete(Dataset& ds) override;
+    QString onPostError(Dataset& ds, const DbError& e) override;
+
+private:
+    Interaction& m_ui;
+    int m_inscMun;
+    QVariant m_editedCode;  // the account code when the edit began; null otherwise
+};
+
+// Empties the declarant's chart of accounts ("Exclui todas as Contas"): the
+// prepared declarations are reopened and every account row is deleted, in one
+// transaction. The caller asks for confirmation first. Throws DbError after
+// rolling everything back.
+void DeleteAllAccounts(Database& db, Interaction& ui, int inscMun);
+
+}  // namespace vardo

@@ -1,0 +1,523 @@
+#include "CadCont.h"
+
+#include "DatasetModel.h"
+#include "Interaction.h"
+#include "Rejection.h"
+#include "Session.h"
+#include "model/Bookkeeping.h"
+#include "rules/CadContribRules.h"
+#include "rules/CadTomPrestRules.h"
+#include "rules/CtaServRules.h"
+#include "rules/DocFiscRules.h"
+#include "rules/FormatFloat.h"
+#include "rules/ListaDeErros.h"
+#include "rules/QuadSocRules.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace vardo {
+
+namespace {
+enum Tab { kDados, kTipos, kQuadSoc, kContas, kDocFisc, kResp, kTomPrest };
+
+// Captions of the type boxes, which differ a little from the type names.
+const char* const kTypeCaptions[21] = {
+    "",
+    "Demais empresas",
+    "Agência de Publicidade e Propaganda",
+    "Agência de Viagem e Operadora de Turismo",
+    "Empresa seguradora, companhia de aviação e outras",
+    "Entidade da administração pública",
+    "Prestador de serviço de limpeza, higiene, vigilância, segurança de pessoas e bens ",
+    "Sociedade de Profissionais",
+    "Táxi e Transporte Escolar",
+    "Banco e demais entidades financeiras",
+    "Equipamento Emissor de Cupom Fiscal ..........",
+    "Construtora e incorporadora imobiliária",
+    "Entidade Imune/Isenta ..........",
+    "Microempresa ..........",
+    "Regime de Estimativa",
+    "Receita Bruta Com Redução de Base de Cálculo",
+    "Simples Nacional",
+    "Planos de Saúde",
+    "Salões de Beleza, Barbearias e Congêneres",
+    "Escritório de Contabilidade - Simples Nacional",
+    "NFSE Nota Fiscal Eletrônica",
+};
+}  // namespace
+
+TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* parent)
+    : QDialog(parent), m_session(session), m_ui(ui), m_including(inscMun == 0), m_inscMun(inscMun) {
+    setObjectName(QStringLiteral("fmCadCont"));
+    setWindowTitle(QStringLiteral("VARDO - Cadastro do Declarante"));
+    auto* layout = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    bbGravar = new QPushButton(QStringLiteral("&Gravar"), this);
+    bbGravar->setObjectName(QStringLiteral("bbGravar"));
+    bbCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
+    bbCancelar->setObjectName(QStringLiteral("bbCancelar"));
+    bbVoltar = new QPushButton(QStringLiteral("&Voltar"), this);
+    bbVoltar->setObjectName(QStringLiteral("bbVoltar"));
+    for (QPushButton* b : {bbGravar, bbCancelar, bbVoltar}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    laCabecalho = new QLabel(this);
+    laCabecalho->setObjectName(QStringLiteral("laCabecalho"));
+    layout->addWidget(laCabecalho);
+
+    openDatasets(inscMun);
+
+    pcCadastro = new QTabWidget(this);
+    pcCadastro->setObjectName(QStringLiteral("pcCadastro"));
+    pcCadastro->addTab(buildDadosTab(), QStringLiteral("Dados do Declarante"));
+    pcCadastro->addTab(buildTiposTab(), QStringLiteral("Tipo de Escrituração"));
+    pcCadastro->addTab(buildGridTab("tsQuadSoc", *m_quadSoc, m_quadSocModel,
+                                    {{"qscCNPJCPF", "CPF / CNPJ"},
+                                     {"qscNome", "Nome / Razão Social"},
+                                     {"qscPartic", "Participação (%)"},
+                                     {"qscNumReg", "Número"},
+                                     {"qscOrgao", "Órgão (Sigla)"},
+                                     {"qscForm", "Formação"}},
+                                    {}),
+                       QStringLiteral("Quadro Societário"));
+    pcCadastro->addTab(
+        buildGridTab(
+            "tsContas", *m_ctaServ, m_ctaServModel,
+            {{"ctaCod", "Código da Conta"}, {"ctaDesc", "Descrição"}, {"ctaAliq", "Alíquota"}},
+            QStringLiteral("Contas de Receita de Serviços Sujeitas à Incidência de VARDO")),
+        QStringLiteral("Contas de Receitas"));
+    pcCadastro->addTab(buildGridTab("tsDocFisc", *m_docFisc, m_docFiscModel,
+                                    {{"dcfEspDoc", "Espécie"},
+                                     {"dcfSerie", "Série"},
+                                     {"dcfAut", "Nº Autorização / Ano"},
+                                     {"dcfInicial", "Nº Inicial"},
+                                     {"dcfFinal", "Nº Final"}},
+                                    {}),
+                       QStringLiteral("Documentos Fiscais"));
+    pcCadastro->addTab(buildRespTab(), QStringLiteral("Responsável"));
+    pcCadastro->addTab(buildGridTab("tsTomPrest", *m_tomPrest, m_tomPrestModel,
+                                    {{"tpsTipo", "Tipo"},
+                                     {"tpsNome", "Nome Empresarial / Nome"},
+                                     {"tpsInscMun", "Inscrição Municipal"},
+                                     {"tpsCNPJCPF", "CNPJ / CPF"}},
+                                    {}),
+                       QStringLiteral("Cadastro Prest./Tom. Serviço"));
+    layout->addWidget(pcCadastro, 1);
+
+    connect(bbGravar, &QPushButton::clicked, this, &TfmCadCont::gravar);
+    connect(bbCancelar, &QPushButton::clicked, this, &TfmCadCont::cancelar);
+    connect(bbVoltar, &QPushButton::clicked, this, &QDialog::reject);
+
+    // A type has to be chosen before anything else of a declarant without one.
+    bool anyType = false;
+    for (int t = 1; t <= 20; ++t)
+        anyType |=
+            m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() == QLatin1String("V");
+    if (!m_including && !anyType) {
+        pcCadastro->setCurrentIndex(kTipos);
+        attempt([&] { m_contrib->edit(); });
+    }
+    if (m_session.mode() == OperatingMode::Xalm) {
+        bbGravar->hide();
+        for (auto* b : findChildren<QPushButton*>(QStringLiteral("bbExcluir"))) b->hide();
+        for (auto* v : findChildren<QTableView*>()) v->setEnabled(false);
+    }
+    refreshEdits();
+    applyTypeVisibility();
+    refreshButtons();
+    resize(760, 520);
+}
+
+TfmCadCont::~TfmCadCont() = default;
+
+void TfmCadCont::openDatasets(int inscMun) {
+    Database& db = m_session.db();
+    auto make = [&](std::unique_ptr<Dataset>& ds, const char* table) {
+        if (!ds) {
+            ds = std::make_unique<Dataset>(db, QLatin1String(table));
+            connect(ds.get(), &Dataset::stateChanged, this, &TfmCadCont::refreshButtons);
+        }
+    };
+    make(m_contrib, "CadContrib");
+    make(m_quadSoc, "QuadSoc");
+    make(m_ctaServ, "CtaServ");
+    make(m_docFisc, "DocFisc");
+    make(m_contResp, "ContResp");
+    make(m_tomPrest, "CadTomPrest");
+    m_contribRules = std::make_unique<CadContribRules>(m_ui);
+    m_contribRules->attach(*m_contrib, inscMun);
+    m_quadSocRules = std::make_unique<QuadSocRules>(m_ui, inscMun);
+    m_quadSocRules->attach(*m_quadSoc);
+    m_ctaServRules = std::make_unique<CtaServRules>(m_ui, inscMun);
+    m_ctaServRules->attach(*m_ctaServ);
+    m_docFiscRules = std::make_unique<DocFiscRules>(m_ui, inscMun);
+    m_docFiscRules->attach(*m_docFisc);
+    m_contRespRules = std::make_unique<ContRespRules>(m_ui, inscMun);
+    m_contRespRules->attach(*m_contResp);
+    m_tomPrestRules = std::make_unique<CadTomPrestRules>(m_ui, inscMun);
+    m_tomPrestRules->attach(*m_tomPrest);
+    try {
+        for (Dataset* ds : {m_contrib.get(), m_quadSoc.get(), m_ctaServ.get(), m_docFisc.get(),
+                            m_contResp.get(), m_tomPrest.get()})
+            ds->open();
+        if (inscMun == 0) m_contrib->append();
+    } catch (const DbError& e) {
+        m_ui.error(e.engineText());
+    }
+    m_inscMun = inscMun;
+}
+
+QLineEdit* TfmCadCont::bind(Dataset& ds, const char* field, const char* objectName,
+                            bool startsRow) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QLatin1String(objectName));
+    // Typing puts the row in edit (or starts it); the value goes through the
+    // field's entry rule when the user leaves the edit or saves.
+    connect(edit, &QLineEdit::textEdited, this, [this, &ds, startsRow] {
+        attempt([&] {
+            if (ds.current() < 0 && startsRow) ds.append();
+            if (ds.current() >= 0) ds.edit();
+        });
+    });
+    connect(
+        edit, &QLineEdit::editingFinished, this, [this, edit, &ds, f = QString::fromLatin1(field)] {
+            if (m_refreshing || ds.current() < 0 || !ds.isEditing() || edit->text() == ds.text(f))
+                return;
+            attempt([&] { ds.setText(f, edit->text()); });
+        });
+    m_edits.push_back({edit, {&ds, QString::fromLatin1(field)}});
+    return edit;
+}
+
+QWidget* TfmCadCont::buildDadosTab() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsDados"));
+    auto* form = new QFormLayout(page);
+    Dataset& c = *m_contrib;
+    form->addRow(QStringLiteral("* Nome Empresarial / Nome"), bind(c, "ctrNome", "dbedNome"));
+    form->addRow(QStringLiteral("* Rua, Av., Praça, etc."), bind(c, "ctrEndRua", "dbedRua"));
+    form->addRow(QStringLiteral("* Número"), bind(c, "ctrEndNum", "dbedNum"));
+    form->addRow(QStringLiteral("Complemento"), bind(c, "ctrEndCompl", "dbedCompl"));
+    form->addRow(QStringLiteral("Bairro ou Distrito"), bind(c, "ctrEndBairro", "dbedBairro"));
+    form->addRow(QStringLiteral("* CEP"), bind(c, "ctrEndCEP", "dbedCEP"));
+    form->addRow(QStringLiteral("* Correio Eletrônico"), bind(c, "ctrEndEMail", "dbedEMail"));
+    form->addRow(QStringLiteral("* Telefone"), bind(c, "ctrEndFone", "dbedFone"));
+    form->addRow(QStringLiteral("* CNPJ / CPF"), bind(c, "ctrCNPJCPF", "dbedCNPJCPF"));
+    QLineEdit* insc = bind(c, "ctrInscMun", "dbedInscMun");
+    insc->setReadOnly(!m_including);
+    insc->setMaxLength(8);
+    form->addRow(QStringLiteral("* Inscrição Municipal"), insc);
+    form->addRow(QStringLiteral("* Município"), bind(c, "ctrEndMun", "dbedMun"));
+    form->addRow(QStringLiteral("* UF"), bind(c, "ctrEndUF", "dbedUF"));
+    form->addRow(new QLabel(QStringLiteral("* Campos de preenchimento obrigatório"), page));
+    return page;
+}
+
+QWidget* TfmCadCont::buildTiposTab() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsTipos"));
+    auto* layout = new QVBoxLayout(page);
+    auto* group = new QGroupBox(QStringLiteral("Tipos de Escrituração"), page);
+    auto* boxes = new QVBoxLayout(group);
+    for (int t = 1; t <= 20; ++t) {
+        auto* box = new QCheckBox(QString::fromUtf8(kTypeCaptions[t]), group);
+        box->setObjectName(QStringLiteral("cbTipo%1").arg(t));
+        // Cleaning and micro-enterprise types are no longer offered; their
+        // stored flags are kept as they are.
+        if (t == 6 || t == 13) {
+            box->setVisible(false);
+            box->setEnabled(false);
+        }
+        connect(box, &QCheckBox::toggled, this, [this, t](bool on) {
+            if (m_refreshing) return;
+            attempt([&] {
+                m_contrib->setValue(QLatin1String(Escrit(t).flagColumn),
+                                    on ? QStringLiteral("V") : QStringLiteral("F"));
+            });
+            applyTypeVisibility();
+        });
+        boxes->addWidget(box);
+        m_typeBoxes.push_back({box, t});
+    }
+    layout->addWidget(group);
+    auto* aut = new QGroupBox(QStringLiteral(" Nº Autorização "), page);
+    auto* autForm = new QFormLayout(aut);
+    m_autCupom = bind(*m_contrib, "ctrAutCupom", "dbedAutCupom");
+    m_autImune = bind(*m_contrib, "ctrAutImune", "dbedAutImune");
+    autForm->addRow(QStringLiteral("Cupom Fiscal"), m_autCupom);
+    autForm->addRow(QStringLiteral("Imune/Isenta"), m_autImune);
+    layout->addWidget(aut);
+    return page;
+}
+
+QWidget* TfmCadCont::buildGridTab(const char* name, Dataset& ds, DatasetModel*& model,
+                                  const std::vector<std::pair<QString, QString>>& columns,
+                                  const QString& title) {
+    auto* page = new QWidget;
+    page->setObjectName(QLatin1String(name));
+    auto* layout = new QVBoxLayout(page);
+    if (!title.isEmpty()) layout->addWidget(new QLabel(title, page));
+    std::vector<DatasetModel::Column> cols;
+    for (const auto& [field, caption] : columns) cols.push_back({field, caption});
+    model = new DatasetModel(ds, cols, m_ui, page);
+    auto* view = new QTableView(page);
+    view->setObjectName(QStringLiteral("dbg") + QLatin1String(name).mid(2));
+    view->setModel(model);
+    view->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(view);
+    // Insert adds a row, as in any grid of the program.
+    auto* insert = new QShortcut(QKeySequence(Qt::Key_Insert), view);
+    connect(insert, &QShortcut::activated, this, [this, &ds] { attempt([&] { ds.append(); }); });
+    auto* remove = new QPushButton(QStringLiteral("&Excluir"), page);
+    remove->setObjectName(QStringLiteral("bbExcluir"));
+    connect(remove, &QPushButton::clicked, this, [this, &ds, view] {
+        if (m_session.mode() == OperatingMode::Xalm) {
+            m_ui.error(QStringLiteral("Função não permitida no modo XALM"));
+            return;
+        }
+        if (ds.rowCount() == 0) return;
+        if (view->currentIndex().isValid())
+            attempt([&] { ds.setCurrent(view->currentIndex().row()); });
+        if (!m_ui.confirm(QStringLiteral("Confirma a exclusão do registro selecionado ?"))) return;
+        attempt([&] { ds.remove(); });
+    });
+    layout->addWidget(remove, 0, Qt::AlignLeft);
+    return page;
+}
+
+QWidget* TfmCadCont::buildRespTab() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsResp"));
+    auto* form = new QFormLayout(page);
+    Dataset& r = *m_contResp;
+    form->addRow(QStringLiteral("* Nome / Nome Empresarial"),
+                 bind(r, "ctdNome", "dbedRespNome", true));
+    form->addRow(QStringLiteral("* CPF / CNPJ"), bind(r, "ctdCNPJCPF", "dbedRespCNPJCPF", true));
+    form->addRow(QStringLiteral("CRC"), bind(r, "ctdCRC", "dbedRespCRC", true));
+    form->addRow(QStringLiteral("* Rua, Av., Praça, etc."),
+                 bind(r, "ctdEndRua", "dbedRespRua", true));
+    form->addRow(QStringLiteral("* Número"), bind(r, "ctdEndNum", "dbedRespNum", true));
+    form->addRow(QStringLiteral("Complemento"), bind(r, "ctdEndCompl", "dbedRespCompl", true));
+    form->addRow(QStringLiteral("Bairro ou Distrito"),
+                 bind(r, "ctdEndBairro", "dbedRespBairro", true));
+    form->addRow(QStringLiteral("* CEP"), bind(r, "ctdEndCEP", "dbedRespCEP", true));
+    form->addRow(QStringLiteral("* Município"), bind(r, "ctdEndMun", "dbedRespMun", true));
+    form->addRow(QStringLiteral("* UF"), bind(r, "ctdEndUF", "dbedRespUF", true));
+    form->addRow(QStringLiteral("* Telefone"), bind(r, "ctdEndFone", "dbedRespFone", true));
+    form->addRow(QStringLiteral("* Correio Eletrônico"),
+                 bind(r, "ctdEndEMail", "dbedRespEMail", true));
+    return page;
+}
+
+bool TfmCadCont::attempt(const std::function<void()>& op) {
+    try {
+        op();
+        return true;
+    } catch (const Rejection& r) {
+        m_ui.error(r.message());
+    } catch (const DbError& e) {
+        m_ui.error(QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText()));
+    }
+    return false;
+}
+
+void TfmCadCont::refreshEdits() {
+    m_refreshing = true;
+    for (auto& [edit, binding] : m_edits) {
+        Dataset* ds = binding.first;
+        edit->setText(ds->current() >= 0 ? ds->text(binding.second) : QString());
+    }
+    for (auto& [box, t] : m_typeBoxes)
+        box->setChecked(m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
+                        QLatin1String("V"));
+    const QVariant insc = m_contrib->value(QStringLiteral("ctrInscMun"));
+    laCabecalho->setText(QStringLiteral("%1   %2   %3")
+                             .arg(m_contrib->value(QStringLiteral("ctrNome")).toString(),
+                                  insc.isNull()
+                                      ? QString()
+                                      : FormatFloat(QStringLiteral("000000'-'0'-'0"), insc.toInt()),
+                                  m_contrib->text(QStringLiteral("ctrCNPJCPF"))));
+    m_refreshing = false;
+}
+
+void TfmCadCont::applyTypeVisibility() {
+    auto ticked = [&](int t) {
+        return m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
+               QLatin1String("V");
+    };
+    pcCadastro->setTabVisible(kContas, ticked(9));
+    pcCadastro->setTabVisible(kQuadSoc, ticked(7) || ticked(19));
+    m_autCupom->setEnabled(ticked(10));
+    m_autImune->setEnabled(ticked(12));
+    if (m_contrib->isEditing() && !m_refreshing) {
+        // An authorisation without its type goes.
+        for (const auto& [t, field] : {std::pair{10, "ctrAutCupom"}, std::pair{12, "ctrAutImune"},
+                                       std::pair{13, "ctrAutMicEmp"}})
+            if (!ticked(t) && !m_contrib->value(QLatin1String(field)).isNull())
+                m_contrib->setValue(QLatin1String(field), QVariant());
+    }
+}
+
+bool TfmCadCont::anyEditing() const {
+    for (const Dataset* ds : {m_contrib.get(), m_quadSoc.get(), m_ctaServ.get(), m_docFisc.get(),
+                              m_contResp.get(), m_tomPrest.get()})
+        if (ds && ds->isEditing()) return true;
+    return false;
+}
+
+void TfmCadCont::refreshButtons() {
+    if (!bbGravar) return;
+    const bool editing = anyEditing();
+    bbGravar->setEnabled(editing);
+    bbCancelar->setEnabled(editing);
+}
+
+int TfmCadCont::currentTab() const {
+    return pcCadastro->currentIndex();
+}
+
+void TfmCadCont::gravar() {
+    if (m_session.mode() == OperatingMode::Xalm) {
+        m_ui.error(QStringLiteral("Função não permitida no modo XALM"));
+        return;
+    }
+    // Values still in an edit go through their entry rules first.
+    for (auto& [edit, binding] : m_edits) {
+        Dataset* ds = binding.first;
+        if (ds->current() >= 0 && ds->isEditing() && edit->text() != ds->text(binding.second))
+            if (!attempt([&] { ds->setText(binding.second, edit->text()); })) return;
+    }
+    if (currentTab() == kTipos && !m_including) {
+        bool anyType = false;
+        for (int t = 1; t <= 20; ++t)
+            anyType |= m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
+                       QLatin1String("V");
+        if (!anyType) {
+            m_ui.error(QStringLiteral(
+                "É necessário informar o(s) tipo(s) de escrituração que serão utilizados."));
+            return;
+        }
+    }
+    if (m_contrib->isEditing()) {
+        if (!attempt([&] { m_contrib->post(); })) return;
+        const int insc = m_contrib->value(QStringLiteral("ctrInscMun")).toInt();
+        // A new declarant: its detail rows now belong to the number just saved.
+        if (insc != m_inscMun) openDatasets(insc);
+    }
+    for (Dataset* ds :
+         {m_ctaServ.get(), m_quadSoc.get(), m_docFisc.get(), m_contResp.get(), m_tomPrest.get()})
+        if (ds->isEditing() && !attempt([&] { ds->post(); })) return;
+    if (currentTab() == kQuadSoc) {
+        Database& db = m_session.db();
+        const bool society =
+            db.scalar(QStringLiteral("select ctrEscSocProf from CadContrib where ctrInscMun = %1")
+                          .arg(m_inscMun))
+                .toString() == QLatin1String("V");
+        if (society && m_quadSoc->rowCount() <= 1) {
+            m_ui.error(QStringLiteral(
+                "A sociedade de profissionais deve conter no mínimo dois sócios ou profissionais "
+                "relacionados."));
+            return;
+        }
+        const double total =
+            db.scalar(QStringLiteral(
+                          "select coalesce(sum(qscPartic), 0) from QuadSoc where ctrInscMun = %1")
+                          .arg(m_inscMun))
+                .toDouble();
+        if (total > 100) {
+            m_ui.error(QStringLiteral("Soma das participações societárias maior do que %1. "
+                                      "Percentuais informados somam %2%3.")
+                           .arg(QStringLiteral("100%"), FormatFloat(QStringLiteral("0.00"), total),
+                                QStringLiteral("%")));
+            return;
+        }
+    }
+    m_result = m_inscMun;
+    refreshEdits();
+    applyTypeVisibility();
+    refreshButtons();
+    if (m_including) nextInclusionTab(true);
+}
+
+void TfmCadCont::cancelar() {
+    for (Dataset* ds : {m_contrib.get(), m_quadSoc.get(), m_ctaServ.get(), m_docFisc.get(),
+                        m_contResp.get(), m_tomPrest.get()})
+        ds->cancel();
+    refreshEdits();
+    applyTypeVisibility();
+    refreshButtons();
+    if (!m_including) return;
+    if (currentTab() == kDados) {
+        QDialog::reject();
+        return;
+    }
+    if (currentTab() == kTipos) return;
+    nextInclusionTab(false);
+}
+
+void TfmCadCont::nextInclusionTab(bool saved) {
+    auto ticked = [&](int t) {
+        return m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
+               QLatin1String("V");
+    };
+    switch (currentTab()) {
+        case kDados:
+            pcCadastro->setCurrentIndex(kTipos);
+            break;
+        case kTipos:
+            if (!saved) return;
+            pcCadastro->setCurrentIndex(ticked(7) ? kQuadSoc : ticked(9) ? kContas : kDocFisc);
+            break;
+        case kQuadSoc:
+            pcCadastro->setCurrentIndex(ticked(9) ? kContas : kDocFisc);
+            break;
+        case kContas:
+            pcCadastro->setCurrentIndex(kDocFisc);
+            break;
+        case kDocFisc:
+            pcCadastro->setCurrentIndex(kResp);
+            break;
+        case kResp:
+            pcCadastro->setCurrentIndex(kTomPrest);
+            break;
+        default:
+            QDialog::accept();
+            break;
+    }
+}
+
+void TfmCadCont::done(int r) {
+    // An untouched new declarant is simply dropped.
+    if (m_including && m_contrib->state() == Dataset::State::Insert &&
+        m_contrib->value(QStringLiteral("ctrInscMun")).isNull() &&
+        m_contrib->value(QStringLiteral("ctrNome")).isNull() &&
+        m_contrib->value(QStringLiteral("ctrCNPJCPF")).isNull())
+        m_contrib->cancel();
+    if (anyEditing()) {
+        m_ui.warn(QStringLiteral("Grave ou cancele suas alterações antes de fechar esta janela."));
+        return;
+    }
+    QDialog::done(r);
+}
+
+void TfmCadCont::closeEvent(QCloseEvent* event) {
+    done(QDialog::Rejected);
+    if (isVisible()) event->ignore();
+}
+
+}  // namespace vardo

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "db/Dataset.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace vardo {
+
+class CadContribRules;
+class CadTomPrestRules;
+class ContRespRules;
+class CtaServRules;
+class DatasetModel;
+class DocFiscRules;
+class Interaction;
+class QuadSocRules;
+class Session;
+
+// The register of one declarant: its own row, the bookkeeping types, partners,
+// revenue accounts, authorised documents, responsible person and the takers
+// and providers it deals with. Inclusion leads the user through the tabs.
+class TfmCadCont : public QDialog {
+    Q_OBJECT
+public:
+    // inscMun 0 includes a new declarant.
+    TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* parent = nullptr);
+    ~TfmCadCont() override;
+
+    bool including() const { return m_including; }
+    // The registration number saved, once saved.
+    int result() const { return m_result; }
+    Dataset& declarant() { return *m_contrib; }
+
+    void gravar();
+    void cancelar();
+
+protected:
+    void done(int r) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* buildDadosTab();
+    QWidget* buildTiposTab();
+    QWidget* buildGridTab(const char* name, Dataset& ds, DatasetModel*& model,
+                          const std::vector<std::pair<QString, QString>>& columns,
+                          const QString& title);
+    QWidget* buildRespTab();
+    QLineEdit* bind(Dataset& ds, const char* field, const char* objectName, bool startsRow = false);
+    void openDatasets(int inscMun);
+    void refreshEdits();
+    void applyTypeVisibility();
+    void refreshButtons();
+    bool anyEditing() const;
+    void nextInclusionTab(bool saved);
+    bool attempt(const std::function<void()>& op);
+    int currentTab() const;
+
+    Session& m_session;
+    Interaction& m_ui;
+    bool m_including;
+    int m_inscMun;
+    int m_result = 0;
+
+    std::unique_ptr<Dataset> m_contrib, m_quadSoc, m_ctaServ, m_docFisc, m_contResp, m_tomPrest;
+    std::unique_ptr<CadContribRules> m_contribRules;
+    std::unique_ptr<QuadSocRules> m_quadSocRules;
+    std::unique_ptr<CtaServRules> m_ctaServRules;
+    std::unique_ptr<DocFiscRules> m_docFiscRules;
+    std::unique_ptr<ContRespRules> m_contRespRules;
+    std::unique_ptr<CadTomPrestRules> m_tomPrestRules;
+    DatasetModel* m_quadSocModel = nullptr;
+    DatasetModel* m_ctaServModel = nullptr;
+    DatasetModel* m_docFiscModel = nullptr;
+    DatasetModel* m_tomPrestModel = nullptr;
+
+    QTabWidget* pcCadastro = nullptr;
+    QLabel* laCabecalho = nullptr;
+    QPushButton* bbGravar = nullptr;
+    QPushButton* bbCancelar = nullptr;
+    QPushButton* bbVoltar = nullptr;
+    std::vector<std::pair<QLineEdit*, std::pair<Dataset*, QString>>> m_edits;
+    std::vector<std::pair<QCheckBox*, int>> m_typeBoxes;
+    QLineEdit* m_autCupom = nullptr;
+    QLineEdit* m_autImune = nullptr;
+    bool m_refreshing = false;
+};
+
+}  // namespace vardo

@@ -1,0 +1,110 @@
+#include "TestHome.h"
+
+#include "CadCont.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vardo;
+using vardo::test::TestHome;
+
+namespace {
+
+class CadCont : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session = home.session();
+        ASSERT_TRUE(session->start());
+    }
+    template <typename T>
+    T* find(QWidget* w, const char* name) {
+        return w->findChild<T*>(QLatin1String(name));
+    }
+    // Types into an edit as a user does, leaving it afterwards.
+    void type(QWidget* form, const char* name, const QString& text) {
+        auto* edit = find<QLineEdit>(form, name);
+        ASSERT_NE(edit, nullptr) << name;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        emit edit->editingFinished();
+    }
+    QString tab(QWidget* form) {
+        auto* tabs = find<QTabWidget>(form, "pcCadastro");
+        return tabs->tabText(tabs->currentIndex());
+    }
+    TestHome home;
+    std::unique_ptr<Session> session;
+    RecordingInteraction ui;
+};
+
+TEST_F(CadCont, InclusionLeadsThroughTheTabs) {
+    TfmCadCont form(*session, ui, 0);
+    form.show();
+    EXPECT_EQ(tab(&form), "Dados do Declarante");
+    EXPECT_EQ(find<QLineEdit>(&form, "dbedMun")->text(), "Quelmar");
+    EXPECT_EQ(find<QLineEdit>(&form, "dbedUF")->text(), "RS");
+    type(&form, "dbedInscMun", "00123420");
+    type(&form, "dbedNome", "Sociedade Um");
+    type(&form, "dbedCNPJCPF", "11222333000181");
+    type(&form, "dbedRua", "Rua A");
+    type(&form, "dbedNum", "10");
+    type(&form, "dbedCEP", "90000000");
+    type(&form, "dbedFone", "(51)3333-4444");
+    type(&form, "dbedEMail", "um@exemplo.com.br");
+    auto* gravar = find<QPushButton>(&form, "bbGravar");
+    EXPECT_TRUE(gravar->isEnabled());
+    gravar->click();
+    EXPECT_TRUE(ui.texts("error").isEmpty()) << ui.texts("error").join('\n').toStdString();
+    EXPECT_EQ(
+        session->db().scalar("select ctrNome from CadContrib where ctrInscMun = 123420").toString(),
+        "Sociedade Um");
+    EXPECT_EQ(tab(&form), QString::fromUtf8("Tipo de Escrituração"));
+
+    // A society of professionals: the partners' tab comes next.
+    find<QCheckBox>(&form, "cbTipo7")->click();
+    gravar->click();
+    EXPECT_EQ(tab(&form), QString::fromUtf8("Quadro Societário"));
+    EXPECT_EQ(session->db().scalar("select ctrEscSocProf from CadContrib").toString(), "V");
+    form.grab().save(QDir(QCoreApplication::applicationDirPath()).filePath("cadcont-quadsoc.png"));
+
+    // Cancelling moves on as a save would.
+    find<QPushButton>(&form, "bbCancelar")->setEnabled(true);
+    form.cancelar();
+    EXPECT_EQ(tab(&form), "Documentos Fiscais");
+    form.cancelar();
+    EXPECT_EQ(tab(&form), QString::fromUtf8("Responsável"));
+    form.cancelar();
+    EXPECT_EQ(tab(&form), QString::fromUtf8("Cadastro Prest./Tom. Serviço"));
+    form.cancelar();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), 123420);
+}
+
+TEST_F(CadCont, ARefusedSaveKeepsWhatTheUserTyped) {
+    TfmCadCont form(*session, ui, 0);
+    form.show();
+    type(&form, "dbedInscMun", "00123420");
+    type(&form, "dbedNome", "Loja");
+    type(&form, "dbedCNPJCPF", "11111111111");
+    find<QPushButton>(&form, "bbGravar")->click();
+    ASSERT_EQ(ui.texts("error").size(), 1);
+    EXPECT_TRUE(ui.texts("error")[0].contains(QString::fromUtf8("CNPJ/CPF inválido")));
+    EXPECT_EQ(find<QLineEdit>(&form, "dbedNome")->text(), "Loja");
+    EXPECT_EQ(find<QLineEdit>(&form, "dbedCNPJCPF")->text(), "11111111111");
+    EXPECT_EQ(tab(&form), "Dados do Declarante");
+    EXPECT_EQ(session->db().scalar("select count(*) from CadContrib").toInt(), 0);
+    // Closing with pending changes is refused.
+    find<QPushButton>(&form, "bbVoltar")->click();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(ui.texts("warn").last(),
+              QString::fromUtf8("Grave ou cancele suas alterações antes de fechar esta janela."));
+}
+
+}  // namespace
