@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
@@ -119,6 +120,28 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
                        QStringLiteral("Cadastro Prest./Tom. Serviço"));
     layout->addWidget(pcCadastro, 1);
 
+    connect(pcCadastro, &QTabWidget::currentChanged, this, [this](int to) {
+        if (m_switching) {
+            m_lastTab = to;
+            return;
+        }
+        const int from = m_lastTab;
+        if (!mayLeaveTab(from)) {
+            m_switching = true;
+            pcCadastro->setCurrentIndex(from);
+            m_switching = false;
+            return;
+        }
+        m_lastTab = to;
+        // A declarant without any type is asked for one as soon as it gets here.
+        if (to == kTipos && !m_including && !m_contrib->isEditing()) {
+            bool anyType = false;
+            for (int t = 1; t <= 20; ++t)
+                anyType |= m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
+                           QLatin1String("V");
+            if (!anyType) attempt([&] { m_contrib->edit(); });
+        }
+    });
     connect(bbGravar, &QPushButton::clicked, this, &TfmCadCont::gravar);
     connect(bbCancelar, &QPushButton::clicked, this, &TfmCadCont::cancelar);
     connect(bbVoltar, &QPushButton::clicked, this, &QDialog::reject);
@@ -129,7 +152,9 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
         anyType |=
             m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() == QLatin1String("V");
     if (!m_including && !anyType) {
+        m_switching = true;
         pcCadastro->setCurrentIndex(kTipos);
+        m_switching = false;
         attempt([&] { m_contrib->edit(); });
     }
     if (m_session.mode() == OperatingMode::Xalm) {
@@ -186,6 +211,19 @@ QLineEdit* TfmCadCont::bind(Dataset& ds, const char* field, const char* objectNa
                             bool startsRow) {
     auto* edit = new QLineEdit;
     edit->setObjectName(QLatin1String(objectName));
+    const QString f = QLatin1String(field);
+    // Free texts that later travel inside SQL and files refuse quotes and the
+    // ordinal signs; registration numbers take digits only.
+    static const QStringList freeTexts{QStringLiteral("ctrNome"),      QStringLiteral("ctrEndRua"),
+                                       QStringLiteral("ctrEndBairro"), QStringLiteral("ctrEndMun"),
+                                       QStringLiteral("ctdNome"),      QStringLiteral("ctdEndRua"),
+                                       QStringLiteral("ctdEndBairro"), QStringLiteral("ctdEndMun")};
+    if (freeTexts.contains(f))
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QString::fromUtf8("[^\"'ª°º\\r\\n]*")), edit));
+    if (f == QLatin1String("ctrInscMun"))
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     // Typing puts the row in edit (or starts it); the value goes through the
     // field's entry rule when the user leaves the edit or saves.
     connect(edit, &QLineEdit::textEdited, this, [this, &ds, startsRow] {
@@ -345,6 +383,11 @@ void TfmCadCont::refreshEdits() {
     for (auto& [box, t] : m_typeBoxes)
         box->setChecked(m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
                         QLatin1String("V"));
+    if (m_semPlano) {
+        m_semPlano->setChecked(m_contrib->value(QStringLiteral("ctrTemPlCtas")).toString() ==
+                               QLatin1String("F"));
+        m_semPlano->setEnabled(m_ctaServ->rowCount() == 0);
+    }
     const QVariant insc = m_contrib->value(QStringLiteral("ctrInscMun"));
     laCabecalho->setText(QStringLiteral("%1   %2   %3")
                              .arg(m_contrib->value(QStringLiteral("ctrNome")).toString(),
@@ -447,11 +490,154 @@ void TfmCadCont::gravar() {
             return;
         }
     }
+    // Editing a declarant's data runs the responsible person's checks too.
+    if (!m_including && currentTab() == kDados && m_contResp->rowCount() > 0) {
+        const bool ok = attempt([&] {
+            m_contResp->edit();
+            m_contResp->post();
+        });
+        if (!ok) {
+            m_contResp->cancel();
+            m_switching = true;
+            pcCadastro->setCurrentIndex(kResp);
+            m_switching = false;
+        }
+    }
     m_result = m_inscMun;
     refreshEdits();
     applyTypeVisibility();
     refreshButtons();
     if (m_including) nextInclusionTab(true);
+}
+
+bool TfmCadCont::mayLeaveTab(int from) {
+    const QString pending =
+        QStringLiteral("Grave ou cancele suas alterações antes de mudar esta pasta.");
+    switch (from) {
+        case kDados:
+            if (m_contrib->isEditing()) {
+                m_ui.warn(
+                    QStringLiteral("Grave ou cancele suas alterações antes de sair da pasta de "
+                                   "dados do declarante."));
+                return false;
+            }
+            return true;
+        case kTipos: {
+            if (m_contrib->isEditing()) {
+                m_ui.warn(pending);
+                for (const auto& [t, edit] : {std::pair{10, m_autCupom}, std::pair{12, m_autImune}})
+                    if (m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
+                            QLatin1String("V") &&
+                        edit->text().trimmed().isEmpty())
+                        m_ui.warn(QStringLiteral("escrituração \"%1\" sem autorização")
+                                      .arg(QString::fromUtf8(Escrit(t).description)));
+                return false;
+            }
+            bool anyType = false;
+            for (int t = 1; t <= 20; ++t)
+                anyType |= m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
+                           QLatin1String("V");
+            if (!anyType && !m_including) {
+                m_ui.warn(QStringLiteral(
+                    "É necessário informar o(s) tipo(s) de escrituração que serão utilizados."));
+                return false;
+            }
+            return true;
+        }
+        case kContas:
+            if (m_contrib->value(QStringLiteral("ctrTemPlCtas")).toString() == QLatin1String("V") &&
+                m_ctaServ->current() >= 0) {
+                const double max = m_session.db()
+                                       .scalar(QStringLiteral("select cfgAliqMaxPerm from Config"))
+                                       .toDouble();
+                const QVariant rate = m_ctaServ->value(QStringLiteral("ctaAliq"));
+                QString problem;
+                if (m_ctaServ->value(QStringLiteral("ctaCod")).toString().trimmed().isEmpty())
+                    problem = NaoInformado(QStringLiteral("Código da conta"));
+                else if (m_ctaServ->value(QStringLiteral("ctaDesc")).toString().trimmed().isEmpty())
+                    problem = NaoInformado(QStringLiteral("Descrição da conta"));
+                else if (rate.isNull() || rate.toDouble() == 0)
+                    problem = NaoInformado(QStringLiteral("Campo \"Alíquota\""));
+                else if (rate.toDouble() > max)
+                    problem = QStringLiteral("Alíquota maior do que o máximo permitido (%1%).")
+                                  .arg(FormatFloat(QStringLiteral("0.00"), max));
+                if (!problem.isEmpty()) {
+                    m_ui.error(problem);
+                    return false;
+                }
+            }
+            [[fallthrough]];
+        case kQuadSoc:
+        case kDocFisc:
+        case kTomPrest: {
+            Dataset* ds = from == kContas    ? m_ctaServ.get()
+                          : from == kQuadSoc ? m_quadSoc.get()
+                          : from == kDocFisc ? m_docFisc.get()
+                                             : m_tomPrest.get();
+            if (ds->isEditing()) {
+                m_ui.warn(pending);
+                return false;
+            }
+            return true;
+        }
+        case kResp:
+            if (m_contResp->isEditing()) {
+                m_ui.warn(pending);
+                return false;
+            }
+            return true;
+        default:
+            return true;
+    }
+}
+
+QWidget* TfmCadCont::buildContasTab() {
+    QWidget* page = buildGridTab(
+        "tsContas", *m_ctaServ, m_ctaServModel,
+        {{"ctaCod", "Código da Conta"}, {"ctaDesc", "Descrição"}, {"ctaAliq", "Alíquota"}},
+        QStringLiteral("Contas de Receita de Serviços Sujeitas à Incidência de VARDO"));
+    m_contasGrid = page->findChild<QTableView*>();
+    auto* layout = static_cast<QVBoxLayout*>(page->layout());
+    layout->insertWidget(
+        1, new QLabel(QStringLiteral("Preenchimento obrigatório somente para bancos, financeiras e "
+                                     "corretoras "),
+                      page));
+    m_semPlano = new QCheckBox(
+        QStringLiteral("Assinale o quadro ao lado caso a empresa não possua plano de contas"),
+        page);
+    m_semPlano->setObjectName(QStringLiteral("cbSemPlano"));
+    // Ticked means no chart of accounts: the flag holds the opposite.
+    connect(m_semPlano, &QCheckBox::toggled, this, [this](bool none) {
+        m_contasGrid->setEnabled(!none && m_session.mode() == OperatingMode::Contrib);
+        if (m_refreshing) return;
+        attempt([&] {
+            m_contrib->setValue(QStringLiteral("ctrTemPlCtas"),
+                                none ? QStringLiteral("F") : QStringLiteral("V"));
+        });
+    });
+    layout->addWidget(m_semPlano);
+    auto* row = new QHBoxLayout;
+    auto* importar = new QPushButton(QStringLiteral("Importar plano de contas"), page);
+    importar->setObjectName(QStringLiteral("bbImportarPlano"));
+    importar->setEnabled(false);  // the chart-of-accounts import arrives with its own release
+    auto* excluirTodas = new QPushButton(QStringLiteral("Exclui todas as Contas"), page);
+    excluirTodas->setObjectName(QStringLiteral("bbExcluiTodas"));
+    connect(excluirTodas, &QPushButton::clicked, this, [this] {
+        if (!m_ui.confirm(QStringLiteral("Confirma exclusão de todo o plano de contas?"))) return;
+        attempt([&] {
+            DeleteAllAccounts(m_session.db(), m_ui, m_inscMun);
+            m_ctaServ->open();
+        });
+        refreshEdits();
+    });
+    const bool contrib = m_session.mode() == OperatingMode::Contrib;
+    importar->setVisible(contrib);
+    excluirTodas->setVisible(contrib);
+    row->addWidget(importar);
+    row->addWidget(excluirTodas);
+    row->addStretch();
+    layout->addLayout(row);
+    return page;
 }
 
 void TfmCadCont::cancelar() {
@@ -471,6 +657,12 @@ void TfmCadCont::cancelar() {
 }
 
 void TfmCadCont::nextInclusionTab(bool saved) {
+    // The program moves the user on; the leaving rules are for the user's own clicks.
+    struct Guard {
+        bool& flag;
+        Guard(bool& f) : flag(f) { flag = true; }
+        ~Guard() { flag = false; }
+    } guard(m_switching);
     auto ticked = [&](int t) {
         return m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
                QLatin1String("V");

@@ -66,6 +66,8 @@ private:
     void nextInclusionTab(bool saved);
     bool attempt(const std::function<void()>& op);
     int currentTab() const;
+    bool mayLeaveTab(int from);
+    QWidget* buildContasTab();
 
     Session& m_session;
     Interaction& m_ui;
@@ -95,6 +97,10 @@ private:
     QLineEdit* m_autCupom = nullptr;
     QLineEdit* m_autImune = nullptr;
     bool m_refreshing = false;
+    bool m_switching = false;
+    int m_lastTab = 0;
+    QCheckBox* m_semPlano = nullptr;
+    QTableView* m_contasGrid = nullptr;
 };
 
 }  // namespace vardo

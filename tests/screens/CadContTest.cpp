@@ -108,3 +108,36 @@ TEST_F(CadCont, ARefusedSaveKeepsWhatTheUserTyped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CadCont, PendingChangesKeepTheUserOnTheTab) {
+    vardo::test::Insert(session->db(), "CadContrib",
+                        {{"ctrInscMun", 123420},
+                         {"ctrNome", "Loja"},
+                         {"ctrEscRecBruta", "V"},
+                         {"ctrTemPlCtas", "V"}});
+    TfmCadCont form(*session, ui, 123420);
+    form.show();
+    EXPECT_EQ(tab(&form), "Dados do Declarante");
+    EXPECT_TRUE(find<QLineEdit>(&form, "dbedInscMun")->isReadOnly());
+    auto* nome = find<QLineEdit>(&form, "dbedNome");
+    nome->setFocus();
+    QTest::keyClicks(nome, "x\"'");  // quotes are refused at the keyboard
+    EXPECT_EQ(nome->text(), "Lojax");
+    auto* tabs = find<QTabWidget>(&form, "pcCadastro");
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(tab(&form), "Dados do Declarante");
+    EXPECT_EQ(
+        ui.texts("warn").last(),
+        QString::fromUtf8(
+            "Grave ou cancele suas alterações antes de sair da pasta de dados do declarante."));
+    find<QPushButton>(&form, "bbCancelar")->click();
+    EXPECT_EQ(nome->text(), "Loja");
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(tab(&form), QString::fromUtf8("Tipo de Escrituração"));
+    EXPECT_TRUE(find<QCheckBox>(&form, "cbTipo1")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>(&form, "cbTipo6")->isVisible());
+}
+
+}  // namespace

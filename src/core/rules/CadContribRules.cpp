@@ -1,9 +1,11 @@
 #include "CadContribRules.h"
 
+#include "Rejection.h"
 #include "db/TableCatalogue.h"
 #include "model/Bookkeeping.h"
 #include "model/Reopen.h"
 #include "rules/FieldHandlers.h"
+#include "rules/FormatFloat.h"
 #include "rules/ListaDeErros.h"
 #include "rules/Validacoes.h"
 
@@ -210,6 +212,95 @@ void DeleteDeclarant(Database& db, int inscMun) {
                         .arg(QLatin1String(it->name))
                         .arg(inscMun));
     tx.commit();
+}
+
+}  // namespace vardo
+
+namespace vardo {
+
+std::optional<RegisterProblem> CheckRegisterComplete(Database& db, Interaction& ui, int inscMun) {
+    // The row goes through its own checks as if the user had saved it again.
+    auto postThrough = [&](Dataset& ds) -> std::optional<QString> {
+        try {
+            ds.open();
+            if (ds.rowCount() == 0)
+                ds.append();
+            else
+                ds.edit();
+            ds.post();
+        } catch (const Rejection& r) {
+            ds.cancel();
+            return r.message();
+        }
+        return std::nullopt;
+    };
+    {
+        Dataset ds(db, QStringLiteral("CadContrib"));
+        CadContribRules rules(ui);
+        rules.attach(ds, inscMun);
+        if (auto m = postThrough(ds))
+            return RegisterProblem{*m, QStringLiteral("Dados do Declarante")};
+    }
+    {
+        Dataset ds(db, QStringLiteral("ContResp"));
+        ContRespRules rules(ui, inscMun);
+        rules.attach(ds);
+        if (auto m = postThrough(ds)) return RegisterProblem{*m, QStringLiteral("Responsável")};
+    }
+    if (db.scalar(QStringLiteral(
+                      "select count(*) from CtaServ where ctrInscMun = %1 and ctaAliq is null")
+                      .arg(inscMun))
+            .toInt() > 0)
+        return RegisterProblem{
+            QStringLiteral("Existem contas de serviços cuja alíquota não foi informada"),
+            QStringLiteral("Contas de Receitas")};
+
+    QSqlQuery types =
+        db.exec(QStringLiteral(
+                    "select ctrEscSocProf, ctrEscEscrContSN from CadContrib where ctrInscMun = %1")
+                    .arg(inscMun));
+    const bool society = types.next() && types.value(0).toString().trimmed() == QLatin1String("V");
+    const bool office =
+        types.isValid() && types.value(1).toString().trimmed() == QLatin1String("V");
+    if (!society && !office) return std::nullopt;
+    const QString partnersTab = QStringLiteral("Quadro Societário");
+    const int partners =
+        db.scalar(QStringLiteral("select count(*) from QuadSoc where ctrInscMun = %1").arg(inscMun))
+            .toInt();
+    if (office && partners < 1)
+        return RegisterProblem{QStringLiteral("Escritório de contabilidade deve ter no mínimo um "
+                                              "sócio ou profissional relacionado."),
+                               partnersTab};
+    if (society) {
+        if (partners < 2)
+            return RegisterProblem{
+                QStringLiteral("A sociedade de profissionais deve conter no mínimo dois sócios ou "
+                               "profissionais relacionados."),
+                partnersTab};
+        if (db.scalar(
+                  QStringLiteral(
+                      "select count(*) from QuadSoc where ctrInscMun = %1 and (qscForm is null or "
+                      "trim(qscForm) = '')")
+                      .arg(inscMun))
+                .toInt() > 0)
+            return RegisterProblem{QStringLiteral("Formação do sócio deve ser informada."),
+                                   partnersTab};
+    }
+    // Compared as written with two decimals, so 33,33 + 33,33 + 33,34 is exactly 100.
+    const double total =
+        db.scalar(QStringLiteral(
+                      "select coalesce(sum(qscPartic), 0) from QuadSoc where ctrInscMun = %1")
+                      .arg(inscMun))
+            .toDouble();
+    const QString written = FormatFloat(QStringLiteral("0.00"), total);
+    if (written != QLatin1String("100,00"))
+        return RegisterProblem{
+            QStringLiteral(
+                "Soma das participações societárias deve ser de %1. Percentuais informados "
+                "somam %2%3.")
+                .arg(QStringLiteral("100%"), written, QStringLiteral("%")),
+            partnersTab};
+    return std::nullopt;
 }
 
 }  // namespace vardo

@@ -2,6 +2,8 @@
 
 #include "db/Dataset.h"
 
+#include <optional>
+
 namespace vardo {
 
 class Interaction;
@@ -52,5 +54,21 @@ extern const char* const kDeclarantHasDeclarations;
 // refused (Rejeitar) while it has monthly or annual declarations. Throws
 // DbError when the deletion fails, after rolling it all back.
 void DeleteDeclarant(Database& db, int inscMun);
+
+}  // namespace vardo
+
+namespace vardo {
+
+// What keeps a declarant's register from entering a prepared declaration, and
+// the tab of the register form where it is put right.
+struct RegisterProblem {
+    QString message;
+    QString tab;
+};
+
+// The register checks run again before a declaration is prepared: the
+// declarant's and the responsible person's rows, the rates of the accounts
+// and the partners of a professional society or accounting office.
+std::optional<RegisterProblem> CheckRegisterComplete(Database& db, Interaction& ui, int inscMun);
 
 }  // namespace vardo

@@ -168,3 +168,75 @@ TEST_F(Register, ADeclarantWithDeclarationsIsNotDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Register, TheRegisterIsCheckedAgainBeforePreparation) {
+    Dataset ds(db(), "CadContrib");
+    CadContribRules rules(ui);
+    rules.attach(ds, 0);
+    ds.open();
+    fillValid(ds);
+    ds.setValue("ctrEscSocProf", "V");
+    ds.post();
+
+    auto problem = CheckRegisterComplete(db(), ui, 123420);
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->tab, QString::fromUtf8("Responsável"));
+    EXPECT_TRUE(
+        problem->message.contains(QString::fromUtf8("CNPJ/CPF do Responsável não foi informado")));
+
+    Insert(db(), "ContResp",
+           {{"ctrInscMun", 123420},
+            {"ctdCNPJCPF", "12345678909"},
+            {"ctdNome", "Contador"},
+            {"ctdEndRua", "Rua B"},
+            {"ctdEndNum", "1"},
+            {"ctdEndCEP", "90000000"},
+            {"ctdEndMun", "Quelmar"},
+            {"ctdEndUF", "RS"},
+            {"ctdEndFone", "(51)3333-5555"},
+            {"ctdEndEMail", "c@exemplo.com.br"}});
+    struct Step {
+        std::function<void()> change;
+        QString message;  // empty: complete
+    } steps[] = {
+        {[] {},
+         QString::fromUtf8(
+             "A sociedade de profissionais deve conter no mínimo dois sócios ou profissionais "
+             "relacionados.")},
+        {[&] {
+             Insert(db(), "QuadSoc",
+                    {{"ctrInscMun", 123420},
+                     {"qscCNPJCPF", "98765432100"},
+                     {"qscPartic", 33.33},
+                     {"qscForm", "Contador"}});
+             Insert(db(), "QuadSoc",
+                    {{"ctrInscMun", 123420}, {"qscCNPJCPF", "11144477735"}, {"qscPartic", 33.33}});
+         },
+         QString::fromUtf8("Formação do sócio deve ser informada.")},
+        {[&] { db().exec("update QuadSoc set qscForm = 'Economista' where qscForm is null"); },
+         QString::fromUtf8(
+             "Soma das participações societárias deve ser de 100%. Percentuais informados somam "
+             "66,66%.")},
+        {[&] {
+             Insert(db(), "QuadSoc",
+                    {{"ctrInscMun", 123420},
+                     {"qscCNPJCPF", "12345678909"},
+                     {"qscPartic", 33.34},
+                     {"qscForm", "Contador"}});
+         },
+         QString()},
+        {[&] {
+             Insert(db(), "CtaServ", {{"ctrInscMun", 123420}, {"ctaCod", "1.01"}});
+         },
+         QString::fromUtf8("Existem contas de serviços cuja alíquota não foi informada")},
+    };
+    for (auto& step : steps) {
+        step.change();
+        problem = CheckRegisterComplete(db(), ui, 123420);
+        EXPECT_EQ(problem ? problem->message : QString(), step.message);
+    }
+}
+
+}  // namespace
