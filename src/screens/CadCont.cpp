@@ -2,6 +2,7 @@
 
 #include "DatasetModel.h"
 #include "Interaction.h"
+#include "ListDelegate.h"
 #include "Rejection.h"
 #include "Session.h"
 #include "model/Bookkeeping.h"
@@ -96,12 +97,7 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
                                      {"qscForm", "Formação"}},
                                     {}),
                        QStringLiteral("Quadro Societário"));
-    pcCadastro->addTab(
-        buildGridTab(
-            "tsContas", *m_ctaServ, m_ctaServModel,
-            {{"ctaCod", "Código da Conta"}, {"ctaDesc", "Descrição"}, {"ctaAliq", "Alíquota"}},
-            QStringLiteral("Contas de Receita de Serviços Sujeitas à Incidência de VARDO")),
-        QStringLiteral("Contas de Receitas"));
+    pcCadastro->addTab(buildContasTab(), QStringLiteral("Contas de Receitas"));
     pcCadastro->addTab(buildGridTab("tsDocFisc", *m_docFisc, m_docFiscModel,
                                     {{"dcfEspDoc", "Espécie"},
                                      {"dcfSerie", "Série"},
@@ -118,6 +114,33 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
                                      {"tpsCNPJCPF", "CNPJ / CPF"}},
                                     {}),
                        QStringLiteral("Cadastro Prest./Tom. Serviço"));
+    {
+        // Pick lists of the grids: document kinds (not the electronic invoice
+        // nor "other"), takers and providers, and the usual service rates.
+        QStringList codes, texts, kindCodes, kindTexts;
+        m_session.lists().GetList(QStringLiteral("DOCFISCAUT"), &codes, &texts);
+        for (int i = 0; i < codes.size(); ++i)
+            if (codes[i] != QLatin1String("88") && codes[i] != QLatin1String("99")) {
+                kindCodes << codes[i];
+                kindTexts << texts[i];
+            }
+        m_docFisc->setFieldHandler(
+            QStringLiteral("dcfEspDoc"),
+            {[](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t.toInt()); },
+             [kindCodes, kindTexts](const QVariant& v, bool) {
+                 const int i = int(kindCodes.indexOf(v.toString()));
+                 return i >= 0 ? kindTexts[i] : v.toString();
+             }});
+        findChild<QTableView*>(QStringLiteral("dbgDocFisc"))
+            ->setItemDelegateForColumn(0, new ListDelegate(kindCodes, kindTexts, false, this));
+        findChild<QTableView*>(QStringLiteral("dbgTomPrest"))
+            ->setItemDelegateForColumn(
+                0, new ListDelegate({QStringLiteral("T"), QStringLiteral("P")},
+                                    {QStringLiteral("Tomador"), QStringLiteral("Prestador")}, false,
+                                    this));
+        m_session.lists().GetList(QStringLiteral("ALIQISS"), &codes, &texts);
+        m_contasGrid->setItemDelegateForColumn(2, new ListDelegate(codes, texts, true, this));
+    }
     layout->addWidget(pcCadastro, 1);
 
     connect(pcCadastro, &QTabWidget::currentChanged, this, [this](int to) {
@@ -226,7 +249,8 @@ QLineEdit* TfmCadCont::bind(Dataset& ds, const char* field, const char* objectNa
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     // Typing puts the row in edit (or starts it); the value goes through the
     // field's entry rule when the user leaves the edit or saves.
-    connect(edit, &QLineEdit::textEdited, this, [this, &ds, startsRow] {
+    connect(edit, &QLineEdit::textEdited, this, [this, edit, &ds, startsRow] {
+        edit->setProperty("dirty", true);
         attempt([&] {
             if (ds.current() < 0 && startsRow) ds.append();
             if (ds.current() >= 0) ds.edit();
@@ -234,9 +258,9 @@ QLineEdit* TfmCadCont::bind(Dataset& ds, const char* field, const char* objectNa
     });
     connect(
         edit, &QLineEdit::editingFinished, this, [this, edit, &ds, f = QString::fromLatin1(field)] {
-            if (m_refreshing || ds.current() < 0 || !ds.isEditing() || edit->text() == ds.text(f))
+            if (m_refreshing || ds.current() < 0 || !ds.isEditing() || !edit->property("dirty").toBool())
                 return;
-            attempt([&] { ds.setText(f, edit->text()); });
+            if (attempt([&] { ds.setText(f, edit->text()); })) edit->setProperty("dirty", false);
         });
     m_edits.push_back({edit, {&ds, QString::fromLatin1(field)}});
     return edit;
@@ -379,6 +403,7 @@ void TfmCadCont::refreshEdits() {
     for (auto& [edit, binding] : m_edits) {
         Dataset* ds = binding.first;
         edit->setText(ds->current() >= 0 ? ds->text(binding.second) : QString());
+        edit->setProperty("dirty", false);
     }
     for (auto& [box, t] : m_typeBoxes)
         box->setChecked(m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
@@ -442,8 +467,9 @@ void TfmCadCont::gravar() {
     // Values still in an edit go through their entry rules first.
     for (auto& [edit, binding] : m_edits) {
         Dataset* ds = binding.first;
-        if (ds->current() >= 0 && ds->isEditing() && edit->text() != ds->text(binding.second))
-            if (!attempt([&] { ds->setText(binding.second, edit->text()); })) return;
+        if (ds->current() < 0 || !ds->isEditing() || !edit->property("dirty").toBool()) continue;
+        if (!attempt([&] { ds->setText(binding.second, edit->text()); })) return;
+        edit->setProperty("dirty", false);
     }
     if (currentTab() == kTipos && !m_including) {
         bool anyType = false;

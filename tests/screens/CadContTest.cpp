@@ -116,7 +116,15 @@ TEST_F(CadCont, PendingChangesKeepTheUserOnTheTab) {
                         {{"ctrInscMun", 123420},
                          {"ctrNome", "Loja"},
                          {"ctrEscRecBruta", "V"},
-                         {"ctrTemPlCtas", "V"}});
+                         {"ctrTemPlCtas", "V"},
+                         {"ctrCNPJCPF", "11222333000181"},
+                         {"ctrEndRua", "Rua A"},
+                         {"ctrEndNum", "1"},
+                         {"ctrEndCEP", "90000000"},
+                         {"ctrEndMun", "Quelmar"},
+                         {"ctrEndUF", "RS"},
+                         {"ctrEndFone", "(51)3333-4444"},
+                         {"ctrEndEMail", "l@exemplo.com.br"}});
     TfmCadCont form(*session, ui, 123420);
     form.show();
     EXPECT_EQ(tab(&form), "Dados do Declarante");
@@ -138,6 +146,16 @@ TEST_F(CadCont, PendingChangesKeepTheUserOnTheTab) {
     EXPECT_EQ(tab(&form), QString::fromUtf8("Tipo de Escrituração"));
     EXPECT_TRUE(find<QCheckBox>(&form, "cbTipo1")->isChecked());
     EXPECT_FALSE(find<QCheckBox>(&form, "cbTipo6")->isVisible());
+
+    // Without accounts the declarant may say it keeps no chart of accounts.
+    auto* semPlano = find<QCheckBox>(&form, "cbSemPlano");
+    ASSERT_NE(semPlano, nullptr);
+    EXPECT_TRUE(semPlano->isEnabled());
+    semPlano->setChecked(true);
+    EXPECT_TRUE(find<QPushButton>(&form, "bbGravar")->isEnabled());
+    find<QPushButton>(&form, "bbGravar")->click();
+    EXPECT_TRUE(ui.texts("error").isEmpty()) << ui.texts("error").join('\n').toStdString();
+    EXPECT_EQ(session->db().scalar("select ctrTemPlCtas from CadContrib").toString(), "F");
 }
 
 }  // namespace
