@@ -86,6 +86,7 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
 
     pcCadastro = new QTabWidget(this);
     pcCadastro->setObjectName(QStringLiteral("pcCadastro"));
+    pcCadastro->setStyleSheet(QStringLiteral("QTabBar::tab:selected { color: blue; }"));
     pcCadastro->addTab(buildDadosTab(), QStringLiteral("Dados do Declarante"));
     pcCadastro->addTab(buildTiposTab(), QStringLiteral("Tipo de Escrituração"));
     pcCadastro->addTab(buildGridTab("tsQuadSoc", *m_quadSoc, m_quadSocModel,
