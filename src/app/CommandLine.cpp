@@ -232,6 +232,7 @@ int DeclarantAdd(Session& s, const QStringList& params, QTextStream& out) {
             ds.open();
             ds.append();
             for (const auto& [column, value] : declarant.fields) ds.setText(column, value);
+            CheckActivityCodes(ds);
             ds.post();
             insc = ds.value(QStringLiteral("ctrInscMun")).toInt();
         }

@@ -1,6 +1,7 @@
 #include "CadCont.h"
 
 #include "DatasetModel.h"
+#include "FilterDelegate.h"
 #include "Interaction.h"
 #include "ListDelegate.h"
 #include "Rejection.h"
@@ -27,6 +28,7 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vardo {
@@ -141,6 +143,19 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
                                     this));
         m_session.lists().GetList(QStringLiteral("ALIQISS"), &codes, &texts);
         m_contasGrid->setItemDelegateForColumn(2, new ListDelegate(codes, texts, true, this));
+        // Keyboard filters of the grid columns.
+        auto filter = [this](const char* grid, int column, const QRegularExpression& allowed) {
+            findChild<QTableView*>(QLatin1String(grid))
+                ->setItemDelegateForColumn(column, new FilterDelegate(allowed, this));
+        };
+        for (int column : {1, 4, 5}) filter("dbgQuadSoc", column, FilterDelegate::freeText());
+        filter("dbgQuadSoc", 2, FilterDelegate::noMinus());
+        filter("dbgContas", 1, FilterDelegate::freeText());
+        filter("dbgDocFisc", 2, FilterDelegate::digits(QStringLiteral("/")));
+        filter("dbgDocFisc", 3, FilterDelegate::digits());
+        filter("dbgDocFisc", 4, FilterDelegate::digits());
+        filter("dbgTomPrest", 1, FilterDelegate::freeText());
+        filter("dbgTomPrest", 2, FilterDelegate::digits());
     }
     layout->addWidget(pcCadastro, 1);
 
@@ -186,10 +201,12 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
         for (auto* b : findChildren<QPushButton*>(QStringLiteral("bbExcluir"))) b->hide();
         for (auto* v : findChildren<QTableView*>()) v->setEnabled(false);
     }
+    // A click into an edit selects its whole text, ready to be typed over.
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
     refreshEdits();
     applyTypeVisibility();
     refreshButtons();
-    resize(760, 520);
+    resize(860, 560);
 }
 
 TfmCadCont::~TfmCadCont() = default;
@@ -257,12 +274,14 @@ QLineEdit* TfmCadCont::bind(Dataset& ds, const char* field, const char* objectNa
             if (ds.current() >= 0) ds.edit();
         });
     });
-    connect(
-        edit, &QLineEdit::editingFinished, this, [this, edit, &ds, f = QString::fromLatin1(field)] {
-            if (m_refreshing || ds.current() < 0 || !ds.isEditing() || !edit->property("dirty").toBool())
-                return;
-            if (attempt([&] { ds.setText(f, edit->text()); })) edit->setProperty("dirty", false);
-        });
+    connect(edit, &QLineEdit::editingFinished, this,
+            [this, edit, &ds, f = QString::fromLatin1(field)] {
+                if (m_refreshing || ds.current() < 0 || !ds.isEditing() ||
+                    !edit->property("dirty").toBool())
+                    return;
+                if (attempt([&] { ds.setText(f, edit->text()); }))
+                    edit->setProperty("dirty", false);
+            });
     m_edits.push_back({edit, {&ds, QString::fromLatin1(field)}});
     return edit;
 }
@@ -472,6 +491,7 @@ void TfmCadCont::gravar() {
         if (!attempt([&] { ds->setText(binding.second, edit->text()); })) return;
         edit->setProperty("dirty", false);
     }
+    if (!attempt([&] { CheckActivityCodes(*m_contrib); })) return;
     if (currentTab() == kTipos && !m_including) {
         bool anyType = false;
         for (int t = 1; t <= 20; ++t)
@@ -718,6 +738,14 @@ void TfmCadCont::nextInclusionTab(bool saved) {
             QDialog::accept();
             break;
     }
+}
+
+bool TfmCadCont::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+        if (auto* edit = qobject_cast<QLineEdit*>(watched))
+            QTimer::singleShot(0, edit, &QLineEdit::selectAll);
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfmCadCont::done(int r) {

@@ -304,3 +304,20 @@ std::optional<RegisterProblem> CheckRegisterComplete(Database& db, Interaction& 
 }
 
 }  // namespace vardo
+
+namespace vardo {
+
+void CheckActivityCodes(const Dataset& declarant) {
+    QString codes[4];
+    for (int i = 0; i < 4; ++i)
+        codes[i] = declarant.value(QStringLiteral("ctrAtivEco%1").arg(i + 1)).toString().trimmed();
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b)
+            if (!codes[a].isEmpty() && codes[a] == codes[b])
+                Rejeitar(QStringLiteral("Um dos códigos de CNAE está duplicado."));
+    const bool anyOfThree = !codes[0].isEmpty() || !codes[1].isEmpty() || !codes[2].isEmpty();
+    if (anyOfThree && declarant.value(QStringLiteral("ctrAtivServ")).isNull())
+        Rejeitar(QStringLiteral("Você deve selecionar uma das atividades de serviço."));
+}
+
+}  // namespace vardo

@@ -72,3 +72,11 @@ struct RegisterProblem {
 std::optional<RegisterProblem> CheckRegisterComplete(Database& db, Interaction& ui, int inscMun);
 
 }  // namespace vardo
+
+namespace vardo {
+
+// The economic-activity codes of a declarant being saved: no code repeated,
+// and a principal service activity chosen once any of the first three is given.
+void CheckActivityCodes(const Dataset& declarant);
+
+}  // namespace vardo

@@ -240,3 +240,44 @@ TEST_F(Register, TheRegisterIsCheckedAgainBeforePreparation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Register, ActivityCodesAreNotRepeatedAndNeedAServiceActivity) {
+    Dataset ds(db(), "CadContrib");
+    CadContribRules rules(ui);
+    rules.attach(ds, 0);
+    ds.open();
+    fillValid(ds);
+    struct Case {
+        const char *a1, *a2, *a3, *a4;
+        QVariant serv;
+        QString message;
+    } cases[] = {
+        {"", "", "", "", QVariant(), QString()},
+        {"", "", "", "1234-5/67.890", QVariant(),
+         QString()},  // the fourth alone needs no service activity
+        {"1234-5/67.890", "", "", "", QVariant(),
+         QString::fromUtf8("Você deve selecionar uma das atividades de serviço.")},
+        {"1234-5/67.890", "", "", "", 1, QString()},
+        {"1234-5/67.890", "", "", "1234-5/67.890", 1,
+         QString::fromUtf8("Um dos códigos de CNAE está duplicado.")},
+        {"", "1111", "2222", "", 2, QString()},
+    };
+    for (const auto& c : cases) {
+        ds.setText("ctrAtivEco1", c.a1);
+        ds.setText("ctrAtivEco2", c.a2);
+        ds.setText("ctrAtivEco3", c.a3);
+        ds.setText("ctrAtivEco4", c.a4);
+        ds.setValue("ctrAtivServ", c.serv);
+        QString message;
+        try {
+            CheckActivityCodes(ds);
+        } catch (const Rejection& r) {
+            message = r.message();
+        }
+        EXPECT_EQ(message, c.message) << c.a1 << "/" << c.a4;
+    }
+}
+
+}  // namespace
