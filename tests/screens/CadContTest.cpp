@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -156,6 +157,63 @@ TEST_F(CadCont, PendingChangesKeepTheUserOnTheTab) {
     find<QPushButton>(&form, "bbGravar")->click();
     EXPECT_TRUE(ui.texts("error").isEmpty()) << ui.texts("error").join('\n').toStdString();
     EXPECT_EQ(session->db().scalar("select ctrTemPlCtas from CadContrib").toString(), "F");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CadCont, APartnerIsAddedThroughTheGrid) {
+    vardo::test::Insert(session->db(), "CadContrib",
+                        {{"ctrInscMun", 123420},
+                         {"ctrNome", "Sociedade"},
+                         {"ctrEscSocProf", "V"},
+                         {"ctrTemPlCtas", "V"},
+                         {"ctrCNPJCPF", "11222333000181"},
+                         {"ctrEndRua", "Rua A"},
+                         {"ctrEndNum", "1"},
+                         {"ctrEndCEP", "90000000"},
+                         {"ctrEndMun", "Quelmar"},
+                         {"ctrEndUF", "RS"},
+                         {"ctrEndFone", "(51)3333-4444"},
+                         {"ctrEndEMail", "s@exemplo.com.br"}});
+    TfmCadCont form(*session, ui, 123420);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* tabs = find<QTabWidget>(&form, "pcCadastro");
+    tabs->setCurrentIndex(2);
+    ASSERT_EQ(tab(&form), QString::fromUtf8("Quadro Societário"));
+    auto* grid = find<QTableView>(&form, "dbgQuadSoc");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Insert);
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    auto typeCell = [&](int column, const QString& text) {
+        const QModelIndex index = grid->model()->index(0, column);
+        grid->setCurrentIndex(index);
+        grid->edit(index);
+        QLineEdit* editor = nullptr;
+        for (auto* e : grid->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, text);
+        // Commit the cell without leaving the row.
+        grid->setCurrentIndex(grid->model()->index(0, (column + 1) % 6));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    typeCell(0, "98765432100");
+    typeCell(1, "Ana \"Socia\"");  // quotes are refused at the keyboard
+    typeCell(2, "-50");            // and so is the minus sign
+    typeCell(5, "Contadora");
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), QStringLiteral("Ana Socia"));
+    EXPECT_TRUE(find<QPushButton>(&form, "bbGravar")->isEnabled());
+    find<QPushButton>(&form, "bbGravar")->click();
+    // One partner is not a society: the row is saved, the save is refused.
+    EXPECT_EQ(ui.texts("error").last(),
+              QString::fromUtf8("A sociedade de profissionais deve conter no mínimo dois "
+                                "sócios ou profissionais relacionados."));
+    EXPECT_EQ(session->db().scalar("select qscNome || '/' || qscPartic from QuadSoc").toString(),
+              QStringLiteral("Ana Socia/50.0"));
 }
 
 }  // namespace
