@@ -407,15 +407,7 @@ QWidget* TfmCadCont::buildRespTab() {
 }
 
 bool TfmCadCont::attempt(const std::function<void()>& op) {
-    try {
-        op();
-        return true;
-    } catch (const Rejection& r) {
-        m_ui.error(r.message());
-    } catch (const DbError& e) {
-        m_ui.error(QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText()));
-    }
-    return false;
+    return TellRefusal(m_ui, op);
 }
 
 void TfmCadCont::refreshEdits() {

@@ -59,16 +59,20 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-bool DatasetModel::attempt(const std::function<void()>& operation) {
+bool TellRefusal(Interaction& ui, const std::function<void()>& operation) {
     try {
         operation();
         return true;
     } catch (const Rejection& r) {
-        m_ui.error(r.message());
+        ui.error(r.message());
     } catch (const DbError& e) {
-        m_ui.error(QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText()));
+        ui.error(QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText()));
     }
     return false;
+}
+
+bool DatasetModel::attempt(const std::function<void()>& operation) {
+    return TellRefusal(m_ui, operation);
 }
 
 bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
