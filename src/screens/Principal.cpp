@@ -27,6 +27,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSqlRecord>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -565,9 +566,13 @@ void TfmPrincipal::onPageChanged() {
         pcResumo->blockSignals(true);
         pcResumo->setCurrentIndex(0);
         pcResumo->blockSignals(false);
-        if (open) recalcula();
-        fillSummary();
-        fillGeneralSummary();
+        // The recalculation fills the summary itself.
+        if (open) {
+            recalcula();
+        } else {
+            fillSummary();
+            fillGeneralSummary();
+        }
     }
     updateLineCommands();
     refreshCaption();
@@ -849,9 +854,15 @@ void TfmPrincipal::fillSummary() {
         label->setAlignment(Qt::AlignRight);
         m_summaryForm->addRow(caption, label);
     };
-    auto esc = [&](const QString& caption, const char* field) {
-        line(caption, QLatin1String(field), value(QStringLiteral("Escrit"), QLatin1String(field)),
-             QStringLiteral("#,0.00"));
+    // The bookkeeping's figures are read once for all the lines.
+    QSqlRecord escrit;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("select * from Escrit where ") + bk);
+        if (q.next()) escrit = q.record();
+    }
+    auto field = [&](const char* name) { return escrit.value(QLatin1String(name)); };
+    auto esc = [&](const QString& caption, const char* name) {
+        line(caption, QLatin1String(name), field(name), QStringLiteral("#,0.00"));
     };
     auto title = [&](const QString& text) {
         auto* t = new QLabel(QStringLiteral("<b>%1</b>").arg(text), m_summaryLines);
@@ -887,13 +898,10 @@ void TfmPrincipal::fillSummary() {
                 const bool prof = key == QLatin1Char('F');
                 line(
                     prof ? QStringLiteral("Nº de Profissionais") : QStringLiteral("Nº de Veiculos"),
-                    "escNumVeicProf",
-                    value(QStringLiteral("Escrit"), QStringLiteral("escNumVeicProf")),
-                    QStringLiteral("0"));
+                    "escNumVeicProf", field("escNumVeicProf"), QStringLiteral("0"));
                 line(prof ? QStringLiteral("Quantidade UFM por Profissional")
                           : QStringLiteral("Quantidade UFM por Veiculo"),
-                     "escQtdUFM", value(QStringLiteral("Escrit"), QStringLiteral("escQtdUFM")),
-                     QStringLiteral("#,0.00"));
+                     "escQtdUFM", field("escQtdUFM"), QStringLiteral("#,0.00"));
                 line(QStringLiteral("Valor da UFM no mês"), "dcmValUFM", ufm,
                      QStringLiteral("#,0.0000"));
                 break;
@@ -922,9 +930,7 @@ void TfmPrincipal::fillSummary() {
                          QStringLiteral("#,0.00"));
                 } else {
                     line(QStringLiteral("Subtotal"), "subtotalTomados",
-                         value(QStringLiteral("Escrit"),
-                               QStringLiteral("coalesce(escImpRetSubst, 0) + "
-                                              "coalesce(escImpRetRespSol, 0)")),
+                         field("escImpRetSubst").toDouble() + field("escImpRetRespSol").toDouble(),
                          QStringLiteral("#,0.00"));
                 }
                 // The CPOM retention exists only since April 2009.

@@ -36,6 +36,22 @@ protected:
         QTest::keyClicks(edit, text);
         emit edit->editingFinished();
     }
+    // A declarant 123420 whose register passes every check, using one type.
+    void declarant(const QString& nome, const QString& typeFlag) {
+        vardo::test::Insert(session->db(), "CadContrib",
+                            {{"ctrInscMun", 123420},
+                             {"ctrNome", nome},
+                             {typeFlag, "V"},
+                             {"ctrTemPlCtas", "V"},
+                             {"ctrCNPJCPF", "11222333000181"},
+                             {"ctrEndRua", "Rua A"},
+                             {"ctrEndNum", "1"},
+                             {"ctrEndCEP", "90000000"},
+                             {"ctrEndMun", "Quelmar"},
+                             {"ctrEndUF", "RS"},
+                             {"ctrEndFone", "(51)3333-4444"},
+                             {"ctrEndEMail", "d@exemplo.com.br"}});
+    }
     QString tab(QWidget* form) {
         auto* tabs = find<QTabWidget>(form, "pcCadastro");
         return tabs->tabText(tabs->currentIndex());
@@ -113,19 +129,7 @@ TEST_F(CadCont, ARefusedSaveKeepsWhatTheUserTyped) {
 namespace {
 
 TEST_F(CadCont, PendingChangesKeepTheUserOnTheTab) {
-    vardo::test::Insert(session->db(), "CadContrib",
-                        {{"ctrInscMun", 123420},
-                         {"ctrNome", "Loja"},
-                         {"ctrEscRecBruta", "V"},
-                         {"ctrTemPlCtas", "V"},
-                         {"ctrCNPJCPF", "11222333000181"},
-                         {"ctrEndRua", "Rua A"},
-                         {"ctrEndNum", "1"},
-                         {"ctrEndCEP", "90000000"},
-                         {"ctrEndMun", "Quelmar"},
-                         {"ctrEndUF", "RS"},
-                         {"ctrEndFone", "(51)3333-4444"},
-                         {"ctrEndEMail", "l@exemplo.com.br"}});
+    declarant("Loja", "ctrEscRecBruta");
     TfmCadCont form(*session, ui, 123420);
     form.show();
     EXPECT_EQ(tab(&form), "Dados do Declarante");
@@ -164,19 +168,7 @@ TEST_F(CadCont, PendingChangesKeepTheUserOnTheTab) {
 namespace {
 
 TEST_F(CadCont, APartnerIsAddedThroughTheGrid) {
-    vardo::test::Insert(session->db(), "CadContrib",
-                        {{"ctrInscMun", 123420},
-                         {"ctrNome", "Sociedade"},
-                         {"ctrEscSocProf", "V"},
-                         {"ctrTemPlCtas", "V"},
-                         {"ctrCNPJCPF", "11222333000181"},
-                         {"ctrEndRua", "Rua A"},
-                         {"ctrEndNum", "1"},
-                         {"ctrEndCEP", "90000000"},
-                         {"ctrEndMun", "Quelmar"},
-                         {"ctrEndUF", "RS"},
-                         {"ctrEndFone", "(51)3333-4444"},
-                         {"ctrEndEMail", "s@exemplo.com.br"}});
+    declarant("Sociedade", "ctrEscSocProf");
     TfmCadCont form(*session, ui, 123420);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -1,5 +1,7 @@
 #include "TestHome.h"
 
+#include "Rejection.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +45,15 @@ QStringList Column(Database& db, const QString& sql) {
     QSqlQuery q = db.exec(sql);
     while (q.next()) out << q.value(0).toString().trimmed();
     return out;
+}
+
+QString RefusalMessage(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const Rejection& r) {
+        return r.message();
+    }
+    return {};
 }
 
 void Insert(Database& db, const QString& table, const QVariantMap& values) {

@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -43,6 +44,9 @@ private:
 
 QByteArray FileBytes(const QString& path);
 QStringList Column(Database& db, const QString& sql);
+
+// The program's message when the operation is refused, empty when it goes through.
+QString RefusalMessage(const std::function<void()>& operation);
 
 // Inserts one row, each value bound as a parameter.
 void Insert(Database& db, const QString& table, const QVariantMap& values);

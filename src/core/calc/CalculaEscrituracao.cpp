@@ -123,6 +123,17 @@ void StandardClose(Escrituracao& e) {
     e.TotRec = e.SubTotARec + e.ImpRetSubst + e.ImpRetRespSol + e.ImpRetCPOM;
 }
 
+// The common end of the types whose revenue is not read from the services
+// provided: the substitution retained on them, the retentions, the requested
+// compensation, the declarant's balance and the standard close.
+void CloseWithSubstitution(Reader& r, Escrituracao& e) {
+    e.ImpST = r.sum(QStringLiteral("ServPrest"), Z("svpSTValor"), kNotCancelled);
+    TSums(r, e);
+    CSum(r, e);
+    e.SaldoTranf = r.declarantBalance();
+    StandardClose(e);
+}
+
 // A. Revenue types.
 void Revenue(Reader& r, Escrituracao& e) {
     const QString travel = QStringLiteral("(%1 + %2)").arg(Z("svpPassAer"), Z("svpDiarias"));
@@ -224,11 +235,7 @@ void FixedAmount(Reader& r, Escrituracao& e, bool vehicles) {
         r.escrit("escSemMovimento").toString().trimmed() == QLatin1String("V") ? 0 : 1;
     const double product = perUnit * ufm * count * factor;
     e.ImpRespProp = vehicles ? ArredValor(product) : product;
-    e.ImpST = r.sum(QStringLiteral("ServPrest"), Z("svpSTValor"), kNotCancelled);
-    TSums(r, e);
-    CSum(r, e);
-    e.SaldoTranf = r.declarantBalance();
-    StandardClose(e);
+    CloseWithSubstitution(r, e);
 }
 
 // F. Banks: the growth of each revenue account is taxed at the account's rate.
@@ -242,11 +249,7 @@ void Bank(Reader& r, Database& db, const BookkeepingKey& k, Escrituracao& e) {
         e.BaseCalc += growth;
     }
     e.RecBruta = e.BaseCalc;
-    e.ImpST = r.sum(QStringLiteral("ServPrest"), Z("svpSTValor"), kNotCancelled);
-    TSums(r, e);
-    CSum(r, e);
-    e.SaldoTranf = r.declarantBalance();
-    StandardClose(e);
+    CloseWithSubstitution(r, e);
 }
 
 // G. Fiscal-coupon machines: each totalizer's net sales at its own rate.
@@ -278,11 +281,7 @@ void Coupon(Reader& r, Database& db, const BookkeepingKey& k, Escrituracao& e) {
             e.ImpRespProp += q.value(2 * i + 1).toDouble();
         }
     e.RecBruta = e.BaseCalc;
-    e.ImpST = r.sum(QStringLiteral("ServPrest"), Z("svpSTValor"), kNotCancelled);
-    TSums(r, e);
-    CSum(r, e);
-    e.SaldoTranf = r.declarantBalance();
-    StandardClose(e);
+    CloseWithSubstitution(r, e);
 }
 
 // H. Micro-enterprise: taxed only from the month it lost the status.

@@ -166,12 +166,7 @@ protected:
         ds->setText("tpsInscMun", insc);
     }
     QString refusal() {
-        try {
-            ds->post();
-        } catch (const Rejection& r) {
-            return r.message();
-        }
-        return {};
+        return vardo::test::RefusalMessage([&] { ds->post(); });
     }
 
     TestHome home;

@@ -35,12 +35,7 @@ protected:
         ds.setText("ctrEndEMail", "loja@exemplo.com.br");
     }
     QString refusal(Dataset& ds) {
-        try {
-            ds.post();
-        } catch (const Rejection& r) {
-            return r.message();
-        }
-        return {};
+        return vardo::test::RefusalMessage([&] { ds.post(); });
     }
     TestHome home;
     std::unique_ptr<Session> session;
@@ -270,13 +265,8 @@ TEST_F(Register, ActivityCodesAreNotRepeatedAndNeedAServiceActivity) {
         ds.setText("ctrAtivEco3", c.a3);
         ds.setText("ctrAtivEco4", c.a4);
         ds.setValue("ctrAtivServ", c.serv);
-        QString message;
-        try {
-            CheckActivityCodes(ds);
-        } catch (const Rejection& r) {
-            message = r.message();
-        }
-        EXPECT_EQ(message, c.message) << c.a1 << "/" << c.a4;
+        EXPECT_EQ(vardo::test::RefusalMessage([&] { CheckActivityCodes(ds); }), c.message)
+            << c.a1 << "/" << c.a4;
     }
 }
 

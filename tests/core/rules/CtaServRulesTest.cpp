@@ -29,12 +29,7 @@ protected:
         ds->setText("ctaAliq", aliq);
     }
     QString refusal() {
-        try {
-            ds->post();
-        } catch (const Rejection& r) {
-            return r.message();
-        }
-        return {};
+        return vardo::test::RefusalMessage([&] { ds->post(); });
     }
     QStringList accounts() {
         return Column(db(),

@@ -73,12 +73,7 @@ protected:
         ds->setText("dcfAut", aut);
     }
     QString refusal() {
-        try {
-            ds->post();
-        } catch (const Rejection& r) {
-            return r.message();
-        }
-        return {};
+        return vardo::test::RefusalMessage([&] { ds->post(); });
     }
     QStringList ranges() {
         return Column(db(),

@@ -32,12 +32,7 @@ protected:
         ds->setText("qscForm", form);
     }
     QString refusal() {
-        try {
-            ds->post();
-        } catch (const Rejection& r) {
-            return r.message();
-        }
-        return {};
+        return vardo::test::RefusalMessage([&] { ds->post(); });
     }
     QStringList partners() {
         return Column(db(), "select qscCNPJCPF || ':' || qscPartic from QuadSoc order by qscNome");
