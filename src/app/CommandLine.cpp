@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "ErrorText.h"
 #include "Rejection.h"
 #include "Session.h"
 #include "TerminalInteraction.h"
@@ -15,6 +16,7 @@
 #include "rules/Validacoes.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <functional>
@@ -59,6 +61,15 @@ std::optional<Opened> Open(const Options& o, QTextStream& err) {
     Opened opened;
     opened.ui = std::make_unique<TerminalInteraction>(err, o.answer);
     const ProgramHome home = ProgramHome::resolve(o.home);
+    // Only init makes a new installation: a mistyped --home must not leave a
+    // whole folder tree and an empty database behind.
+    if (o.rest.first() != QLatin1String("init") && !QFileInfo(home.root()).isDir()) {
+        opened.ui->error(QStringLiteral("A pasta do programa %1 não existe. Verifique a opção "
+                                        "--home (ou a variável VARDO_HOME); para criar uma "
+                                        "instalação nova nessa pasta use: vardodec --home %1 init")
+                             .arg(home.root()));
+        return std::nullopt;
+    }
     QString why;
     auto settings = Settings::load(home.settingsIni(), &why);
     if (!settings) {
@@ -165,7 +176,7 @@ int DeclarantAdd(Session& s, const QStringList& params, QTextStream& out) {
     QFile file(params[0]);
     if (!file.open(QIODevice::ReadOnly)) {
         ui.error(QStringLiteral("Não foi possível ler o arquivo %1: %2")
-                     .arg(params[0], file.errorString()));
+                     .arg(params[0], FileErrorText(params[0], file)));
         return 1;
     }
     const QByteArray bytes = file.readAll();
@@ -266,7 +277,9 @@ int DeclarantAdd(Session& s, const QStringList& params, QTextStream& out) {
         ui.error(r.message());
         return 1;
     } catch (const DbError& e) {
-        ui.error(QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText()));
+        ui.error(DatabaseMessage(
+            e, db.params().databaseName,
+            QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText())));
         return 1;
     }
     out << "declarant: " << FormatFloat(QStringLiteral("000000'-'0'-'0"), insc) << Qt::endl;
@@ -327,8 +340,10 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
         out.flush();
         err.flush();
         return rc;
-    } catch (const DbError&) {
-        err << QString::fromUtf8(kUpgradeFailedMessage) << Qt::endl;
+    } catch (const DbError& e) {
+        err << DatabaseMessage(e, opened->session->db().params().databaseName,
+                               QString::fromUtf8(kUpgradeFailedMessage))
+            << Qt::endl;
         return 1;
     }
 }

@@ -18,22 +18,37 @@ QFileInfoList Matching(const QString& mask) {
 }  // namespace
 
 bool ClearFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir()) return false;
     QDir dir(folder);
-    if (!dir.exists()) return false;
     for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         QFile file(f.absoluteFilePath());
-        if (!file.remove()) {
-            file.setPermissions(file.permissions() | QFile::WriteOwner | QFile::WriteUser);
-            file.remove();
-        }
+        if (file.remove()) continue;
+        // Removing a link removes the link; its target's permissions are not ours to change.
+        if (f.isSymLink()) continue;
+        file.setPermissions(file.permissions() | QFile::WriteOwner | QFile::WriteUser);
+        file.remove();
     }
     return true;
 }
 
+bool PrepareWorkFolder(const ProgramHome& home, const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.isSymLink()) {
+        // Only the link goes; whatever it points to stays as it is.
+        if (!QFile::remove(folder)) return false;
+    } else if (info.exists() && !info.isDir()) {
+        return false;
+    }
+    if (!QDir().mkpath(folder)) return false;
+    const QString root = QFileInfo(home.root()).canonicalFilePath();
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty() || !real.startsWith(root + QLatin1Char('/'))) return false;
+    return ClearFolder(folder);
+}
+
 bool PrepareTempFolder(const ProgramHome& home) {
-    const QString temp = home.temp();
-    if (QFileInfo(temp).isDir()) return ClearFolder(temp);
-    return QDir().mkpath(temp);
+    return PrepareWorkFolder(home, home.temp());
 }
 
 int CountFiles(const QString& mask) {

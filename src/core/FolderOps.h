@@ -9,8 +9,15 @@ class ProgramHome;
 
 // Deletes every file directly in the folder (sub-folders stay), read-only
 // files included. A file that cannot go is left in place; the work folders
-// only hold scratch files, so that is not worth stopping for.
+// only hold scratch files, so that is not worth stopping for. A folder that is
+// a symbolic link is not emptied (false): what it points to is not ours.
 bool ClearFolder(const QString& folder);
+
+// Makes a work folder of the program folder (Temp, TempBDE, ArqAtu, ...) ready
+// and empty: a symbolic link standing in its place is replaced by a real
+// folder, and nothing is deleted unless the folder really lies inside the
+// program folder. False when it cannot be made so.
+bool PrepareWorkFolder(const ProgramHome& home, const QString& folder);
 
 // Empties Temp/ when it exists, creates it otherwise.
 bool PrepareTempFolder(const ProgramHome& home);

@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "ErrorText.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -18,7 +20,7 @@ QString decode(const QByteArray& bytes) {
 std::optional<IniFile> IniFile::load(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = file.errorString();
+        if (error) *error = FileErrorText(path, file);
         return std::nullopt;
     }
     return parse(file.readAll(), error);

@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "ErrorText.h"
 #include "FolderOps.h"
 #include "IniFile.h"
 #include "Interaction.h"
@@ -10,6 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace vardo {
 
@@ -110,7 +116,7 @@ bool Session::start() {
     }
 
     // The engine's scratch folder only ever holds this process's leftovers.
-    if (QDir().mkpath(m_home.tempBde())) ClearFolder(m_home.tempBde());
+    PrepareWorkFolder(m_home, m_home.tempBde());
 
     try {
         m_currentDeclarant =
@@ -121,7 +127,8 @@ bool Session::start() {
                        ? QStringLiteral("O banco de dados configurado em VARDOnet.ini não pode ser "
                                         "lido: %1")
                              .arg(e.engineText())
-                       : QString::fromUtf8(kUpgradeFailedMessage));
+                       : DatabaseMessage(e, m_home.databaseFile(),
+                                         QString::fromUtf8(kUpgradeFailedMessage)));
         m_db.close();
         return false;
     }
@@ -132,8 +139,9 @@ bool Session::start() {
     if (m_mode == OperatingMode::Contrib && !m_db.tableExists(QStringLiteral("aliquota"))) {
         try {
             RunScript(m_db, AliquotaScript(), true);
-        } catch (const DbError&) {
-            m_ui.error(QString::fromUtf8(kUpgradeFailedMessage));
+        } catch (const DbError& e) {
+            m_ui.error(DatabaseMessage(e, m_home.databaseFile(),
+                                       QString::fromUtf8(kUpgradeFailedMessage)));
             m_db.close();
             return false;
         }
@@ -167,58 +175,221 @@ bool Session::startXalm() {
                        .arg(why));
         return false;
     }
+    if (refuseNewerDatabase(QStringLiteral("configurado em VARDOnet.ini"))) return false;
+    return true;
+}
+
+bool Session::refuseNewerDatabase(const QString& name) {
+    // An older program would misread (and write wrongly into) tables it does not know.
+    int version = 0;
+    try {
+        if (!m_db.tableExists(QStringLiteral("Config"))) return false;
+        version = int(m_db.scalar(QStringLiteral("select max(cfgVersao) from Config")).toDouble());
+    } catch (const DbError&) {
+        return false;  // the start-up steps that follow report what is wrong
+    }
+    if (version <= kSchemaVersion) return false;
+    m_ui.error(QStringLiteral("O banco de dados %1 está na versão %2, gravada por uma versão mais "
+                              "nova do VARDODec; esta versão do programa trabalha com a versão "
+                              "%3. Instale a versão mais recente do programa para usá-lo. Nada "
+                              "foi alterado no banco de dados.")
+                   .arg(name)
+                   .arg(version)
+                   .arg(kSchemaVersion));
     return true;
 }
 
 bool Session::startContrib() {
     m_mode = OperatingMode::Contrib;
     m_driverName = QStringLiteral("STANDARD");
+    const QString file = m_home.databaseFile();
+    const QFileInfo root(m_home.root());
+    const QFileInfo dados(m_home.dados());
+    if (root.exists() && !root.isDir()) {
+        m_ui.error(QStringLiteral("O caminho %1 deveria ser a pasta do programa, mas é um arquivo. "
+                                  "Escolha outra pasta com --home.")
+                       .arg(m_home.root()));
+        return false;
+    }
+    if (dados.exists() && !dados.isDir()) {
+        m_ui.error(QStringLiteral("O caminho %1 deveria ser a pasta do banco de dados, mas é um "
+                                  "arquivo. Renomeie ou remova esse arquivo e tente novamente.")
+                       .arg(m_home.dados()));
+        return false;
+    }
+    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) return openExisting();
+    return createNew();
+}
+
+bool Session::openExisting() {
+    const QString file = m_home.databaseFile();
+    const QFileInfo info(file);
+    auto refuse = [&](const QString& message) {
+        m_ui.error(message);
+        return false;
+    };
+    if (info.isDir())
+        return refuse(QStringLiteral("O caminho %1 deveria ser o arquivo do banco de dados, mas é "
+                                     "uma pasta. Renomeie ou remova essa pasta e tente novamente.")
+                          .arg(file));
+    if (!info.isReadable())
+        return refuse(QStringLiteral("O banco de dados %1 não pode ser lido: permissão negada. "
+                                     "Libere a leitura do arquivo e tente novamente.")
+                          .arg(file));
+    // A file of 0 bytes holds nothing: SQLite would take it for an empty
+    // database, and the start-up would then fail on its missing tables.
+    if (info.size() == 0 && QFileInfo(file + QStringLiteral("-wal")).size() == 0)
+        return refuse(
+            QStringLiteral("O banco de dados %1 está vazio (0 bytes): ele não chegou a ser "
+                           "criado por completo ou foi apagado por outro programa. "
+                           "Restaure uma cópia de segurança ou remova esse arquivo para "
+                           "que um banco de dados novo seja criado.")
+                .arg(file));
+    if (!info.isWritable())
+        return refuse(QStringLiteral("O banco de dados %1 está protegido contra gravação (somente "
+                                     "leitura). Libere a gravação no arquivo e tente novamente.")
+                          .arg(file));
+    if (!QFileInfo(m_home.dados()).isWritable())
+        return refuse(QStringLiteral("A pasta %1 do banco de dados está protegida contra gravação. "
+                                     "Libere a gravação na pasta e tente novamente.")
+                          .arg(m_home.dados()));
+
+    if (!m_db.open(connectionParams(file))) {
+        const auto& e = m_db.openError();
+        return refuse(e ? DatabaseMessage(*e, file, QString::fromUtf8(kUpgradeFailedMessage))
+                        : QString::fromUtf8(kUpgradeFailedMessage));
+    }
+    try {
+        if (!m_db.tableExists(QStringLiteral("Config")))
+            return refuse(QStringLiteral("O arquivo %1 não contém as tabelas do VARDODec. Ele não "
+                                         "foi alterado; restaure uma cópia de segurança ou "
+                                         "remova-o para que um banco de dados novo seja criado.")
+                              .arg(file));
+    } catch (const DbError& e) {
+        return refuse(DatabaseMessage(e, file, QString::fromUtf8(kUpgradeFailedMessage)));
+    }
+    if (refuseNewerDatabase(file)) return false;
+
+    UpgradeContext ctx{
+        m_db,
+        m_ui,
+        m_settings,
+        backupOverride ? backupOverride : std::function<bool(QString*)>([this](QString* error) {
+            return !BackupDatabase(m_db, m_home, error).isEmpty();
+        }),
+        [this](QString* findings) { return RepairTables(m_db, findings); },
+        {}};
+    switch (UpgradeDatabase(ctx, kSchemaVersion)) {
+        case UpgradeResult::Ok:
+            break;
+        case UpgradeResult::Refused:
+            return false;
+        case UpgradeResult::Failed:
+            return refuse(QString::fromUtf8(kUpgradeFailedMessage));
+    }
+    try {
+        m_db.useWriteAheadLog();
+    } catch (const DbError& e) {
+        return refuse(DatabaseMessage(e, file, QString::fromUtf8(kUpgradeFailedMessage)));
+    }
+    return true;
+}
+
+ConnectionParams Session::connectionParams(const QString& file) const {
     ConnectionParams params;
     params.driver = QStringLiteral("QSQLITE");
-    params.databaseName = m_home.databaseFile();
+    params.databaseName = file;
+    params.lockWaitMs = m_settings.lockWaitMs;
+    return params;
+}
 
+namespace {
+
+// The folder entry of a rename is on disk only once the folder itself is synced.
+void SyncFolder(const QString& folder) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+void RemoveDatabaseFiles(const QString& file) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+}  // namespace
+
+bool Session::createNew() {
+    const QString file = m_home.databaseFile();
+    const bool hadRoot = QFileInfo(m_home.root()).isDir();
+    if (!hadRoot && !QDir().mkpath(m_home.root())) {
+        m_ui.error(QStringLiteral("Não foi possível criar a pasta do programa %1: a pasta acima "
+                                  "dela não existe ou está protegida contra gravação.")
+                       .arg(m_home.root()));
+        return false;
+    }
+    if (!QFileInfo(m_home.root()).isWritable() && !QFileInfo(m_home.dados()).isDir()) {
+        m_ui.error(QStringLiteral("A pasta do programa %1 está protegida contra gravação: o banco "
+                                  "de dados não pode ser criado nela. Libere a gravação na pasta "
+                                  "ou escolha outra pasta com --home.")
+                       .arg(m_home.root()));
+        return false;
+    }
     const bool hadFolder = QFileInfo(m_home.dados()).isDir();
-    const bool hadFile = QFileInfo::exists(params.databaseName);
-    QString why;
-    if (hadFile) {
-        if (!m_db.open(params, &why)) {
-            m_ui.error(QString::fromUtf8(kUpgradeFailedMessage));
-            return false;
-        }
-        UpgradeContext ctx{
-            m_db,
-            m_ui,
-            m_settings,
-            backupOverride ? backupOverride : std::function<bool(QString*)>([this](QString* error) {
-                return !BackupDatabase(m_db, m_home, error).isEmpty();
-            }),
-            [this](QString* findings) { return RepairTables(m_db, findings); },
-            {}};
-        switch (UpgradeDatabase(ctx, kSchemaVersion)) {
-            case UpgradeResult::Ok:
-                return true;
-            case UpgradeResult::Refused:
-                return false;
-            case UpgradeResult::Failed:
-                m_ui.error(QString::fromUtf8(kUpgradeFailedMessage));
-                return false;
-        }
+    if (hadFolder && !QFileInfo(m_home.dados()).isWritable()) {
+        m_ui.error(QStringLiteral("A pasta %1 do banco de dados está protegida contra gravação: o "
+                                  "banco de dados não pode ser criado nela. Libere a gravação na "
+                                  "pasta e tente novamente.")
+                       .arg(m_home.dados()));
         return false;
     }
 
-    // A new database. Should anything fail, what this run made is removed again,
-    // so the next start tries a clean creation instead of upgrading a broken file.
-    auto undo = [&]() {
+    // The new database is built whole under another name and only then takes
+    // its place, so an interruption leaves either no database or a complete one.
+    const QString building = file + QStringLiteral(".novo");
+    auto undo = [&](const QString& message) {
         m_db.close();
-        QFile::remove(params.databaseName);
-        QFile::remove(params.databaseName + QStringLiteral("-journal"));
+        RemoveDatabaseFiles(building);
         if (!hadFolder) QDir().rmdir(m_home.dados());
-        m_ui.error(QString::fromUtf8(kCreateFailedMessage));
+        m_ui.error(message);
         return false;
     };
-    if (!QDir().mkpath(m_home.dados()) || !QFileInfo(m_home.dados()).isDir()) return undo();
-    if (!m_db.open(params, &why)) return undo();
-    if (!CreateDatabase(m_db, m_settings, true, &why)) return undo();
+    const QString failed = QString::fromUtf8(kCreateFailedMessage);
+    if (!QDir().mkpath(m_home.dados()) || !QFileInfo(m_home.dados()).isDir()) return undo(failed);
+    RemoveDatabaseFiles(building);  // what an interrupted creation left
+    if (!m_db.open(connectionParams(building))) {
+        const auto& e = m_db.openError();
+        return undo(e ? DatabaseMessage(*e, file, failed) : failed);
+    }
+    QString why;
+    try {
+        if (!CreateDatabase(m_db, m_settings, true, &why)) return undo(failed);
+        RunScript(m_db, AliquotaScript(), true);
+    } catch (const DbError& e) {
+        return undo(DatabaseMessage(e, file, failed));
+    }
+    m_db.close();
+    SyncFolder(m_home.dados());
+    if (!QFile::rename(building, file)) return undo(failed);
+    SyncFolder(m_home.dados());
+
+    if (!m_db.open(connectionParams(file))) {
+        const auto& e = m_db.openError();
+        m_ui.error(e ? DatabaseMessage(*e, file, failed) : failed);
+        return false;
+    }
+    try {
+        m_db.useWriteAheadLog();
+    } catch (const DbError& e) {
+        m_ui.error(DatabaseMessage(e, file, failed));
+        m_db.close();
+        return false;
+    }
     return true;
 }
 

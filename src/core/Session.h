@@ -61,7 +61,12 @@ public:
 
 private:
     bool startContrib();
+    bool openExisting();
+    bool createNew();
     bool startXalm();
+    // True (and the user told) when the database was written by a newer program.
+    bool refuseNewerDatabase(const QString& name);
+    ConnectionParams connectionParams(const QString& file) const;
 
     ProgramHome m_home;
     Settings m_settings;

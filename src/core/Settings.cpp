@@ -58,6 +58,14 @@ std::optional<Settings> Settings::load(const QString& path, QString* error) {
             return std::nullopt;
         }
     }
+    if (auto wait = ini->value(QStringLiteral("BancoDeDados"), QStringLiteral("EsperaBloqueio"))) {
+        s.lockWaitMs = wait->toInt(&ok);
+        if (!ok || s.lockWaitMs < 0) {
+            if (error)
+                *error = QStringLiteral("[BancoDeDados] EsperaBloqueio inválida: %1").arg(*wait);
+            return std::nullopt;
+        }
+    }
     return s;
 }
 

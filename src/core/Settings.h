@@ -31,6 +31,8 @@ public:
     QString supportPhone;
     QString authorityWebsite;
     std::vector<PublicBody> publicBodies;  // the nine municipal bodies seeded as service takers
+    // How long the local database waits for another program's lock, in milliseconds.
+    int lockWaitMs = 10000;
 
 private:
     void apply(const IniFile& ini);

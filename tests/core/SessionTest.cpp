@@ -1,11 +1,17 @@
 #include "OlderDatabase.h"
 #include "TestHome.h"
 
+#include "ErrorText.h"
+#include "FolderOps.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace vardo;
 using vardo::test::BuildDatabaseAtVersion;
@@ -58,43 +64,171 @@ TEST(Session, AMissingRateTableIsCreatedAtTheNextStart) {
     EXPECT_EQ(s->db().scalar("select count(*) from aliquota").toInt(), 7);
 }
 
-// Files that are no database, or that cannot be opened: one clear message and
-// nothing written.
-TEST(Session, BadDatabaseFilesAreRefusedUntouched) {
+// Files and folders that cannot serve as the database: each gets its own
+// message naming the path and the cause, and nothing is written.
+TEST(Session, BadDatabaseFilesAreRefusedUntouchedWithTheirCause) {
     struct Case {
         const char* name;
-        QByteArray bytes;
+        const char* relative;  // what to make in the program folder
+        QByteArray bytes;      // empty: make a folder there
+        const char* cause;
     } cases[] = {
-        {"garbage", QByteArray(4096, 'x')},
-        {"truncated header", QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\0')},
+        {"garbage", "Dados/vardo.db", QByteArray(4096, 'x'), "não é um banco de dados"},
+        {"truncated header", "Dados/vardo.db",
+         QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\0'), "não é um banco de dados"},
+        {"zero bytes", "Dados/vardo.db", QByteArray("", 0), "vazio (0 bytes)"},
+        {"Dados is a file", "Dados", QByteArray("not a folder"), "mas é um arquivo"},
+        {"database is a folder", "Dados/vardo.db", QByteArray(), "mas é uma pasta"},
     };
     for (const auto& c : cases) {
         TestHome home;
-        home.writeFile("Dados/vardo.db", c.bytes);
+        const QString path = home.home().path(QLatin1String(c.relative));
+        if (c.bytes.isNull())
+            QDir().mkpath(path);
+        else
+            home.writeFile(QLatin1String(c.relative), c.bytes);
         auto s = home.session();
         EXPECT_FALSE(s->start()) << c.name;
-        EXPECT_EQ(home.ui().texts("error"), QStringList({kUpgradeFailed})) << c.name;
-        EXPECT_EQ(FileBytes(home.dbFile()), c.bytes) << c.name;
-        EXPECT_EQ(QDir(home.home().dados()).entryList(QDir::Files), QStringList({"vardo.db"}))
-            << c.name;
+        const QStringList errors = home.ui().texts("error");
+        ASSERT_EQ(errors.size(), 1) << c.name;
+        EXPECT_TRUE(errors[0].contains(path)) << c.name << ": " << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QString::fromUtf8(c.cause)))
+            << c.name << ": " << errors[0].toStdString();
+        EXPECT_FALSE(errors[0].contains(QStringLiteral("disco"))) << c.name;
+        if (!c.bytes.isNull()) {
+            EXPECT_EQ(FileBytes(path), c.bytes) << c.name;
+        }
+        if (QFileInfo(home.home().dados()).isDir()) {
+            EXPECT_EQ(QDir(home.home().dados()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                      c.bytes.isNull() ? QStringList() : QStringList({"vardo.db"}))
+                << c.name;
+        }
     }
-    // A folder where the file should be cannot be opened at all.
-    TestHome home;
-    QDir().mkpath(home.dbFile());
-    auto s = home.session();
-    EXPECT_FALSE(s->start());
-    EXPECT_EQ(home.ui().texts("error"), QStringList({kUpgradeFailed}));
 }
 
-TEST(Session, AnUnusableProgramFolderCreatesNothing) {
+TEST(Session, AProgramFolderThatIsAFileCreatesNothing) {
     TestHome outer;
     outer.writeFile("not-a-folder", "plain file");
     const ProgramHome home(outer.root() + "/not-a-folder");
     RecordingInteraction ui;
     Session s(home, Settings(), ui);
     EXPECT_FALSE(s.start());
-    EXPECT_EQ(ui.texts("error"), QStringList({kCreateFailed}));
+    ASSERT_EQ(ui.texts("error").size(), 1);
+    EXPECT_TRUE(ui.texts("error")[0].contains(home.root() + " deveria ser a pasta do programa"));
     EXPECT_EQ(FileBytes(outer.root() + "/not-a-folder"), "plain file");
+}
+
+// A database written by a newer program is neither used nor changed, in
+// either operating mode.
+TEST(Session, ADatabaseFromANewerProgramIsRefusedUntouched) {
+    for (const int version : {15, 99}) {
+        for (const bool backOffice : {false, true}) {
+            TestHome server;
+            {
+                auto s = server.session();
+                ASSERT_TRUE(s->start());
+                s->db().exec(QStringLiteral("update Config set cfgVersao = %1").arg(version));
+            }
+            const QByteArray before = FileBytes(server.dbFile());
+            TestHome local;
+            TestHome& home = backOffice ? local : server;
+            if (backOffice)
+                local.writeFile("VARDOnet.ini",
+                                ("[DADOS_BANCO]\nPATH=" + server.home().dados() + "\n").toUtf8());
+            auto s = home.session();
+            EXPECT_FALSE(s->start()) << version << backOffice;
+            const QStringList errors = home.ui().texts("error");
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors[0].contains(QStringLiteral("versão %1, gravada por uma versão "
+                                                          "mais nova do VARDODec")
+                                               .arg(version)))
+                << errors[0].toStdString();
+            s.reset();
+            EXPECT_EQ(FileBytes(server.dbFile()), before);
+        }
+    }
+}
+
+// The engine's scratch folder is emptied at every start; a link in its
+// place must not take the database (or anything else) with it.
+TEST(Session, StartUpNeverDeletesThroughALinkedWorkFolder) {
+    TestHome home;
+    {
+        auto s = home.session();
+        ASSERT_TRUE(s->start());
+        s->db().exec("insert into CadContrib (ctrInscMun) values (123420)");
+    }
+    TestHome outside;
+    outside.writeFile("keep.txt", "mine");
+    ASSERT_TRUE(QDir(home.home().tempBde()).removeRecursively());
+    ASSERT_TRUE(QFile::link(home.home().dados(), home.home().tempBde()));
+    ASSERT_TRUE(QFile::link(outside.root(), home.home().temp()));
+
+    auto s = home.session();
+    ASSERT_TRUE(s->start());
+    EXPECT_EQ(s->declarantCount(), 1);
+    EXPECT_TRUE(QFileInfo(home.home().tempBde()).isDir());
+    EXPECT_FALSE(QFileInfo(home.home().tempBde()).isSymLink());
+    EXPECT_TRUE(PrepareTempFolder(home.home()));
+    EXPECT_FALSE(QFileInfo(home.home().temp()).isSymLink());
+    EXPECT_EQ(FileBytes(outside.root() + "/keep.txt"), "mine");
+    EXPECT_TRUE(QFileInfo(home.dbFile()).isFile());
+}
+
+// Another program's write lock is waited for; one that stays is reported as
+// a lock, naming the file, and nothing is written.
+TEST(Session, AWriterWaitsForAnotherProgramsLockAndNamesALockThatStays) {
+    TestHome home;
+    {
+        auto s = home.session();
+        ASSERT_TRUE(s->start());
+    }
+    Settings settings;
+    settings.lockWaitMs = 3000;
+    auto s = std::make_unique<Session>(home.home(), settings, home.ui());
+    ASSERT_TRUE(s->start());
+
+    // The other program commits within the wait: the write goes through.
+    std::thread other([&] {
+        Database db(QStringLiteral("other"));
+        ConnectionParams p;
+        p.databaseName = home.dbFile();
+        ASSERT_TRUE(db.open(p));
+        Transaction tx(db);
+        db.exec("insert into CadContrib (ctrInscMun) values (500011)");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        tx.commit();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        Transaction tx(s->db());
+        s->db().exec("insert into CadContrib (ctrInscMun) values (123420)");
+        tx.commit();
+    }
+    other.join();
+    EXPECT_EQ(s->declarantCount(), 2);
+
+    // A lock that outlasts the wait.
+    Database holder(QStringLiteral("holder"));
+    ConnectionParams p;
+    p.databaseName = home.dbFile();
+    ASSERT_TRUE(holder.open(p));
+    Transaction held(holder);
+    settings.lockWaitMs = 200;
+    s = std::make_unique<Session>(home.home(), settings, home.ui());
+    ASSERT_TRUE(s->start());
+    try {
+        Transaction tx(s->db());
+        s->db().exec("insert into CadContrib (ctrInscMun) values (100021)");
+        tx.commit();
+        ADD_FAILURE() << "a held lock was not noticed";
+    } catch (const DbError& e) {
+        const QString message = DatabaseMessage(e, home.dbFile(), "fallback");
+        EXPECT_TRUE(message.contains(home.dbFile() + QStringLiteral(" está bloqueado")))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("disco")));
+    }
+    EXPECT_EQ(s->declarantCount(), 2);
 }
 
 TEST(Session, WithVARDOnetIniNothingIsCreatedOrUpgraded) {

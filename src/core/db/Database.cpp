@@ -5,12 +5,14 @@
 
 namespace vardo {
 
-DbError::DbError(const QString& sql, const QString& engineText, const QString& nativeCode)
+DbError::DbError(const QString& sql, const QString& engineText, const QString& nativeCode,
+                 Engine engine)
     : std::runtime_error(
           (engineText + QStringLiteral(" [") + sql.simplified().left(300) + QStringLiteral("]"))
               .toStdString()),
       m_engineText(engineText),
-      m_nativeCode(nativeCode) {}
+      m_nativeCode(nativeCode),
+      m_engine(engine) {}
 
 bool DbError::isDuplicateKey() const {
     // SQLite: SQLITE_CONSTRAINT_PRIMARYKEY / _UNIQUE; PostgreSQL: unique_violation.
@@ -35,6 +37,7 @@ bool Database::isOpen() const {
 
 bool Database::open(const ConnectionParams& params, QString* error) {
     close();
+    m_openError.reset();
     if (QSqlDatabase::contains(m_name)) QSqlDatabase::removeDatabase(m_name);
     if (!QSqlDatabase::isDriverAvailable(params.driver)) {
         if (error) *error = QStringLiteral("driver %1 indisponível").arg(params.driver);
@@ -49,13 +52,21 @@ bool Database::open(const ConnectionParams& params, QString* error) {
         if (params.port > 0) db.setPort(params.port);
         if (!params.user.isEmpty()) db.setUserName(params.user);
         if (!params.password.isEmpty()) db.setPassword(params.password);
-        QString options = params.options;
-        if (m_engine == Engine::SQLite && !options.contains(QLatin1String("QSQLITE_BUSY_TIMEOUT")))
-            options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000") +
-                      (options.isEmpty() ? QString() : QStringLiteral(";") + options);
-        db.setConnectOptions(options);
+        QStringList options;
+        // Another program's lock is waited for a while instead of failing at once;
+        // a server that never answers ends the attempt instead of hanging the program.
+        if (m_engine == Engine::SQLite &&
+            !params.options.contains(QLatin1String("QSQLITE_BUSY_TIMEOUT")))
+            options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(params.lockWaitMs);
+        if (m_engine == Engine::PostgreSQL &&
+            !params.options.contains(QLatin1String("connect_timeout")))
+            options << QStringLiteral("connect_timeout=%1").arg(params.connectTimeoutSeconds);
+        if (!params.options.isEmpty()) options << params.options;
+        db.setConnectOptions(options.join(QLatin1Char(';')));
         if (!db.open()) {
-            if (error) *error = db.lastError().text();
+            const QSqlError e = db.lastError();
+            m_openError.emplace(QStringLiteral("open"), e.text(), e.nativeErrorCode(), m_engine);
+            if (error) *error = e.text();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
             return false;
@@ -69,6 +80,7 @@ bool Database::open(const ConnectionParams& params, QString* error) {
         else
             exec(QStringLiteral("set client_min_messages to warning"));
     } catch (const DbError& e) {
+        m_openError = e;
         if (error) *error = e.engineText();
         close();
         QSqlDatabase::removeDatabase(m_name);
@@ -77,11 +89,19 @@ bool Database::open(const ConnectionParams& params, QString* error) {
     return true;
 }
 
+void Database::useWriteAheadLog() {
+    if (m_engine != Engine::SQLite) return;
+    const QString mode = scalar(QStringLiteral("pragma journal_mode = wal")).toString().toLower();
+    if (mode != QLatin1String("wal"))
+        throw DbError(QStringLiteral("pragma journal_mode = wal"),
+                      QStringLiteral("journal mode stays %1").arg(mode), QString(), m_engine);
+}
+
 void Database::close() {
     if (!QSqlDatabase::contains(m_name)) return;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (db.isOpen()) {
-        if (m_inTransaction) db.rollback();
+        if (m_inTransaction) rollback();
         db.close();
     }
     m_inTransaction = false;
@@ -91,10 +111,12 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& binds) {
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (binds.isEmpty()) {
-        if (!q.exec(sql)) throw DbError(sql, q.lastError().text(), q.lastError().nativeErrorCode());
+        if (!q.exec(sql))
+            throw DbError(sql, q.lastError().text(), q.lastError().nativeErrorCode(), m_engine);
         return q;
     }
-    if (!q.prepare(sql)) throw DbError(sql, q.lastError().text());
+    if (!q.prepare(sql))
+        throw DbError(sql, q.lastError().text(), q.lastError().nativeErrorCode(), m_engine);
     run(q, binds);
     return q;
 }
@@ -102,15 +124,20 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& binds) {
 QSqlQuery Database::prepare(const QString& sql) {
     QSqlQuery q(handle());
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw DbError(sql, q.lastError().text());
+    if (!q.prepare(sql))
+        throw DbError(sql, q.lastError().text(), q.lastError().nativeErrorCode(), m_engine);
     return q;
 }
 
 void Database::run(QSqlQuery& prepared, const QVariantList& binds) {
     for (int i = 0; i < binds.size(); ++i) prepared.bindValue(i, binds[i]);
-    if (!prepared.exec())
+    if (!prepared.exec()) {
+        const bool postgres =
+            prepared.driver() && prepared.driver()->dbmsType() == QSqlDriver::PostgreSQL;
         throw DbError(prepared.lastQuery(), prepared.lastError().text(),
-                      prepared.lastError().nativeErrorCode());
+                      prepared.lastError().nativeErrorCode(),
+                      postgres ? Engine::PostgreSQL : Engine::SQLite);
+    }
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& binds) {
@@ -131,17 +158,36 @@ bool Database::tableExists(const QString& name) {
 }
 
 void Database::begin() {
+    if (m_engine == Engine::SQLite) {
+        // Take the write lock at once: a transaction that reads first and writes
+        // later could not wait for another writer and would fail on the spot.
+        exec(QStringLiteral("begin immediate"));
+        m_inTransaction = true;
+        return;
+    }
     QSqlDatabase db = handle();
-    if (!db.transaction()) throw DbError(QStringLiteral("begin"), db.lastError().text());
+    if (!db.transaction())
+        throw DbError(QStringLiteral("begin"), db.lastError().text(),
+                      db.lastError().nativeErrorCode(), m_engine);
     m_inTransaction = true;
 }
 
 void Database::commit() {
+    if (m_engine == Engine::SQLite) {
+        try {
+            exec(QStringLiteral("commit"));
+        } catch (const DbError&) {
+            rollback();
+            throw;
+        }
+        m_inTransaction = false;
+        return;
+    }
     QSqlDatabase db = handle();
     if (!db.commit()) {
-        const QString why = db.lastError().text();
+        const QSqlError e = db.lastError();
         rollback();
-        throw DbError(QStringLiteral("commit"), why);
+        throw DbError(QStringLiteral("commit"), e.text(), e.nativeErrorCode(), m_engine);
     }
     m_inTransaction = false;
 }
@@ -150,7 +196,13 @@ void Database::rollback() {
     if (!m_inTransaction) return;
     m_inTransaction = false;
     QSqlDatabase db = handle();
-    if (db.isOpen()) db.rollback();
+    if (!db.isOpen()) return;
+    if (m_engine == Engine::SQLite) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("rollback"));
+        return;
+    }
+    db.rollback();
 }
 
 Transaction::Transaction(Database& db) : m_db(db) {

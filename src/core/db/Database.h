@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <optional>
 #include <stdexcept>
 
 namespace vardo {
@@ -21,20 +22,32 @@ struct ConnectionParams {
     QString user;
     QString password;
     QString options;  // Qt connect options, "key=value;key=value"
+    // How long a statement waits for another program's lock before giving up.
+    int lockWaitMs = kDefaultLockWaitMs;
+    // How long a server may take to accept a connection, unless options say otherwise.
+    int connectTimeoutSeconds = kDefaultConnectTimeoutSeconds;
+
+    static constexpr int kDefaultLockWaitMs = 10000;
+    static constexpr int kDefaultConnectTimeoutSeconds = 10;
 };
 
 // A statement failed. what() carries the statement and the engine's words, for
 // logs and tests; users see the operation's own message instead.
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString& sql, const QString& engineText, const QString& nativeCode = {});
+    DbError(const QString& sql, const QString& engineText, const QString& nativeCode = {},
+            Engine engine = Engine::SQLite);
     const QString& engineText() const { return m_engineText; }
+    // SQLite's extended result code, or PostgreSQL's SQLSTATE.
+    const QString& nativeCode() const { return m_nativeCode; }
+    Engine engine() const { return m_engine; }
     // A primary-key (or unique) violation, on either engine.
     bool isDuplicateKey() const;
 
 private:
     QString m_engineText;
     QString m_nativeCode;
+    Engine m_engine;
 };
 
 // One named Qt SQL connection (dbISS for ordinary work, dbISS2 beside it).
@@ -48,6 +61,11 @@ public:
     Database& operator=(const Database&) = delete;
 
     bool open(const ConnectionParams& params, QString* error = nullptr);
+    // Why the last open() failed, with the engine's code (nothing after a success).
+    const std::optional<DbError>& openError() const { return m_openError; }
+    // SQLite only: readers no longer wait for a writer, nor a writer for readers.
+    // Throws DbError (a lock held by another program, a read-only file).
+    void useWriteAheadLog();
     void close();
     bool isOpen() const;
     Engine engine() const { return m_engine; }
@@ -72,6 +90,7 @@ private:
     ConnectionParams m_params;
     Engine m_engine = Engine::SQLite;
     bool m_inTransaction = false;
+    std::optional<DbError> m_openError;
 };
 
 // Begins a transaction only when none is open; commits when told; rolls back on

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QFileDevice;
+
+namespace vardo {
+
+class DbError;
+
+// The cause of a failed file operation in the user's language: the system's
+// own texts ("No such file or directory") are English whatever the machine.
+QString FileErrorText(const QString& path, const QFileDevice& file);
+
+// What went wrong with the database file, for the user: a lock held by
+// another program, a read-only file, a file that is no database, a full disk.
+// Empty when the engine's error is none of the causes a person can act on.
+QString DatabaseProblem(const DbError& error, const QString& databaseFile);
+
+// DatabaseProblem when it names a cause, else the given fallback text.
+QString DatabaseMessage(const DbError& error, const QString& databaseFile, const QString& fallback);
+
+}  // namespace vardo
