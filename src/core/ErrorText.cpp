@@ -122,4 +122,30 @@ QString DatabaseMessage(const DbError& error, const QString& databaseFile,
     return problem.isEmpty() ? fallback : problem;
 }
 
+QString DatabaseErrorText(const DbError& error, const QString& databaseFile) {
+    return DatabaseMessage(error, databaseFile,
+                           QStringLiteral("Erro no banco de dados: %1").arg(error.engineText()));
+}
+
+QString ServerErrorText(const QString& engineText) {
+    static const std::pair<const char*, const char*> kServerTexts[] = {
+        {"timeout expired", "o servidor não respondeu a tempo"},
+        {"Connection refused",
+         "o servidor recusou a conexão (ele está no ar nesse endereço e "
+         "porta?)"},
+        {"could not translate host name", "o nome do servidor não foi encontrado"},
+        {"No route to host", "o servidor não pode ser alcançado pela rede"},
+        {"Network is unreachable", "a rede não está disponível"},
+        {"password authentication failed", "o usuário ou a senha foram recusados"},
+        {"no password supplied", "o servidor exige uma senha (PASSWORD)"},
+        {"does not exist", "o banco de dados ou o usuário não existe no servidor"},
+        {"No such file or directory", "o servidor não foi encontrado nesse endereço"},
+    };
+    for (const auto& [english, portuguese] : kServerTexts)
+        if (engineText.contains(QLatin1String(english), Qt::CaseInsensitive))
+            return QString::fromUtf8(portuguese) + QStringLiteral(" (") + engineText.simplified() +
+                   QLatin1Char(')');
+    return engineText.simplified();
+}
+
 }  // namespace vardo

@@ -20,4 +20,12 @@ QString DatabaseProblem(const DbError& error, const QString& databaseFile);
 // DatabaseProblem when it names a cause, else the given fallback text.
 QString DatabaseMessage(const DbError& error, const QString& databaseFile, const QString& fallback);
 
+// The message for a database error during ordinary work: the cause when one
+// is known, else the engine's words after "Erro no banco de dados".
+QString DatabaseErrorText(const DbError& error, const QString& databaseFile);
+
+// A server's English connection failure in the user's words, keeping the
+// original after it for support.
+QString ServerErrorText(const QString& engineText);
+
 }  // namespace vardo

@@ -172,7 +172,7 @@ bool Session::startXalm() {
     if (!m_db.open(cfg->params, &why)) {
         m_ui.error(QStringLiteral("Não foi possível conectar ao banco de dados configurado em "
                                   "VARDOnet.ini: %1")
-                       .arg(why));
+                       .arg(ServerErrorText(why)));
         return false;
     }
     if (refuseNewerDatabase(QStringLiteral("configurado em VARDOnet.ini"))) return false;

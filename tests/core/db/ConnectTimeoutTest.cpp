@@ -29,8 +29,9 @@ TEST(ConnectTimeout, ASilentServerEndsTheAttemptInsteadOfHanging) {
         EXPECT_FALSE(s->start());
         const QStringList errors = home.ui().texts("error");
         ASSERT_EQ(errors.size(), 1);
-        EXPECT_TRUE(errors[0].startsWith(QStringLiteral(
-            "Não foi possível conectar ao banco de dados configurado em VARDOnet.ini")))
+        EXPECT_TRUE(errors[0].startsWith(
+            QStringLiteral("Não foi possível conectar ao banco de dados configurado em "
+                           "VARDOnet.ini: o servidor não respondeu a tempo")))
             << errors[0].toStdString();
     }
 }
