@@ -4,8 +4,10 @@
 #include "Clock.h"
 #include "db/Schema.h"
 #include "db/Upgrade.h"
+#include "transmit/BackupDatabase.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -482,6 +484,79 @@ TEST(Upgrade, StartUpCopiesTheDatabaseBeforeConvertingAndCreatesTheRateTable) {
     EXPECT_EQ(copies, QStringList({"VARDO_CS_202612121305.db", "VARDO_CS_202612121305_2.db",
                                    "VARDO_CS_202612121305_3.db"}));
     EXPECT_EQ(FileBytes(home.home().copias() + "/VARDO_CS_202612121305.db"), original);
+}
+
+// A start whose conversion fails is often tried again at once: the database is
+// the same, and so is its safety copy.
+TEST(SafetyCopy, FailedStartsOfTheSameDatabaseLeaveOneCopy) {
+    TestHome home;
+    {
+        auto db = home.openDirect();
+        BuildDatabaseAtVersion(*db, 1);
+        db->exec(
+            "insert into DclMensal (ctrInscMun, dcmCompet, dcmSeq, dcmSituacao, dcmEntregue) "
+            "values (1000, 200401, 0, 'F', 'F')");
+        // Makes the version-2 step fail, so every start ends in the upgrade failure.
+        db->exec(
+            "create trigger injected before update on DclMensal begin select raise(abort, "
+            "'injected'); end");
+    }
+    const QByteArray original = FileBytes(home.dbFile());
+    auto copies = [&] { return QDir(home.home().copias()).entryList(QDir::Files, QDir::Name); };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto session = home.session();
+        EXPECT_FALSE(session->start());
+    }
+    EXPECT_EQ(home.ui().texts("error"), QStringList(2, QString::fromUtf8(kUpgradeFailedMessage)));
+    ASSERT_EQ(copies().size(), 1) << copies().join(' ').toStdString();
+    EXPECT_EQ(FileBytes(home.home().copias() + "/" + copies()[0]), original);
+
+    // Once the database has changed, its state has no copy yet.
+    home.openDirect()->exec("insert into CadContrib (ctrInscMun, ctrNome) values (1000, 'Loja')");
+    EXPECT_FALSE(home.session()->start());
+    EXPECT_EQ(copies().size(), 2);
+}
+
+// Committed rows may still be in the write-ahead log when the copy is taken,
+// with another connection idle or in the middle of reading.
+TEST(SafetyCopy, RowsStillInTheWriteAheadLogAreInTheCopy) {
+    for (const bool otherReading : {false, true}) {
+        SCOPED_TRACE(otherReading ? "another connection reading" : "another connection idle");
+        TestHome home;
+        auto writer = home.openDirect("writer");
+        writer->exec("pragma journal_mode=wal");
+        writer->exec("create table Fita (n integer)");
+        writer->exec("insert into Fita (n) values (42)");
+        ASSERT_GT(QFileInfo(home.dbFile() + "-wal").size(), 0);
+
+        auto reader = home.openDirect("reader");
+        if (otherReading) {
+            reader->begin();
+            ASSERT_EQ(reader->scalar("select n from Fita").toInt(), 42);
+        }
+        Database db("copier");
+        ConnectionParams p;
+        p.databaseName = home.dbFile();
+        p.options = "QSQLITE_BUSY_TIMEOUT=50";  // no long wait for the reader
+        ASSERT_TRUE(db.open(p));
+
+        QString why;
+        const QString copy = BackupDatabase(db, home.home(), &why);
+        ASSERT_FALSE(copy.isEmpty()) << why.toStdString();
+        // A reader keeps the log from being emptied, so the rows never reached the file.
+        if (otherReading) {
+            EXPECT_GT(QFileInfo(home.dbFile() + "-wal").size(), 0);
+        }
+        // The copy stands alone: nothing of it is in a log beside it.
+        EXPECT_FALSE(QFileInfo::exists(copy + "-wal"));
+        Database check("check");
+        ConnectionParams c;
+        c.databaseName = copy;
+        ASSERT_TRUE(check.open(c));
+        ASSERT_TRUE(check.tableExists("Fita"));
+        EXPECT_EQ(Column(check, "select n from Fita"), QStringList({"42"}));
+        reader->rollback();
+    }
 }
 
 }  // namespace
