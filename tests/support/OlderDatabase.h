@@ -13,4 +13,10 @@ void BuildDatabaseAtVersion(Database& db, int version);
 // The columns each version added, as "Table.column".
 QStringList ColumnsAddedAfter(int version);
 
+// Fills a database built by BuildDatabaseAtVersion with declarants, monthly
+// declarations in every state, construction works with legacy numbers, receipts
+// and about `documents` service documents, using only the columns every version
+// has, so that each step of the ladder has rows to convert.
+void FillOlderDatabase(Database& db, int documents);
+
 }  // namespace vardo::test

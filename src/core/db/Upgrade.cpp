@@ -182,7 +182,45 @@ Script SetVersionScript(int version) {
     return {{QStringLiteral("update Config set cfgVersao = %1").arg(version), {}}};
 }
 
-// Runs a step whose failure the ladder ignores.
+// An older program set 12 before its version-12 conversion and left it there
+// when that conversion broke off, so 12 on disk means "broken" and is refused.
+// This program never leaves 12 behind: version 13 brought no conversion of its
+// own, so the version-12 step records 13 and a later start resumes at 14.
+constexpr int kAfterVersion12Step = 13;
+
+// One rung of the ladder: the step's changes and its version number commit in
+// one transaction (both engines change schemas transactionally), so a crash or
+// an error leaves the database exactly at the version before the step and the
+// next start simply takes the step again. False when the step was rolled back.
+bool RunStep(Database& db, int version, const std::function<void()>& body) {
+    try {
+        Transaction tx(db);
+        body();
+        RunScript(db, SetVersionScript(version), false);
+        tx.commit();
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+bool RunStep(Database& db, int version, const Script& script) {
+    return RunStep(db, version, [&] { RunScript(db, script, false); });
+}
+
+// A step whose failure the ladder ignores is rolled back as a whole and its
+// version is then recorded by itself: the ladder goes on past it as it always
+// did, and a start after a crash does not run into the same failure forever.
+// Throws DbError when even the version cannot be written.
+void Tolerant(Database& db, int version, const std::function<void()>& body) {
+    if (!RunStep(db, version, body)) RunScript(db, SetVersionScript(version), true);
+}
+
+void Tolerant(Database& db, int version, const Script& script) {
+    Tolerant(db, version, [&] { RunScript(db, script, false); });
+}
+
+// Runs a script whose failure is ignored (imported databases).
 void Tolerant(Database& db, const Script& s) {
     try {
         RunScript(db, s, false);
@@ -343,61 +381,57 @@ UpgradeResult UpgradeDatabase(UpgradeContext& ctx, int target) {
     }
 
     // A conversion never starts without its safety copy: a failed backup stops
-    // the upgrade whatever the step's own failure rule.
+    // the upgrade whatever the step's own failure rule. Backups run between
+    // steps, never inside a step's transaction.
     try {
         if (v < 2) {
             step(2);
             ui.inform(M1);
             if (!backup()) return UpgradeResult::Failed;
-            RunScript(db, Version2Script(), false);
+            if (!RunStep(db, 2, Version2Script())) return UpgradeResult::Failed;
         }
         if (v < 3) {
             step(3);
-            Tolerant(db, DocumentListsBeforeNfse());
+            Tolerant(db, 3, DocumentListsBeforeNfse());
         }
         if (v < 4) {
             step(4);
             ui.inform(M2);
             if (!backup()) return UpgradeResult::Failed;
             ui.inform(M3);
-            try {
-                RunScript(db, Version4Script(true), false);
-            } catch (const DbError&) {
-                RunScript(db, Version4Script(false), false);
-            }
+            // The completion is for databases that already have the register columns.
+            if (!RunStep(db, 4, Version4Script(true)) && !RunStep(db, 4, Version4Script(false)))
+                return UpgradeResult::Failed;
         }
         if (v < 5) {
             step(5);
             ui.inform(M2);
             if (!backup()) return UpgradeResult::Failed;
             ui.inform(M3);
-            Tolerant(db, Version5Script());
+            Tolerant(db, 5, Version5Script());
         }
         if (v < 6) {
             step(6);
             ui.inform(M2);
             if (!backup()) return UpgradeResult::Failed;
             ui.inform(M3);
-            try {
-                Transaction tx(db);
+            Tolerant(db, 6, [&] {
                 RunScript(db, Version6Script(), false);
                 RenumberLegacyWorks(db);
                 AddConstructionGeneralRows(db);
-                tx.commit();
-            } catch (const DbError&) {
-            }
+            });
         }
         if (v < 7) {
             step(7);
-            Tolerant(db, Version7Script());
+            Tolerant(db, 7, Version7Script());
         }
         if (v <= 9) {
             step(9);
-            Tolerant(db, ReplaceList(QStringLiteral("ALIQST")));
+            Tolerant(db, 9, ReplaceList(QStringLiteral("ALIQST")));
         }
         if (v < 10) {
             step(10);
-            Tolerant(db, Version10Script());
+            Tolerant(db, 10, Version10Script());
         }
         if (v < 11) {
             step(11);
@@ -414,13 +448,9 @@ UpgradeResult UpgradeDatabase(UpgradeContext& ctx, int target) {
             if (!backup()) return UpgradeResult::Failed;
             ui.inform(M3);
             ui.busy(true);
-            try {
-                CorrectSentStates(db, ui);
-            } catch (const DbError&) {
-                ui.busy(false);
-                return UpgradeResult::Failed;
-            }
+            const bool corrected = RunStep(db, 11, [&] { CorrectSentStates(db, ui); });
             ui.busy(false);
+            if (!corrected) return UpgradeResult::Failed;
         }
         if (v == 12) {
             ui.error(Version12Message(ctx.settings));
@@ -443,13 +473,10 @@ UpgradeResult UpgradeDatabase(UpgradeContext& ctx, int target) {
             }
             if (ok) {
                 ui.inform(M3);
-                try {
-                    RunScript(db, SetVersionScript(12), true);
-                    RunScript(db, Version12Script(db), false);
-                } catch (const DbError&) {
-                    ok = false;
-                }
+                ok = RunStep(db, kAfterVersion12Step,
+                             [&] { RunScript(db, Version12Script(db), false); });
             }
+            // The step was rolled back, so the next start tries it again.
             if (!ok) {
                 ui.error(Version12Message(ctx.settings));
                 return UpgradeResult::Refused;
@@ -457,7 +484,7 @@ UpgradeResult UpgradeDatabase(UpgradeContext& ctx, int target) {
         }
         if (v < 14) {
             step(14);
-            Tolerant(db, Version14Script());
+            Tolerant(db, 14, Version14Script());
         }
         if (v < target) RunScript(db, SetVersionScript(kSchemaVersion), true);
     } catch (const DbError&) {

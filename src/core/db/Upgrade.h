@@ -25,11 +25,15 @@ struct UpgradeContext {
 enum class UpgradeResult {
     Ok,
     Failed,   // the caller shows the upgrade failure message and ends the program
-    Refused,  // a database broken off at version 12: the message is shown, the program ends
+    Refused,  // the version-12 step cannot run, or an older program broke it off (version 12):
+              // the message is shown, the program ends
 };
 
 // Brings the database up to the target version, step by step, with the
-// messages and safety copies of each step.
+// messages and safety copies of each step. Each step commits together with its
+// version number, so an interrupted upgrade resumes at the step it was in; a
+// step whose failure is ignored is undone whole and passed over. Must be called
+// with no transaction open (the safety copies run between the steps).
 UpgradeResult UpgradeDatabase(UpgradeContext& ctx, int target);
 
 // For a database just created by the current script and filled from older

@@ -4,8 +4,10 @@
 #include "Clock.h"
 #include "db/Schema.h"
 #include "db/Upgrade.h"
+#include "transmit/BackupDatabase.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -201,19 +203,120 @@ TEST(Upgrade, Version12IsRefusedWithoutTouchingTheFile) {
     EXPECT_EQ(FileBytes(home.dbFile()), before);
 }
 
-TEST(Upgrade, ABrokenVersion12StepLeavesVersion12AndIsRefusedFromThenOn) {
-    Ladder l(11);
-    // The electronic-invoice rows are already there, so the step's insert collides.
-    l.db->exec(
-        "insert into LstSel (lstId, lstCodigo, lstValor, lstOrdem) values ('DOCFISCAUT', '88', "
-        "'x', 9)");
-    EXPECT_EQ(l.run(), UpgradeResult::Refused);
-    EXPECT_EQ(l.ui.texts("error"), QStringList({Version12Message(l.settings)}));
-    EXPECT_EQ(l.db->scalar("select cfgVersao from Config").toInt(), 12);
+// Every table with its columns and rows, in a fixed order: two databases with
+// the same dump have the same schema and the same data.
+QStringList Dump(Database& db) {
+    QStringList out;
+    const QStringList tables = Column(db,
+                                      "select name from sqlite_master where type = 'table' and "
+                                      "name not like 'sqlite_%' order by name");
+    for (const QString& t : tables) {
+        const QSqlRecord rec = db.handle().record(t);
+        QStringList cols, order;
+        for (int i = 0; i < rec.count(); ++i) {
+            cols << rec.fieldName(i);
+            order << QString::number(i + 1);
+        }
+        out << t + "(" + cols.join(',') + ")";
+        QSqlQuery q = db.exec("select * from " + t + " order by " + order.join(','));
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < cols.size(); ++i) row << q.value(i).toString();
+            out << "  " + row.join('|');
+        }
+    }
+    return out;
+}
 
-    l.trace.clear();
-    EXPECT_EQ(l.run(), UpgradeResult::Refused);
-    EXPECT_TRUE(l.trace.isEmpty());
+// A step that breaks off part-way leaves the database exactly as it was before
+// the step, at the version before it, and the next start takes the step again.
+TEST(Upgrade, AStepThatFailsPartWayLeavesThePreviousVersionWhole) {
+    struct Case {
+        const char* what;
+        int version;
+        QStringList setup;  // the failure is injected by the data itself
+        UpgradeResult result;
+        QStringList trace;
+    } cases[] = {
+        {"version-2 step, after its new columns",
+         1,
+         {"insert into ServTom (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+          "svtTipoReg, svtSeqDoc) values (1000, 200401, 0, 1, 0, 'N', 1)",
+          "create trigger injected before update on ServTom begin select raise(abort, "
+          "'injected'); end"},
+         UpgradeResult::Failed,
+         {"2", "backup"}},
+        {"version-11 state correction, after its first part",
+         10,
+         {"insert into DclMensal (ctrInscMun, dcmCompet, dcmSeq, dcmSituacao, dcmEntregue) "
+          "values (1000, 200401, 0, 'F', 'F')",
+          "insert into Recibo (ctrInscMun, rcbTipo, rcbCompet, rcbDclSeq) values (1000, 'M', "
+          "200401, 0)",
+          "insert into Escrit (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+          "escSituacao) values (1000, 200401, 0, 1, 0, 'P')",
+          "create trigger injected before update on Escrit begin select raise(abort, "
+          "'injected'); end"},
+         UpgradeResult::Failed,
+         {"11", "backup"}},
+        // The electronic-invoice rows are already there, so the insert that
+        // follows the rebuilding of the document tables collides.
+        {"version-12 step, after rebuilding the document tables",
+         11,
+         {"insert into ServPrest (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+          "svpTipoReg, svpSeqDoc, svpNumDoc) values (1000, 200401, 0, 1, 0, 'P', 1, '000123')",
+          "insert into LstSel (lstId, lstCodigo, lstValor, lstOrdem) values ('DOCFISCAUT', "
+          "'88', 'x', 9)"},
+         UpgradeResult::Refused,
+         {"12", "repair", "backup"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ladder l(c.version);
+        for (const QString& sql : c.setup) l.db->exec(sql);
+        const QStringList before = Dump(*l.db);
+
+        EXPECT_EQ(l.run(), c.result);
+        EXPECT_EQ(l.trace, c.trace);
+        EXPECT_EQ(l.db->scalar("select cfgVersao from Config").toInt(), c.version);
+        EXPECT_EQ(Dump(*l.db), before);
+        if (c.result == UpgradeResult::Refused) {
+            EXPECT_EQ(l.ui.texts("error"), QStringList({Version12Message(l.settings)}));
+        }
+
+        // Once the cause is gone, the next start resumes with the same step.
+        l.db->exec("drop trigger if exists injected");
+        l.db->exec("delete from LstSel where lstValor = 'x'");
+        l.trace.clear();
+        EXPECT_EQ(l.run(), UpgradeResult::Ok);
+        EXPECT_EQ(l.trace.value(0), c.trace.value(0));
+        ExpectCurrentSchema(*l.db);
+    }
+}
+
+// A step whose failure is ignored is undone whole; the ladder goes on past it
+// and its version is recorded, so it is not met again at every start.
+TEST(Upgrade, AnIgnoredStepIsUndoneWholeAndPassedOver) {
+    Ladder l(5);
+    l.db->exec(
+        "insert into CCivObra (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, obrEnd) "
+        "values (1000, 200401, 0, 11, 1, 'Rua')");
+    l.db->exec(
+        "create trigger injected before update on CCivObra begin select raise(abort, "
+        "'injected'); end");
+    int versionAfterStep6 = 0;
+    l.ctx->stepStarted = [&](int step) {
+        l.trace << QString::number(step);
+        if (step == 7) versionAfterStep6 = l.db->scalar("select cfgVersao from Config").toInt();
+    };
+    EXPECT_EQ(l.run(), UpgradeResult::Ok);
+    EXPECT_EQ(l.trace, QStringList({"6", "backup", "7", "9", "10", "11", "backup", "12", "repair",
+                                    "backup", "14"}));
+    EXPECT_EQ(versionAfterStep6, 6);
+    // The columns the step added before the failing update went with it.
+    EXPECT_FALSE(ExistingColumns(*l.db, "CCivObra").contains("obrmatricula"));
+    EXPECT_FALSE(ExistingColumns(*l.db, "Escrit").contains("esccreditoobra"));
+    EXPECT_TRUE(ExistingColumns(*l.db, "Escrit").contains("escsemmovimento"));
+    EXPECT_EQ(l.db->scalar("select cfgVersao from Config").toInt(), 14);
 }
 
 TEST(Upgrade, AFailedBackupStopsTheConversionBeforeAnyChange) {
@@ -381,6 +484,79 @@ TEST(Upgrade, StartUpCopiesTheDatabaseBeforeConvertingAndCreatesTheRateTable) {
     EXPECT_EQ(copies, QStringList({"VARDO_CS_202612121305.db", "VARDO_CS_202612121305_2.db",
                                    "VARDO_CS_202612121305_3.db"}));
     EXPECT_EQ(FileBytes(home.home().copias() + "/VARDO_CS_202612121305.db"), original);
+}
+
+// A start whose conversion fails is often tried again at once: the database is
+// the same, and so is its safety copy.
+TEST(SafetyCopy, FailedStartsOfTheSameDatabaseLeaveOneCopy) {
+    TestHome home;
+    {
+        auto db = home.openDirect();
+        BuildDatabaseAtVersion(*db, 1);
+        db->exec(
+            "insert into DclMensal (ctrInscMun, dcmCompet, dcmSeq, dcmSituacao, dcmEntregue) "
+            "values (1000, 200401, 0, 'F', 'F')");
+        // Makes the version-2 step fail, so every start ends in the upgrade failure.
+        db->exec(
+            "create trigger injected before update on DclMensal begin select raise(abort, "
+            "'injected'); end");
+    }
+    const QByteArray original = FileBytes(home.dbFile());
+    auto copies = [&] { return QDir(home.home().copias()).entryList(QDir::Files, QDir::Name); };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto session = home.session();
+        EXPECT_FALSE(session->start());
+    }
+    EXPECT_EQ(home.ui().texts("error"), QStringList(2, QString::fromUtf8(kUpgradeFailedMessage)));
+    ASSERT_EQ(copies().size(), 1) << copies().join(' ').toStdString();
+    EXPECT_EQ(FileBytes(home.home().copias() + "/" + copies()[0]), original);
+
+    // Once the database has changed, its state has no copy yet.
+    home.openDirect()->exec("insert into CadContrib (ctrInscMun, ctrNome) values (1000, 'Loja')");
+    EXPECT_FALSE(home.session()->start());
+    EXPECT_EQ(copies().size(), 2);
+}
+
+// Committed rows may still be in the write-ahead log when the copy is taken,
+// with another connection idle or in the middle of reading.
+TEST(SafetyCopy, RowsStillInTheWriteAheadLogAreInTheCopy) {
+    for (const bool otherReading : {false, true}) {
+        SCOPED_TRACE(otherReading ? "another connection reading" : "another connection idle");
+        TestHome home;
+        auto writer = home.openDirect("writer");
+        writer->exec("pragma journal_mode=wal");
+        writer->exec("create table Fita (n integer)");
+        writer->exec("insert into Fita (n) values (42)");
+        ASSERT_GT(QFileInfo(home.dbFile() + "-wal").size(), 0);
+
+        auto reader = home.openDirect("reader");
+        if (otherReading) {
+            reader->begin();
+            ASSERT_EQ(reader->scalar("select n from Fita").toInt(), 42);
+        }
+        Database db("copier");
+        ConnectionParams p;
+        p.databaseName = home.dbFile();
+        p.options = "QSQLITE_BUSY_TIMEOUT=50";  // no long wait for the reader
+        ASSERT_TRUE(db.open(p));
+
+        QString why;
+        const QString copy = BackupDatabase(db, home.home(), &why);
+        ASSERT_FALSE(copy.isEmpty()) << why.toStdString();
+        // A reader keeps the log from being emptied, so the rows never reached the file.
+        if (otherReading) {
+            EXPECT_GT(QFileInfo(home.dbFile() + "-wal").size(), 0);
+        }
+        // The copy stands alone: nothing of it is in a log beside it.
+        EXPECT_FALSE(QFileInfo::exists(copy + "-wal"));
+        Database check("check");
+        ConnectionParams c;
+        c.databaseName = copy;
+        ASSERT_TRUE(check.open(c));
+        ASSERT_TRUE(check.tableExists("Fita"));
+        EXPECT_EQ(Column(check, "select n from Fita"), QStringList({"42"}));
+        reader->rollback();
+    }
 }
 
 }  // namespace
