@@ -157,11 +157,11 @@ bool Database::tableExists(const QString& name) {
                .toInt() > 0;
 }
 
-void Database::begin() {
+void Database::begin(Access access) {
     if (m_engine == Engine::SQLite) {
         // Take the write lock at once: a transaction that reads first and writes
         // later could not wait for another writer and would fail on the spot.
-        exec(QStringLiteral("begin immediate"));
+        exec(access == Access::Write ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
         m_inTransaction = true;
         return;
     }
@@ -205,9 +205,9 @@ void Database::rollback() {
     db.rollback();
 }
 
-Transaction::Transaction(Database& db) : m_db(db) {
+Transaction::Transaction(Database& db, Database::Access access) : m_db(db) {
     if (!m_db.inTransaction()) {
-        m_db.begin();
+        m_db.begin(access);
         m_owns = true;
     }
 }

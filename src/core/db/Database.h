@@ -81,7 +81,10 @@ public:
     bool tableExists(const QString& name);
 
     bool inTransaction() const { return m_inTransaction; }
-    void begin();
+    // A write transaction takes the write lock at once; a read one only keeps
+    // what it reads consistent and lets writers of other connections go on.
+    enum class Access { Read, Write };
+    void begin(Access access = Access::Write);
     void commit();
     void rollback();  // never throws: it runs while unwinding
 
@@ -98,7 +101,7 @@ private:
 // owner, so an error deep inside still undoes the whole unit of work.
 class Transaction {
 public:
-    explicit Transaction(Database& db);
+    explicit Transaction(Database& db, Database::Access access = Database::Access::Write);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

@@ -83,7 +83,7 @@ QString BackupDatabase(Database& db, const ProgramHome& home, QString* error) {
             // While this read lasts the file cannot change: a writer waits for it
             // to end (rollback journal), and a checkpoint cannot write into the
             // file while a reader uses none of the log.
-            Transaction reading(db);
+            Transaction reading(db, Database::Access::Read);
             db.scalar(QStringLiteral("select count(*) from sqlite_master"));
             if (LogIsEmpty(source)) {
                 // The file is the database as committed. A start that failed

@@ -531,7 +531,7 @@ TEST(SafetyCopy, RowsStillInTheWriteAheadLogAreInTheCopy) {
 
         auto reader = home.openDirect("reader");
         if (otherReading) {
-            reader->begin();
+            reader->begin(Database::Access::Read);
             ASSERT_EQ(reader->scalar("select n from Fita").toInt(), 42);
         }
         Database db("copier");
