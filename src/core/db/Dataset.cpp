@@ -155,6 +155,14 @@ void Dataset::refresh() {
     if (keep >= 0 && keep < rowCount()) m_current = keep;
 }
 
+void Dataset::forgetRows() {
+    if (isEditing()) throw std::logic_error("row being edited");
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_current = -1;
+    emit reset();
+}
+
 void Dataset::setState(State s) {
     if (m_state == s) return;
     m_state = s;

@@ -86,6 +86,10 @@ public:
     void open();  // throws DbError
     void close();
     void refresh();
+    // Lets go of the rows read and posted so far, staying open with no
+    // current row: a caller that only appends (a file of many rows) keeps
+    // its memory flat. Only while no row is being edited.
+    void forgetRows();
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }

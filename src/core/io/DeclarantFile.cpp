@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace vardo {
 
@@ -125,6 +126,15 @@ bool ValidUtf8(const QByteArray& bytes) {
     return true;
 }
 
+// The detail tables a file may name, one string each, shared by every row.
+const QString& DetailTableName(const QString& name) {
+    static const QString names[] = {QStringLiteral("ContResp"), QStringLiteral("QuadSoc"),
+                                    QStringLiteral("DocFisc"), QStringLiteral("CtaServ")};
+    for (const QString& n : names)
+        if (n == name) return n;
+    throw std::invalid_argument("not a detail table");
+}
+
 // Where a field of the file goes: the row and the column of its table.
 struct Target {
     DeclarantFile::Row* row;
@@ -172,7 +182,7 @@ DeclarantFile DeclarantFile::read(const QString& path) {
             auto it = detailIndex.constFind(id);
             if (it == detailIndex.constEnd()) {
                 it = detailIndex.insert(id, f.m_details.size());
-                f.m_details.push_back({parts[0], line, {}});
+                f.m_details.push_back({DetailTableName(parts[0]), line, {}});
             }
             row = &f.m_details[*it];
         }
@@ -333,6 +343,7 @@ int AddDeclarantFromFile(Database& db, Interaction& ui, const QString& path) {
         } catch (const Rejection& r) {
             throw atLine(row.firstLine, r);
         }
+        d.ds->forgetRows();
     }
     tx.commit();
     return insc;

@@ -216,6 +216,15 @@ TEST_F(DatasetTest, ThePostChecksWhatTheRulesAndSetValueLeaveAndKeepsTheRow) {
     ds->setText("ctdNome", "Ana");
     ds->post();
     EXPECT_EQ(stored(), QStringList({"1Ana", "2B", "3Other", "4Nome"}));
+
+    // A dataset that only appends may let go of what it holds and go on.
+    ds->forgetRows();
+    EXPECT_EQ(ds->rowCount(), 0);
+    ds->append();
+    ds->setValue("ctdCNPJCPF", "5");
+    ds->post();
+    EXPECT_EQ(ds->rowCount(), 1);
+    EXPECT_EQ(stored(), QStringList({"1Ana", "2B", "3Other", "4Nome", "5novo"}));
 }
 
 // The register of takers and providers on top of the framework.
