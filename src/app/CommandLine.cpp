@@ -8,16 +8,11 @@
 #include "calc/CalculaEscrituracao.h"
 #include "db/Dataset.h"
 #include "db/Schema.h"
-#include "rules/CadContribRules.h"
-#include "rules/CtaServRules.h"
-#include "rules/DocFiscRules.h"
+#include "io/DeclarantFile.h"
 #include "rules/FormatFloat.h"
-#include "rules/QuadSocRules.h"
 #include "rules/Validacoes.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <functional>
 #include <map>
@@ -159,12 +154,6 @@ int Recalc(Session& s, const QStringList& params, QTextStream& out) {
     return 0;
 }
 
-// One register row read from the file: its table and its fields in order.
-struct RegisterRow {
-    QString table;
-    std::vector<std::pair<QString, QString>> fields;
-};
-
 // Registers a declarant from "column=value" lines, through the same rules as
 // the register form, all of it or nothing.
 int DeclarantAdd(Session& s, const QStringList& params, QTextStream& out) {
@@ -173,112 +162,15 @@ int DeclarantAdd(Session& s, const QStringList& params, QTextStream& out) {
         ui.error(QStringLiteral("Função não permitida no modo XALM"));
         return 1;
     }
-    QFile file(params[0]);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ui.error(QStringLiteral("Não foi possível ler o arquivo %1: %2")
-                     .arg(params[0], FileErrorText(params[0], file)));
-        return 1;
-    }
-    const QByteArray bytes = file.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) text = QStringDecoder("windows-1252").decode(bytes);
-
-    RegisterRow declarant{QStringLiteral("CadContrib"), {}};
-    std::vector<RegisterRow> details;
-    std::map<QString, size_t> detailIndex;  // "QuadSoc.2" -> position in details
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int n = 0; n < lines.size(); ++n) {
-        const QString line = lines[n].trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) ||
-            line.startsWith(QLatin1Char(';')))
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        auto bad = [&](const QString& why) {
-            ui.error(QStringLiteral("Arquivo %1, linha %2: %3").arg(params[0]).arg(n + 1).arg(why));
-            return 1;
-        };
-        if (eq <= 0) return bad(QStringLiteral("esperado campo=valor"));
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        const QStringList parts = key.split(QLatin1Char('.'));
-        RegisterRow* row = &declarant;
-        QString column = key;
-        if (parts.size() == 2 && parts[0] == QLatin1String("ContResp")) {
-            column = parts[1];
-            if (!detailIndex.count(parts[0])) {
-                detailIndex[parts[0]] = details.size();
-                details.push_back({parts[0], {}});
-            }
-            row = &details[detailIndex[parts[0]]];
-        } else if (parts.size() == 3 &&
-                   (parts[0] == QLatin1String("QuadSoc") || parts[0] == QLatin1String("DocFisc") ||
-                    parts[0] == QLatin1String("CtaServ"))) {
-            column = parts[2];
-            const QString id = parts[0] + QLatin1Char('.') + parts[1];
-            if (!detailIndex.count(id)) {
-                detailIndex[id] = details.size();
-                details.push_back({parts[0], {}});
-            }
-            row = &details[detailIndex[id]];
-        } else if (parts.size() != 1) {
-            return bad(QStringLiteral("campo desconhecido: %1").arg(key));
-        }
-        // Detail rows take the declarant's registration number by themselves.
-        const bool known = FindColumn(*FindTable(row->table), column) != nullptr;
-        const bool detailKey = row != &declarant && column.compare(QLatin1String("ctrInscMun"),
-                                                                   Qt::CaseInsensitive) == 0;
-        if (!known || detailKey) return bad(QStringLiteral("campo desconhecido: %1").arg(key));
-        row->fields.emplace_back(column, value);
-    }
-
-    Database& db = s.db();
     int insc = 0;
     try {
-        Transaction tx(db);
-        {
-            Dataset ds(db, QStringLiteral("CadContrib"));
-            CadContribRules rules(ui);
-            rules.attach(ds, 0);
-            ds.open();
-            ds.append();
-            for (const auto& [column, value] : declarant.fields) ds.setText(column, value);
-            CheckActivityCodes(ds);
-            ds.post();
-            insc = ds.value(QStringLiteral("ctrInscMun")).toInt();
-        }
-        for (const RegisterRow& row : details) {
-            Dataset ds(db, row.table);
-            std::unique_ptr<DatasetRules> rules;
-            if (row.table == QLatin1String("ContResp")) {
-                auto r = std::make_unique<ContRespRules>(ui, insc);
-                r->attach(ds);
-                rules = std::move(r);
-            } else if (row.table == QLatin1String("QuadSoc")) {
-                auto r = std::make_unique<QuadSocRules>(ui, insc);
-                r->attach(ds);
-                rules = std::move(r);
-            } else if (row.table == QLatin1String("DocFisc")) {
-                auto r = std::make_unique<DocFiscRules>(ui, insc);
-                r->attach(ds);
-                rules = std::move(r);
-            } else {
-                auto r = std::make_unique<CtaServRules>(ui, insc);
-                r->attach(ds);
-                rules = std::move(r);
-            }
-            ds.open();
-            ds.append();
-            for (const auto& [column, value] : row.fields) ds.setText(column, value);
-            ds.post();
-        }
-        tx.commit();
+        insc = AddDeclarantFromFile(s.db(), ui, params[0]);
     } catch (const Rejection& r) {
         ui.error(r.message());
         return 1;
     } catch (const DbError& e) {
         ui.error(DatabaseMessage(
-            e, db.params().databaseName,
+            e, s.db().params().databaseName,
             QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText())));
         return 1;
     }

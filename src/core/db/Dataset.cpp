@@ -14,7 +14,61 @@ bool IsKey(const TableDef& t, const char* column) {
         if (qstrcmp(k, column) == 0) return true;
     return false;
 }
+
+bool IsText(const ColumnDef& c) {
+    return c.type == ColType::Char || c.type == ColType::VarChar;
+}
+
+// Characters as the engines count them: a pair of surrogates is one.
+qsizetype CharacterCount(const QString& text) {
+    qsizetype n = 0;
+    for (QChar c : text)
+        if (!c.isLowSurrogate()) ++n;
+    return n;
+}
+
+// Where a text of the given number of characters ends, counted from the start.
+qsizetype EndOfCharacters(const QString& text, qsizetype characters) {
+    qsizetype i = 0;
+    for (qsizetype n = 0; i < text.size() && n < characters; ++i)
+        if (!text[i].isLowSurrogate()) ++n;
+    while (i < text.size() && text[i].isLowSurrogate()) ++i;
+    return i;
+}
 }  // namespace
+
+QString CheckColumnText(const TableDef& table, int column, const QString& text) {
+    const ColumnDef& c = table.columns[size_t(column)];
+    if (!IsText(c)) return text;
+    const QString caption = ColumnCaption(QLatin1String(c.name));
+    const bool lines = MultiLineColumn(QLatin1String(c.name));
+    for (QChar ch : text) {
+        if (ch.category() != QChar::Other_Control) continue;
+        const bool layout =
+            ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r');
+        if (layout && lines) continue;
+        if (layout)
+            throw ColumnTextRejection(
+                QStringLiteral("O campo %1 não aceita tabulação nem quebra de linha.").arg(caption),
+                column);
+        throw ColumnTextRejection(
+            QStringLiteral("O campo %1 contém um caractere de controle não permitido.")
+                .arg(caption),
+            column);
+    }
+    if (c.size <= 0 || CharacterCount(text) <= c.size) return text;
+    // Blanks past the end are dropped rather than refused, as the server does.
+    const qsizetype end = EndOfCharacters(text, c.size);
+    bool blanksOnly = true;
+    for (qsizetype i = end; i < text.size() && blanksOnly; ++i)
+        blanksOnly = text[i] == QLatin1Char(' ');
+    if (blanksOnly) return text.left(end);
+    throw ColumnTextRejection(
+        c.size == 1
+            ? QStringLiteral("O campo %1 aceita no máximo 1 caractere.").arg(caption)
+            : QStringLiteral("O campo %1 aceita no máximo %2 caracteres.").arg(caption).arg(c.size),
+        column);
+}
 
 Dataset::Dataset(Database& db, const QString& table, QObject* parent)
     : QObject(parent), m_db(db), m_table(FindTable(table)) {
@@ -38,6 +92,14 @@ int Dataset::column(const QString& name) const {
         if (name.compare(QLatin1String(m_table->columns[i].name), Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
+}
+
+QString Dataset::caption(const QString& column) const {
+    return ColumnCaption(column);
+}
+
+int Dataset::maxLength(const QString& column) const {
+    return MaxLength(*m_table, column);
 }
 
 int Dataset::requireColumn(const QString& name) const {
@@ -91,6 +153,14 @@ void Dataset::refresh() {
     const int keep = m_current;
     open();
     if (keep >= 0 && keep < rowCount()) m_current = keep;
+}
+
+void Dataset::forgetRows() {
+    if (isEditing()) throw std::logic_error("row being edited");
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_current = -1;
+    emit reset();
 }
 
 void Dataset::setState(State s) {
@@ -288,12 +358,28 @@ void Dataset::writeRow() {
               binds);
 }
 
+// After the rules, which may still trim or reformat what was typed (a
+// CNPJ/CPF typed with its punctuation keeps only its digits), every text the
+// row changes must fit its column.
+void Dataset::checkTexts() {
+    QVector<QVariant>& row = m_rows[size_t(m_current)];
+    for (int i = 0; i < columnCount(); ++i) {
+        const QVariant& v = row[i];
+        if (v.isNull() || !IsText(m_table->columns[size_t(i)])) continue;
+        if (m_state == State::Edit && v == m_original[i]) continue;
+        const QString text = v.toString();
+        const QString kept = CheckColumnText(*m_table, i, text);
+        if (kept.size() != text.size()) row[i] = kept;
+    }
+}
+
 void Dataset::post() {
     if (!isEditing()) return;
     // One unit of work: whatever the checks change (reopening declarations)
     // is undone with the row when the engine refuses it.
     Transaction tx(m_db);
     if (m_rules) m_rules->beforePost(*this);
+    checkTexts();
     try {
         writeRow();
     } catch (const DbError& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database.h"
+#include "Rejection.h"
 #include "TableDef.h"
 
 #include <QObject>
@@ -40,6 +41,28 @@ struct FieldHandler {
     bool clearOnRejection = false;  // a refused entry also empties the field
 };
 
+// A text refused by CheckColumnText, with the column it was meant for, so a
+// caller that knows where the text came from (a file line) can say so.
+class ColumnTextRejection : public Rejection {
+public:
+    ColumnTextRejection(const QString& message, int column)
+        : Rejection(message), m_column(column) {}
+    int column() const { return m_column; }
+
+private:
+    int m_column;
+};
+
+// The check every text bound for a column passes, whoever typed or set it:
+// no longer than the column and free of control characters (tabs and line
+// breaks only in a column of several lines). Refuses (ColumnTextRejection)
+// naming the field by its caption. Blanks beyond the column's end are
+// dropped, as the server does with a char column; the text to store is
+// returned. Dataset::post runs it on every text the row changes, after the
+// rules, which may still reformat what was typed (a CNPJ/CPF typed with its
+// punctuation keeps only its digits).
+QString CheckColumnText(const TableDef& table, int column, const QString& text);
+
 // A live dataset over one table, filtered by key: the rows are read once,
 // edited one at a time in a buffer, and written back by primary key.
 class Dataset : public QObject {
@@ -63,6 +86,10 @@ public:
     void open();  // throws DbError
     void close();
     void refresh();
+    // Lets go of the rows read and posted so far, staying open with no
+    // current row: a caller that only appends (a file of many rows) keeps
+    // its memory flat. Only while no row is being edited.
+    void forgetRows();
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
@@ -76,6 +103,10 @@ public:
 
     int columnCount() const { return int(m_table->columns.size()); }
     int column(const QString& name) const;  // -1 when unknown
+    // What a person calls the column (ColumnCaption) and how many characters
+    // a text column holds (MaxLength; 0 for other columns).
+    QString caption(const QString& column) const;
+    int maxLength(const QString& column) const;
     QVariant value(const QString& column) const;
     QVariant valueAt(int row, int column) const;
     QVariant oldValue(const QString& column) const;  // as the row was before this edit
@@ -103,6 +134,7 @@ private:
     QVariant coerce(int column, const QVariant& value) const;
     QString defaultText(int column, const QVariant& value) const;
     void setState(State s);
+    void checkTexts();
     void writeRow();
 
     Database& m_db;

@@ -35,6 +35,21 @@ const TableDef& AliquotaTable();
 // Case-insensitive lookup over SchemaTables() and AliquotaTable(); nullptr when unknown.
 const TableDef* FindTable(const QString& name);
 
+// How many characters a text column holds (its size), for the dataset's
+// check and the edits' maximum length; 0 for a column that is not text or
+// that the table does not have.
+int MaxLength(const TableDef& table, const QString& column);
+
+// What a person calls the column in the register windows and in the
+// program's messages ("Nome Empresarial / Nome" for ctrNome); the column's
+// own name when it has no caption. Column names carry their table's prefix,
+// so one caption serves a table and its annual copy.
+QString ColumnCaption(const QString& column);
+
+// Whether the column keeps a text of several lines (the authority's
+// authentication of a receipt); every other text column is one line.
+bool MultiLineColumn(const QString& column);
+
 // One row of the selection lists seeded into LstSel.
 struct ListSeedRow {
     const char* lstId;

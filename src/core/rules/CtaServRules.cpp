@@ -59,13 +59,14 @@ void CtaServRules::beforePost(Dataset& ds) {
 
     // Codes are compared trimmed: " 1.01" and "1.01" are one account to the
     // bank bookkeeping that declares it.
-    const QString code = ds.value(QStringLiteral("ctaCod")).toString().trimmed();
-    const int same =
-        db.scalar(QStringLiteral(
-                      "select count(*) from CtaServ where ctrInscMun = %1 and trim(ctaCod) = ?")
-                      .arg(m_inscMun),
-                  {code})
-            .toInt();
+    // They are also stored trimmed when typed; a code the edit leaves alone
+    // is not rewritten.
+    const QVariant typed = ds.value(QStringLiteral("ctaCod"));
+    const QString code = typed.toString().trimmed();
+    const bool codeTyped = ds.state() == Dataset::State::Insert || typed != m_editedCode;
+    if (codeTyped && !typed.isNull() && code != typed.toString())
+        ds.setValue(QStringLiteral("ctaCod"), code);
+    const int same = accountsWithCode(db, code);
     bool taken = false;
     if (ds.state() == Dataset::State::Insert)
         taken = same > 0;
@@ -76,6 +77,25 @@ void CtaServRules::beforePost(Dataset& ds) {
     if (taken) Rejeitar(QStringLiteral("Conta já cadastrada no Plano de Contas"));
 
     ReopenDeclarant(db, m_ui, m_inscMun);
+}
+
+int CtaServRules::accountsWithCode(Database& db, const QString& code) {
+    // With every stored code trimmed the key's index finds the code at once,
+    // however large the chart; only codes left untrimmed by an older version
+    // need every account of the declarant looked at.
+    if (!m_untrimmedCodes)
+        m_untrimmedCodes = db.scalar(QStringLiteral("select count(*) from CtaServ where "
+                                                    "ctrInscMun = %1 and ctaCod <> trim(ctaCod)")
+                                         .arg(m_inscMun))
+                               .toInt() > 0;
+    const QString match =
+        *m_untrimmedCodes ? QStringLiteral("trim(ctaCod) = ?") : QStringLiteral("ctaCod = ?");
+    return db
+        .scalar(QStringLiteral("select count(*) from CtaServ where ctrInscMun = %1 and ")
+                        .arg(m_inscMun) +
+                    match,
+                {code})
+        .toInt();
 }
 
 void CtaServRules::afterPost(Dataset& ds) {

@@ -2,6 +2,8 @@
 
 #include "db/Dataset.h"
 
+#include <optional>
+
 namespace vardo {
 
 class Interaction;
@@ -24,9 +26,15 @@ public:
     QString onPostError(Dataset& ds, const DbError& e) override;
 
 private:
+    // How many of the declarant's accounts have the code, compared trimmed.
+    int accountsWithCode(Database& db, const QString& code);
+
     Interaction& m_ui;
     int m_inscMun;
     QVariant m_editedCode;  // the account code when the edit began; null otherwise
+    // Whether the declarant has codes stored with blanks around them (by an
+    // older version), asked once: the rules store codes trimmed.
+    std::optional<bool> m_untrimmedCodes;
 };
 
 // Empties the declarant's chart of accounts ("Exclui todas as Contas"): the

@@ -160,14 +160,11 @@ QVariant InteiroSetText(const QString& text) {
 }
 
 QVariant Set_Inscricao(const QString& text) {
-    // Eight characters are all a registration number has; the rest of a
-    // longer text would only overflow the integer.
-    const QString kept = text.left(8).trimmed();
-    if (kept.isEmpty()) return QVariant();
-    bool ok = false;
-    const int value = kept.toInt(&ok);
-    if (!ok || !AllDigits(kept)) NotANumber(text.left(8));
-    return value;
+    if (text.trimmed().isEmpty()) return QVariant();
+    const std::optional<int> value = LerInscMun(text);
+    // A pasted page of text is not repeated back whole in the message.
+    if (!value) NotANumber(text.size() > 40 ? text.left(40) + QStringLiteral("...") : text);
+    return *value;
 }
 
 QVariant SetTextUnica(const QString& text) {
@@ -182,15 +179,13 @@ QVariant SetTextUnica(const QString& text) {
 
 QVariant fqtpsInscMunSetText(const QString& text) {
     // The register's registration is optional: a blank entry clears it.
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return QVariant();
-    bool ok = false;
-    const int value = t.toInt(&ok);
-    if (!ok || !AllDigits(t))
+    if (text.trimmed().isEmpty()) return QVariant();
+    const std::optional<int> value = LerInscMun(text);
+    if (!value)
         Rejeitar(QStringLiteral(
             "Inscrição Municipal não é válida ou é de outro município. Se não for inscrição de "
             "Quelmar, digite apenas o CNPJ/CPF"));
-    return value;
+    return *value;
 }
 
 QString Inserezero(const QString& text) {

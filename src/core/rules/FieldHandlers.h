@@ -45,12 +45,15 @@ QVariant fqualFracIdealSetText(const QString& text);
 // Quantities: the whole part of the number.
 QVariant InteiroSetText(const QString& text);
 
-// Third parties' registration numbers: only the first 8 characters are kept,
-// stored as the integer they spell.
+// Third parties' registration numbers: eight digits, with or without the
+// punctuation 000000-0-0 (LerInscMun), stored as the integer they spell;
+// anything else is refused with "'<text>' não é um valor válido", never cut
+// down to eight characters.
 QVariant Set_Inscricao(const QString& text);
 // Document series: no quotes; "Única" in any case is stored as "UNICA".
 QVariant SetTextUnica(const QString& text);
-// Registration number of the register of takers and providers.
+// Registration number of the register of takers and providers: the same
+// forms as Set_Inscricao, refused with the register's own message.
 QVariant fqtpsInscMunSetText(const QString& text);
 
 // A number text without "," gets ",0" appended; an empty text stays empty.

@@ -173,6 +173,21 @@ Digitos ExtraiDigitos(const QString& text, int maxDigits) {
     return x;
 }
 
+std::optional<int> LerInscMun(const QString& text) {
+    const QString t = text.trimmed();
+    QString digits;
+    if (t.size() == 8) {
+        digits = t;
+    } else if (t.size() == 10 && t[6] == QLatin1Char('-') && t[8] == QLatin1Char('-')) {
+        digits = t.left(6) + t[7] + t[9];
+    } else {
+        return std::nullopt;
+    }
+    for (QChar c : digits)
+        if (!IsDigit(c)) return std::nullopt;
+    return digits.toInt();
+}
+
 bool ValidaInscMun(const QString& text, bool emptyAllowed) {
     return CheckInscMun(text, emptyAllowed, false);
 }

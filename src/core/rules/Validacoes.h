@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 namespace vardo {
@@ -28,6 +29,13 @@ Digitos ExtraiDigitos(const QString& text, int maxDigits);
 // type 3. An empty text is valid exactly when emptyAllowed is set.
 bool ValidaInscMun(const QString& text, bool emptyAllowed);
 bool ValidaInscMunAmpla(const QString& text, bool emptyAllowed);
+
+// A registration number as a person types it: eight digits, bare
+// ("00123420") or with the punctuation it is shown with ("001234-2-0"),
+// blanks around it ignored. Anything else (more or fewer digits, letters,
+// other separators) is no registration number: nothing is cut away to make
+// one. The check digits are ValidaInscMun's business.
+std::optional<int> LerInscMun(const QString& text);
 
 // CNPJ (14 digits) or CPF (11 digits) check digits. The length itself is not
 // checked here: callers that need exactly 11 or 14 digits say so themselves.

@@ -130,6 +130,103 @@ TEST_F(DatasetTest, CancelRestoresTheRow) {
     EXPECT_EQ(ds->state(), Dataset::State::Browse);
 }
 
+// Every text is held against its column when the row is posted; the row
+// keeps what was typed, as with any refusal.
+TEST_F(DatasetTest, TextsThatDoNotFitTheirColumnAreRefusedByTheFieldsCaption) {
+    Dataset contrib(db(), "CadContrib");
+    contrib.setFilter({{"ctrInscMun", 500011}});
+    contrib.open();
+    contrib.append();
+    const QString name60(60, QChar(u'ç'));
+    const QString kControl = QString::fromUtf8(
+        "O campo Nome Empresarial / Nome contém um caractere de controle não permitido.");
+    const QString kLayout = QString::fromUtf8(
+        "O campo Nome Empresarial / Nome não aceita tabulação nem quebra de linha.");
+    struct Case {
+        const char* column;
+        QString text;
+        QString message;
+    } cases[] = {
+        {"ctrNome", name60 + "x",
+         QString::fromUtf8("O campo Nome Empresarial / Nome aceita no máximo 60 caracteres.")},
+        {"ctrNome", QString(1 << 20, 'A'),
+         QString::fromUtf8("O campo Nome Empresarial / Nome aceita no máximo 60 caracteres.")},
+        {"ctrEndUF", "RSX", QString::fromUtf8("O campo UF aceita no máximo 2 caracteres.")},
+        {"ctrEndNum", "1234567",
+         QString::fromUtf8("O campo Número aceita no máximo 5 caracteres.")},
+        {"ctrEndEMail", QString(39, 'a') + "@exemplo.com",
+         QString::fromUtf8("O campo Correio Eletrônico aceita no máximo 40 caracteres.")},
+        {"ctrEscTaxi", "VV", QString::fromUtf8("O campo ctrEscTaxi aceita no máximo 1 caractere.")},
+        {"ctrNome", QString("Ana") + QChar(0) + "Maria", kControl},
+        {"ctrNome", QString("Ana") + QChar(0x1b) + "Maria", kControl},
+        {"ctrNome", "Ana\tMaria", kLayout},
+        {"ctrNome", "Ana\nMaria", kLayout},
+        {"ctrNome", "Ana\rMaria", kLayout},
+    };
+    for (const auto& c : cases) {
+        contrib.setText(c.column, c.text);
+        EXPECT_EQ(vardo::test::RefusalMessage([&] { contrib.post(); }), c.message)
+            << c.column << " " << c.text.left(20).toStdString();
+        EXPECT_EQ(contrib.state(), Dataset::State::Insert);
+        EXPECT_EQ(contrib.value(c.column).toString(), c.text);
+        contrib.setText(c.column, "");
+    }
+    EXPECT_EQ(db().scalar("select count(*) from CadContrib").toInt(), 1);
+
+    // What fits goes through; blanks past the end are dropped, not refused.
+    contrib.setText("ctrNome", name60);
+    contrib.setText("ctrEndUF", "RS   ");
+    contrib.setText("ctrEndEMail", QString(28, 'a') + "@exemplo.com");
+    contrib.post();
+    EXPECT_EQ(Column(db(),
+                     "select ctrEndUF || length(ctrNome) || length(ctrEndEMail) from "
+                     "CadContrib where ctrInscMun = 500011"),
+              QStringList({"RS6040"}));
+    EXPECT_EQ(contrib.maxLength("ctrNome"), 60);
+    EXPECT_EQ(MaxLength(contrib.table(), "ctrEndUF"), 2);
+    EXPECT_EQ(MaxLength(contrib.table(), "ctrInscMun"), 0);
+    EXPECT_EQ(contrib.caption("ctrEndEMail"), QString::fromUtf8("Correio Eletrônico"));
+}
+
+TEST_F(DatasetTest, ThePostChecksWhatTheRulesAndSetValueLeaveAndKeepsTheRow) {
+    ds->append();
+    ds->setValue("ctdCNPJCPF", "4");
+    ds->setValue("ctdEndUF", "RSX");
+    EXPECT_EQ(vardo::test::RefusalMessage([&] { ds->post(); }),
+              QString::fromUtf8("O campo UF aceita no máximo 2 caracteres."));
+    EXPECT_EQ(ds->state(), Dataset::State::Insert);
+    EXPECT_EQ(ds->value("ctdEndUF").toString(), "RSX");
+    ds->setValue("ctdEndUF", "RS");
+    ds->setValue("ctdNome", QString("Nome") + QChar(0));
+    EXPECT_EQ(
+        vardo::test::RefusalMessage([&] { ds->post(); }),
+        QString::fromUtf8(
+            "O campo Nome / Nome Empresarial contém um caractere de controle não permitido."));
+    EXPECT_EQ(stored(), QStringList({"1A", "2B", "3Other"}));
+    EXPECT_EQ(declarantName(), "Loja");  // the rule's write went with the row
+    ds->setValue("ctdNome", "Nome");
+    ds->post();
+    EXPECT_EQ(stored(), QStringList({"1A", "2B", "3Other", "4Nome"}));
+
+    // A value stored before these checks does not stand in the way of an
+    // edit that leaves it alone.
+    db().exec("update ContResp set ctdEndUF = 'XYZ' where ctdCNPJCPF = '1'");
+    ds->refresh();
+    ds->setCurrent(0);
+    ds->setText("ctdNome", "Ana");
+    ds->post();
+    EXPECT_EQ(stored(), QStringList({"1Ana", "2B", "3Other", "4Nome"}));
+
+    // A dataset that only appends may let go of what it holds and go on.
+    ds->forgetRows();
+    EXPECT_EQ(ds->rowCount(), 0);
+    ds->append();
+    ds->setValue("ctdCNPJCPF", "5");
+    ds->post();
+    EXPECT_EQ(ds->rowCount(), 1);
+    EXPECT_EQ(stored(), QStringList({"1Ana", "2B", "3Other", "4Nome", "5novo"}));
+}
+
 // The register of takers and providers on top of the framework.
 class TakersAndProviders : public ::testing::Test {
 protected:
@@ -204,8 +301,8 @@ TEST_F(TakersAndProviders, ChecksRefuseInOrderAndLeaveTheDeclarationAlone) {
         const char* insc;
         QString message;
     } cases[] = {
-        {"", "123", "27", "Preencha o Tipo do Declarante"},
-        {"T", "11222333000180", "27", QString::fromUtf8("CNPJ/CPF inválido")},
+        {"", "123", "00000027", "Preencha o Tipo do Declarante"},
+        {"T", "11222333000180", "00000027", QString::fromUtf8("CNPJ/CPF inválido")},
         {"T", "", "", QString::fromUtf8("CNPJ/CPF inválido")},
         {"T", "44555666000181", "00123439", kInsc},  // type digit 3 is not a provider's or taker's
         {"T", "11222333000181", "", kDup},           // same CNPJ, same kind

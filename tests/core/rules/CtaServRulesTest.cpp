@@ -102,6 +102,30 @@ TEST_F(Accounts, WithoutAChartOnlyDuplicatesAreRefused) {
     EXPECT_EQ(accounts(), QStringList({"123420 1.01 - 0"}));
 }
 
+// Codes are stored trimmed; one stored with blanks by an older version still
+// counts as the same account.
+TEST_F(Accounts, CodesAreStoredTrimmedAndOldUntrimmedCodesStillCount) {
+    fill(" 1.03 ", "Tarifas", "5");
+    ASSERT_EQ(refusal(), "");
+    EXPECT_EQ(accounts(), QStringList({"123420 1.03 Tarifas 5.0"}));
+    fill("1.03", "Outra", "5");
+    EXPECT_EQ(refusal(), QStringLiteral("Conta já cadastrada no Plano de Contas"));
+    ds->cancel();
+
+    Insert(db(), "CtaServ",
+           {{"ctrInscMun", kInsc}, {"ctaCod", " 1.05"}, {"ctaDesc", "Antiga"}, {"ctaAliq", 5.0}});
+    CtaServRules fresh(ui, kInsc);
+    Dataset other(db(), "CtaServ");
+    fresh.attach(other);
+    other.open();
+    other.append();
+    other.setText("ctaCod", "1.05");
+    other.setText("ctaDesc", "Nova");
+    other.setText("ctaAliq", "5");
+    EXPECT_EQ(vardo::test::RefusalMessage([&] { other.post(); }),
+              QStringLiteral("Conta já cadastrada no Plano de Contas"));
+}
+
 TEST_F(Accounts, ADuplicateKeyFromTheTableHasItsOwnMessage) {
     // The checks catch duplicates first; this is the message for a write the
     // engine refuses all the same.

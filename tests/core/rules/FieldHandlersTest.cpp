@@ -2,6 +2,7 @@
 
 #include "Rejection.h"
 #include "rules/FieldHandlers.h"
+#include "rules/Validacoes.h"
 
 #include <gtest/gtest.h>
 
@@ -99,22 +100,39 @@ TEST(DataSetTextTest, RefusesImpossibleDates) {
         EXPECT_EQ(Refusal([text] { DataSetText(Q(text)); }), Q("Data inválida")) << text;
 }
 
-TEST(RegistrationEntryTest, SetInscricaoKeepsEightCharacters) {
-    EXPECT_EQ(Set_Inscricao(Q("00123420")), QVariant(123420));
-    EXPECT_EQ(Set_Inscricao(Q("0012342099")), QVariant(123420));
-    EXPECT_TRUE(Set_Inscricao(Q("")).isNull());
-    EXPECT_EQ(Refusal([] { Set_Inscricao(Q("1234a")); }), Q("'1234a' não é um valor válido"));
-}
-
-TEST(RegistrationEntryTest, RegisterOfTakersAndProviders) {
-    EXPECT_EQ(fqtpsInscMunSetText(Q("123420")), QVariant(123420));
-    EXPECT_EQ(fqtpsInscMunSetText(Q(" 00123420 ")), QVariant(123420));
-    EXPECT_TRUE(fqtpsInscMunSetText(Q("")).isNull());
-    const QString message =
+// Eight digits, bare or punctuated as shown; nothing is cut down to eight
+// characters to make a registration number.
+TEST(RegistrationEntryTest, OnlyEightDigitsAreARegistrationNumber) {
+    const QString kTps =
         Q("Inscrição Municipal não é válida ou é de outro município. Se não for inscrição de "
           "Quelmar, digite apenas o CNPJ/CPF");
-    for (const char* text : {"12.345.678/0001-95", "abc", "99999999999", "-5"})
-        EXPECT_EQ(Refusal([text] { fqtpsInscMunSetText(Q(text)); }), message) << text;
+    struct Accepted {
+        const char* text;
+        int value;
+    } accepted[] = {
+        {"00123420", 123420},   {"001234-2-0", 123420},   {" 00123420 ", 123420},
+        {"10000224", 10000224}, {"100002-2-4", 10000224},
+    };
+    for (const auto& c : accepted) {
+        EXPECT_EQ(LerInscMun(Q(c.text)), c.value) << c.text;
+        EXPECT_EQ(Set_Inscricao(Q(c.text)), QVariant(c.value)) << c.text;
+        EXPECT_EQ(fqtpsInscMunSetText(Q(c.text)), QVariant(c.value)) << c.text;
+    }
+    for (const char* text : {"", "   "}) {
+        EXPECT_TRUE(Set_Inscricao(Q(text)).isNull()) << text;
+        EXPECT_TRUE(fqtpsInscMunSetText(Q(text)).isNull()) << text;
+    }
+    for (const char* text :
+         {"100002241", "10000224xyz", "10000224 or 1=1", "0012342099", "1234a", "123420", "27",
+          "001234-20", "00123-42-0", "001234-2-", "001234.2.0", "0012 3420", "+0123420", "-0123420",
+          "12.345.678/0001-95", "abc", "99999999999", "-5", "００１２３４２０"}) {
+        EXPECT_EQ(LerInscMun(Q(text)), std::nullopt) << text;
+        EXPECT_EQ(Refusal([text] { Set_Inscricao(Q(text)); }),
+                  Q("'") + Q(text) + Q("' não é um valor válido"))
+            << text;
+        EXPECT_EQ(Refusal([text] { fqtpsInscMunSetText(Q(text)); }), kTps) << text;
+    }
+    EXPECT_EQ(Refusal([] { Set_Inscricao(Q("1234a")); }), Q("'1234a' não é um valor válido"));
 }
 
 TEST(SetTextUnicaTest, Series) {
