@@ -42,7 +42,9 @@ int DatasetModel::fieldOf(int column) const {
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    if (!index.isValid()) return {};
+    if (role == Qt::EditRole) return m_ds.editTextAt(index.row(), fieldOf(index.column()));
+    if (role != Qt::DisplayRole) return {};
     return m_ds.textAt(index.row(), fieldOf(index.column()));
 }
 
