@@ -431,7 +431,10 @@ QWidget* TfmCadCont::buildGridTab(const char* name, Dataset& ds, DatasetModel*& 
     layout->addWidget(view);
     // Insert adds a row, as in any grid of the program.
     auto* insert = new QShortcut(QKeySequence(Qt::Key_Insert), view);
-    connect(insert, &QShortcut::activated, this, [this, &ds] { attempt([&] { ds.append(); }); });
+    connect(insert, &QShortcut::activated, this, [this, &ds, view, m = model] {
+        // Typing goes straight into the new row's first cell.
+        if (attempt([&] { ds.append(); })) m->moveOnto(view, ds.current());
+    });
     auto* remove = new QPushButton(QStringLiteral("&Excluir"), page);
     remove->setObjectName(QStringLiteral("bbExcluir"));
     connect(remove, &QPushButton::clicked, this, [this, &ds, view] {
@@ -822,8 +825,14 @@ void TfmCadCont::nextInclusionTab(bool saved) {
             break;
         default:
             QDialog::accept();
-            break;
+            return;
     }
+    // The user carries on in the new tab: its grid, or its first field.
+    QWidget* page = pcCadastro->currentWidget();
+    if (auto* grid = page->findChild<QTableView*>())
+        grid->setFocus();
+    else if (auto* first = page->findChild<QLineEdit*>())
+        first->setFocus();
 }
 
 bool TfmCadCont::eventFilter(QObject* watched, QEvent* event) {

@@ -456,3 +456,32 @@ TEST_F(CadCont, CaptionsAndTabsShowWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CadCont, ANewGridRowTakesTheTypingAndAnUntouchedOneGoesQuietly) {
+    declarant("Loja", "ctrEscRecBruta");
+    Insert(session->db(), "CadTomPrest",
+           {{"ctrInscMun", 123420},
+            {"tpsSeq", 1},
+            {"tpsTipo", "T"},
+            {"tpsNome", "Cliente"},
+            {"tpsCNPJCPF", "44555666000181"}});
+    TfmCadCont form(*session, ui, 123420);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    showTab(&form, "Cadastro Prest./Tom. Serviço");
+    auto* grid = find<QTableView>(&form, "dbgTomPrest");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Insert);
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(1, 0));
+    EXPECT_TRUE(find<QPushButton>(&form, "bbGravar")->isEnabled());
+    // Back up to the saved row without typing anything: the empty row goes, no complaint.
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_TRUE(ui.texts("error").isEmpty()) << ui.texts("error").join('\n').toStdString();
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_FALSE(find<QPushButton>(&form, "bbGravar")->isEnabled());
+}
+
+}  // namespace
