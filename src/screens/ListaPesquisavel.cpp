@@ -33,6 +33,8 @@ ListaPesquisavel::ListaPesquisavel(QStringList headers, QWidget* parent)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
+    // Captions show whole even before the first rows arrive.
+    m_grid->resizeColumnsToContents();
     connect(m_grid, &QTableView::doubleClicked, this, &ListaPesquisavel::chosen);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &ListaPesquisavel::currentChanged);
