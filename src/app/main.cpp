@@ -68,6 +68,7 @@ int main(int argc, char* argv[]) {
     if (WantsWindow(raw, &home)) {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("XALMA - VARDO"));
+        vardo::LoadQtTranslations();
         return RunWindow(home);
     }
     QCoreApplication app(argc, argv);

@@ -6,17 +6,22 @@
 #include "ListDelegate.h"
 #include "Rejection.h"
 #include "Session.h"
+#include "db/Schema.h"
 #include "model/Bookkeeping.h"
 #include "rules/CadContribRules.h"
 #include "rules/CadTomPrestRules.h"
 #include "rules/CtaServRules.h"
 #include "rules/DocFiscRules.h"
+#include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
 #include "rules/ListaDeErros.h"
 #include "rules/QuadSocRules.h"
 
+#include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,12 +29,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace vardo {
 
@@ -60,6 +68,11 @@ const char* const kTypeCaptions[21] = {
     "Escritório de Contabilidade - Simples Nacional",
     "NFSE Nota Fiscal Eletrônica",
 };
+// How many characters the field's column holds; 0 for numbers and dates.
+int ColumnLength(const Dataset& ds, const QString& field) {
+    const ColumnDef* c = FindColumn(ds.table(), field);
+    return c && (c->type == ColType::Char || c->type == ColType::VarChar) ? c->size : 0;
+}
 }  // namespace
 
 TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* parent)
@@ -142,20 +155,34 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
                                     {QStringLiteral("Tomador"), QStringLiteral("Prestador")}, false,
                                     this));
         m_session.lists().GetList(QStringLiteral("ALIQISS"), &codes, &texts);
-        m_contasGrid->setItemDelegateForColumn(2, new ListDelegate(codes, texts, true, this));
-        // Keyboard filters of the grid columns.
-        auto filter = [this](const char* grid, int column, const QRegularExpression& allowed) {
+        auto* rates = new ListDelegate(codes, texts, true, this);
+        rates->setCharFilter(CharFilter::amount());
+        m_contasGrid->setItemDelegateForColumn(2, rates);
+        // Keyboard filters of the grid columns; texts stop at their column's length.
+        auto filter = [this](const char* grid, Dataset& ds, int column, const char* field,
+                             const QRegularExpression& allowed, int length = -1) {
             findChild<QTableView*>(QLatin1String(grid))
-                ->setItemDelegateForColumn(column, new FilterDelegate(allowed, this));
+                ->setItemDelegateForColumn(
+                    column,
+                    new FilterDelegate(
+                        allowed, length >= 0 ? length : ColumnLength(ds, QLatin1String(field)),
+                        this));
         };
-        for (int column : {1, 4, 5}) filter("dbgQuadSoc", column, FilterDelegate::freeText());
-        filter("dbgQuadSoc", 2, FilterDelegate::noMinus());
-        filter("dbgContas", 1, FilterDelegate::freeText());
-        filter("dbgDocFisc", 2, FilterDelegate::digits(QStringLiteral("/")));
-        filter("dbgDocFisc", 3, FilterDelegate::digits());
-        filter("dbgDocFisc", 4, FilterDelegate::digits());
-        filter("dbgTomPrest", 1, FilterDelegate::freeText());
-        filter("dbgTomPrest", 2, FilterDelegate::digits());
+        filter("dbgQuadSoc", *m_quadSoc, 0, "qscCNPJCPF", CharFilter::digits());
+        filter("dbgQuadSoc", *m_quadSoc, 1, "qscNome", CharFilter::freeText());
+        filter("dbgQuadSoc", *m_quadSoc, 2, "qscPartic", CharFilter::amount());
+        filter("dbgQuadSoc", *m_quadSoc, 3, "qscNumReg", CharFilter::anything());
+        filter("dbgQuadSoc", *m_quadSoc, 4, "qscOrgao", CharFilter::freeText());
+        filter("dbgQuadSoc", *m_quadSoc, 5, "qscForm", CharFilter::freeText());
+        filter("dbgContas", *m_ctaServ, 0, "ctaCod", CharFilter::anything());
+        filter("dbgContas", *m_ctaServ, 1, "ctaDesc", CharFilter::freeText());
+        filter("dbgDocFisc", *m_docFisc, 1, "dcfSerie", CharFilter::freeText());
+        filter("dbgDocFisc", *m_docFisc, 2, "dcfAut", CharFilter::digits(QStringLiteral("/")));
+        filter("dbgDocFisc", *m_docFisc, 3, "dcfInicial", CharFilter::digits());
+        filter("dbgDocFisc", *m_docFisc, 4, "dcfFinal", CharFilter::digits());
+        filter("dbgTomPrest", *m_tomPrest, 1, "tpsNome", CharFilter::freeText());
+        filter("dbgTomPrest", *m_tomPrest, 2, "tpsInscMun", CharFilter::digits(), 8);
+        filter("dbgTomPrest", *m_tomPrest, 3, "tpsCNPJCPF", CharFilter::digits());
     }
     layout->addWidget(pcCadastro, 1);
 
@@ -183,7 +210,7 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
     });
     connect(bbGravar, &QPushButton::clicked, this, &TfmCadCont::gravar);
     connect(bbCancelar, &QPushButton::clicked, this, &TfmCadCont::cancelar);
-    connect(bbVoltar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(bbVoltar, &QPushButton::clicked, this, &TfmCadCont::voltar);
 
     // A type has to be chosen before anything else of a declarant without one.
     bool anyType = false;
@@ -203,13 +230,21 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
     }
     // A click into an edit selects its whole text, ready to be typed over.
     for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
+    // Wide enough for every tab caption at once, so no tab hides behind scroll arrows.
+    const int tabsWidth =
+        pcCadastro->tabBar()->sizeHint().width() + 2 * layout->contentsMargins().left() + 8;
     refreshEdits();
     applyTypeVisibility();
     refreshButtons();
-    resize(860, 560);
+    resize(std::max(860, tabsWidth), std::max(560, sizeHint().height()));
 }
 
-TfmCadCont::~TfmCadCont() = default;
+TfmCadCont::~TfmCadCont() {
+    // The grids (and a cell editor still open in one) go while the datasets
+    // they write into are still there.
+    hide();
+    delete pcCadastro;
+}
 
 void TfmCadCont::openDatasets(int inscMun) {
     Database& db = m_session.db();
@@ -254,17 +289,29 @@ QLineEdit* TfmCadCont::bind(Dataset& ds, const char* field, const char* objectNa
     edit->setObjectName(QLatin1String(objectName));
     const QString f = QLatin1String(field);
     // Free texts that later travel inside SQL and files refuse quotes and the
-    // ordinal signs; registration numbers take digits only.
+    // ordinal signs; numbers take digits only; every text stops at its column's length.
     static const QStringList freeTexts{QStringLiteral("ctrNome"),      QStringLiteral("ctrEndRua"),
                                        QStringLiteral("ctrEndBairro"), QStringLiteral("ctrEndMun"),
                                        QStringLiteral("ctdNome"),      QStringLiteral("ctdEndRua"),
                                        QStringLiteral("ctdEndBairro"), QStringLiteral("ctdEndMun")};
-    if (freeTexts.contains(f))
-        edit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QString::fromUtf8("[^\"'ª°º\\r\\n]*")), edit));
-    if (f == QLatin1String("ctrInscMun"))
-        edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    const int length = ColumnLength(ds, f);
+    if (freeTexts.contains(f)) {
+        FilterEdit(edit, CharFilter::freeText(), length);
+    } else if (f == QLatin1String("ctrInscMun")) {
+        // Eight digits typed; the saved number shows with its hyphens.
+        FilterEdit(edit, CharFilter::digits(), 8);
+    } else if (f.endsWith(QLatin1String("CNPJCPF")) || f.endsWith(QLatin1String("EndNum"))) {
+        FilterEdit(edit, CharFilter::digits(), length);
+    } else if (f.endsWith(QLatin1String("EndCEP"))) {
+        edit->setInputMask(QStringLiteral("00000-000"));
+    } else if (f.endsWith(QLatin1String("EndFone"))) {
+        FilterEdit(edit, CharFilter::digits(QStringLiteral(" ()-")), length);
+        edit->setPlaceholderText(QStringLiteral("(99)99999-9999"));
+    } else if (f == QLatin1String("ctdEndUF")) {
+        FilterEdit(edit, CharFilter::letters(), length, true);
+    } else {
+        FilterEdit(edit, CharFilter::anything(), length);
+    }
     // Typing puts the row in edit (or starts it); the value goes through the
     // field's entry rule when the user leaves the edit or saves.
     connect(edit, &QLineEdit::textEdited, this, [this, edit, &ds, startsRow] {
@@ -286,26 +333,43 @@ QLineEdit* TfmCadCont::bind(Dataset& ds, const char* field, const char* objectNa
     return edit;
 }
 
+QComboBox* TfmCadCont::bindUF() {
+    // The declarant's state is one of the 27, chosen rather than typed.
+    auto* combo = new QComboBox;
+    combo->setObjectName(QStringLiteral("dbcbUF"));
+    combo->addItems(SiglasUF());
+    connect(combo, &QComboBox::activated, this, [this, combo] {
+        if (m_refreshing || m_contrib->current() < 0) return;
+        attempt([&] {
+            m_contrib->edit();
+            m_contrib->setValue(QStringLiteral("ctrEndUF"), combo->currentText());
+        });
+    });
+    m_uf = combo;
+    return combo;
+}
+
 QWidget* TfmCadCont::buildDadosTab() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsDados"));
     auto* form = new QFormLayout(page);
     Dataset& c = *m_contrib;
-    form->addRow(QStringLiteral("* Nome Empresarial / Nome"), bind(c, "ctrNome", "dbedNome"));
+    // The registration number and CNPJ/CPF come first: a new declarant starts there.
+    m_inscEdit = bind(c, "ctrInscMun", "dbedInscMun");
+    m_inscFilter = m_inscEdit->validator();
+    form->addRow(QStringLiteral("* Inscrição Municipal"), m_inscEdit);
+    form->addRow(QStringLiteral("* CNPJ / CPF"), bind(c, "ctrCNPJCPF", "dbedCNPJCPF"));
+    m_nomeEdit = bind(c, "ctrNome", "dbedNome");
+    form->addRow(QStringLiteral("* Nome Empresarial / Nome"), m_nomeEdit);
     form->addRow(QStringLiteral("* Rua, Av., Praça, etc."), bind(c, "ctrEndRua", "dbedRua"));
     form->addRow(QStringLiteral("* Número"), bind(c, "ctrEndNum", "dbedNum"));
     form->addRow(QStringLiteral("Complemento"), bind(c, "ctrEndCompl", "dbedCompl"));
     form->addRow(QStringLiteral("Bairro ou Distrito"), bind(c, "ctrEndBairro", "dbedBairro"));
     form->addRow(QStringLiteral("* CEP"), bind(c, "ctrEndCEP", "dbedCEP"));
-    form->addRow(QStringLiteral("* Correio Eletrônico"), bind(c, "ctrEndEMail", "dbedEMail"));
-    form->addRow(QStringLiteral("* Telefone"), bind(c, "ctrEndFone", "dbedFone"));
-    form->addRow(QStringLiteral("* CNPJ / CPF"), bind(c, "ctrCNPJCPF", "dbedCNPJCPF"));
-    QLineEdit* insc = bind(c, "ctrInscMun", "dbedInscMun");
-    insc->setReadOnly(!m_including);
-    insc->setMaxLength(8);
-    form->addRow(QStringLiteral("* Inscrição Municipal"), insc);
     form->addRow(QStringLiteral("* Município"), bind(c, "ctrEndMun", "dbedMun"));
-    form->addRow(QStringLiteral("* UF"), bind(c, "ctrEndUF", "dbedUF"));
+    form->addRow(QStringLiteral("* UF"), bindUF());
+    form->addRow(QStringLiteral("* Telefone"), bind(c, "ctrEndFone", "dbedFone"));
+    form->addRow(QStringLiteral("* Correio Eletrônico"), bind(c, "ctrEndEMail", "dbedEMail"));
     form->addRow(new QLabel(QStringLiteral("* Campos de preenchimento obrigatório"), page));
     return page;
 }
@@ -360,11 +424,17 @@ QWidget* TfmCadCont::buildGridTab(const char* name, Dataset& ds, DatasetModel*& 
     auto* view = new QTableView(page);
     view->setObjectName(QStringLiteral("dbg") + QLatin1String(name).mid(2));
     view->setModel(model);
+    // Every caption shows whole; columns grow with what they hold.
+    view->resizeColumnsToContents();
+    connect(model, &QAbstractItemModel::modelReset, view, &QTableView::resizeColumnsToContents);
     view->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(view);
     // Insert adds a row, as in any grid of the program.
     auto* insert = new QShortcut(QKeySequence(Qt::Key_Insert), view);
-    connect(insert, &QShortcut::activated, this, [this, &ds] { attempt([&] { ds.append(); }); });
+    connect(insert, &QShortcut::activated, this, [this, &ds, view, m = model] {
+        // Typing goes straight into the new row's first cell.
+        if (attempt([&] { ds.append(); })) m->moveOnto(view, ds.current());
+    });
     auto* remove = new QPushButton(QStringLiteral("&Excluir"), page);
     remove->setObjectName(QStringLiteral("bbExcluir"));
     connect(remove, &QPushButton::clicked, this, [this, &ds, view] {
@@ -412,26 +482,36 @@ bool TfmCadCont::attempt(const std::function<void()>& op) {
 
 void TfmCadCont::refreshEdits() {
     m_refreshing = true;
+    // A saved declarant's registration number can no longer change.
+    const bool inscFixed = m_contrib->state() != Dataset::State::Insert;
+    m_inscEdit->setReadOnly(inscFixed);
+    // The filter would take the hyphens out of the number as shown.
+    m_inscEdit->setValidator(inscFixed ? nullptr : m_inscFilter);
+    m_inscEdit->setMaxLength(inscFixed ? 10 : 8);
+    m_inscEdit->setFocusPolicy(inscFixed ? Qt::ClickFocus : Qt::StrongFocus);
     for (auto& [edit, binding] : m_edits) {
         Dataset* ds = binding.first;
-        edit->setText(ds->current() >= 0 ? ds->text(binding.second) : QString());
+        QString text;
+        if (ds->current() >= 0)
+            text = edit == m_inscEdit && inscFixed
+                       ? ds->text(binding.second)
+                       : ds->editTextAt(ds->current(), ds->column(binding.second));
+        edit->setText(text);
         edit->setProperty("dirty", false);
     }
+    m_uf->setCurrentIndex(
+        int(SiglasUF().indexOf(m_contrib->value(QStringLiteral("ctrEndUF")).toString().trimmed())));
     for (auto& [box, t] : m_typeBoxes)
         box->setChecked(m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
                         QLatin1String("V"));
-    if (m_semPlano) {
+    if (m_semPlano)
         m_semPlano->setChecked(m_contrib->value(QStringLiteral("ctrTemPlCtas")).toString() ==
                                QLatin1String("F"));
-        m_semPlano->setEnabled(m_ctaServ->rowCount() == 0);
-    }
-    const QVariant insc = m_contrib->value(QStringLiteral("ctrInscMun"));
+    refreshSemPlano();
     laCabecalho->setText(QStringLiteral("%1   %2   %3")
                              .arg(m_contrib->value(QStringLiteral("ctrNome")).toString(),
-                                  insc.isNull()
-                                      ? QString()
-                                      : FormatFloat(QStringLiteral("000000'-'0'-'0"), insc.toInt()),
-                                  m_contrib->text(QStringLiteral("ctrCNPJCPF"))));
+                                  InscMunGetText(m_contrib->value(QStringLiteral("ctrInscMun"))),
+                                  CNPJCPFGetText(m_contrib->value(QStringLiteral("ctrCNPJCPF")))));
     m_refreshing = false;
 }
 
@@ -510,7 +590,17 @@ void TfmCadCont::gravar() {
             db.scalar(QStringLiteral("select ctrEscSocProf from CadContrib where ctrInscMun = %1")
                           .arg(m_inscMun))
                 .toString() == QLatin1String("V");
+        // The partners stay open for changes, so the form cannot be left like this.
+        auto holdPartners = [&] {
+            attempt([&] {
+                if (m_quadSoc->current() >= 0)
+                    m_quadSoc->edit();
+                else
+                    m_quadSoc->append();
+            });
+        };
         if (society && m_quadSoc->rowCount() <= 1) {
+            holdPartners();
             m_ui.error(QStringLiteral(
                 "A sociedade de profissionais deve conter no mínimo dois sócios ou profissionais "
                 "relacionados."));
@@ -522,6 +612,7 @@ void TfmCadCont::gravar() {
                           .arg(m_inscMun))
                 .toDouble();
         if (total > 100) {
+            holdPartners();
             m_ui.error(QStringLiteral("Soma das participações societárias maior do que %1. "
                                       "Percentuais informados somam %2%3.")
                            .arg(QStringLiteral("100%"), FormatFloat(QStringLiteral("0.00"), total),
@@ -655,6 +746,12 @@ QWidget* TfmCadCont::buildContasTab() {
         });
     });
     layout->addWidget(m_semPlano);
+    // The box is offered only while the declarant has no saved account; a row
+    // still being typed does not count until it is saved.
+    for (auto signal : {&Dataset::reset, &Dataset::stateChanged})
+        connect(m_ctaServ.get(), signal, this, &TfmCadCont::refreshSemPlano);
+    connect(m_ctaServ.get(), &Dataset::rowInserted, this, &TfmCadCont::refreshSemPlano);
+    connect(m_ctaServ.get(), &Dataset::rowRemoved, this, &TfmCadCont::refreshSemPlano);
     auto* row = new QHBoxLayout;
     auto* importar = new QPushButton(QStringLiteral("Importar plano de contas"), page);
     importar->setObjectName(QStringLiteral("bbImportarPlano"));
@@ -728,8 +825,14 @@ void TfmCadCont::nextInclusionTab(bool saved) {
             break;
         default:
             QDialog::accept();
-            break;
+            return;
     }
+    // The user carries on in the new tab: its grid, or its first field.
+    QWidget* page = pcCadastro->currentWidget();
+    if (auto* grid = page->findChild<QTableView*>())
+        grid->setFocus();
+    else if (auto* first = page->findChild<QLineEdit*>())
+        first->setFocus();
 }
 
 bool TfmCadCont::eventFilter(QObject* watched, QEvent* event) {
@@ -754,9 +857,40 @@ void TfmCadCont::done(int r) {
     QDialog::done(r);
 }
 
-void TfmCadCont::closeEvent(QCloseEvent* event) {
+void TfmCadCont::voltar() {
+    // A cell still being typed into counts as a change, as when the user
+    // clicks "Voltar" and the grid loses the focus.
+    // The only widgets a grid's viewport holds are its open cell editors.
+    for (QTableView* view : findChildren<QTableView*>()) {
+        QAbstractItemDelegate* delegate = view->itemDelegateForIndex(view->currentIndex());
+        for (QWidget* editor :
+             view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (editor->isVisible() && delegate) {
+                emit delegate->commitData(editor);
+                emit delegate->closeEditor(editor);
+            }
+    }
     done(QDialog::Rejected);
+}
+
+void TfmCadCont::closeEvent(QCloseEvent* event) {
+    // The title-bar button leaves by the same rules as "Voltar".
+    voltar();
     if (isVisible()) event->ignore();
+}
+
+void TfmCadCont::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (std::exchange(m_shown, true)) return;
+    // A new declarant starts with its registration number, a saved one with its name.
+    if (currentTab() == kDados)
+        (m_including ? m_inscEdit : m_nomeEdit)->setFocus(Qt::OtherFocusReason);
+}
+
+void TfmCadCont::refreshSemPlano() {
+    if (!m_semPlano) return;
+    const int saved = m_ctaServ->rowCount() - (m_ctaServ->state() == Dataset::State::Insert);
+    m_semPlano->setEnabled(saved == 0);
 }
 
 }  // namespace vardo

@@ -15,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QValidator;
 
 namespace vardo {
 
@@ -45,11 +46,14 @@ public:
 
     void gravar();
     void cancelar();
+    // "&Voltar": closes unless something is still to be saved or cancelled.
+    void voltar();
 
 protected:
     void done(int r) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildDadosTab();
@@ -59,6 +63,8 @@ private:
                           const QString& title);
     QWidget* buildRespTab();
     QLineEdit* bind(Dataset& ds, const char* field, const char* objectName, bool startsRow = false);
+    QComboBox* bindUF();
+    void refreshSemPlano();
     void openDatasets(int inscMun);
     void refreshEdits();
     void applyTypeVisibility();
@@ -101,6 +107,11 @@ private:
     bool m_switching = false;
     int m_lastTab = 0;
     QCheckBox* m_semPlano = nullptr;
+    QLineEdit* m_inscEdit = nullptr;
+    const QValidator* m_inscFilter = nullptr;
+    QLineEdit* m_nomeEdit = nullptr;
+    QComboBox* m_uf = nullptr;
+    bool m_shown = false;
     QTableView* m_contasGrid = nullptr;
 };
 

@@ -20,6 +20,7 @@ DatasetModel::DatasetModel(Dataset& dataset, std::vector<Column> columns, Intera
     });
     // Rows come and go one at a time; a reset keeps the view simple and exact.
     connect(&m_ds, &Dataset::rowInserted, this, [this](int) {
+        m_typed = false;
         beginResetModel();
         endResetModel();
     });
@@ -42,7 +43,9 @@ int DatasetModel::fieldOf(int column) const {
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    if (!index.isValid()) return {};
+    if (role == Qt::EditRole) return m_ds.editTextAt(index.row(), fieldOf(index.column()));
+    if (role != Qt::DisplayRole) return {};
     return m_ds.textAt(index.row(), fieldOf(index.column()));
 }
 
@@ -84,12 +87,24 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         m_ds.setText(field, value.toString());
     });
     m_entryRefused = !ok;
+    m_typed = true;
     return ok;
 }
 
+void DatasetModel::moveOnto(QAbstractItemView* view, int row) {
+    m_arriving = true;
+    view->setCurrentIndex(index(row, 0));
+    m_arriving = false;
+}
+
 bool DatasetModel::submit() {
+    if (m_arriving) return true;
     if (std::exchange(m_entryRefused, false)) return false;
     if (!m_ds.isEditing()) return true;
+    if (m_ds.state() == Dataset::State::Insert && !m_typed) {
+        m_ds.cancel();
+        return true;
+    }
     return attempt([&] { m_ds.post(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/Dataset.h"
 
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
 
 #include <functional>
@@ -40,6 +41,9 @@ public:
     void revert() override;
 
     Dataset& dataset() { return m_ds; }
+    // Makes a row the view's current one (a new row, just appended) without
+    // submitting it on the way.
+    void moveOnto(QAbstractItemView* view, int row);
 
     // Runs a dataset operation, telling a refusal to the user; false when refused.
     bool attempt(const std::function<void()>& operation);
@@ -54,6 +58,9 @@ private:
     // A refused cell entry already told the user; the row submit that the
     // same keystroke triggers must not add a second message.
     bool m_entryRefused = false;
+    // A new row nothing was typed into is dropped when left, not refused.
+    bool m_typed = false;
+    bool m_arriving = false;
 };
 
 }  // namespace vardo

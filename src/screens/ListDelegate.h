@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 
 namespace vardo {
@@ -15,6 +16,9 @@ public:
           m_texts(std::move(texts)),
           m_editable(editable) {}
 
+    // What may be typed into an editable list (an amount, for a rate).
+    void setCharFilter(const QRegularExpression& allowed) { m_filter = allowed; }
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
@@ -25,6 +29,7 @@ private:
     QStringList m_codes;
     QStringList m_texts;
     bool m_editable;
+    QRegularExpression m_filter;
 };
 
 }  // namespace vardo

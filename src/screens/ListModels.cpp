@@ -40,6 +40,19 @@ void DeclarantListModel::sortBy(int column) {
 
 int DeclarantListModel::find(const QString& prefix) const {
     const int column = m_sortColumn < 0 ? 2 : m_sortColumn;
+    if (column == 0) {
+        // A registration number matches as stored ("12342"), with its leading
+        // zeros ("0012342") or as the list shows it ("001234-2").
+        QString digits = prefix;
+        digits.remove(QLatin1Char('-'));
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            const int insc = m_rows[i].inscMun;
+            if (QString::number(insc).startsWith(digits) ||
+                FormatFloat(QStringLiteral("00000000"), insc).startsWith(digits))
+                return int(i);
+        }
+        return -1;
+    }
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (key(m_rows[i], column).startsWith(prefix, Qt::CaseInsensitive)) return int(i);
     return -1;

@@ -3,7 +3,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
+#include "FilterDelegate.h"
+
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -18,9 +19,9 @@ ListaPesquisavel::ListaPesquisavel(QStringList headers, QWidget* parent)
     for (int c = 0; c < 3; ++c) {
         m_boxes[c] = new QLineEdit(this);
         m_boxes[c]->setObjectName(QLatin1String(names[c]));
-        if (c < 2)
-            m_boxes[c]->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("[0-9]*")), m_boxes[c]));
+        // The registration number may be typed as the list shows it, hyphens included.
+        if (c == 0) FilterEdit(m_boxes[c], CharFilter::digits(QStringLiteral("-")), 10);
+        if (c == 1) FilterEdit(m_boxes[c], CharFilter::digits());
         connect(m_boxes[c], &QLineEdit::textEdited, this,
                 [this, c](const QString& t) { search(c, t); });
         boxes->addWidget(m_boxes[c], c == 2 ? 2 : 1);
@@ -32,7 +33,11 @@ ListaPesquisavel::ListaPesquisavel(QStringList headers, QWidget* parent)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
+    // Captions show whole even before the first rows arrive.
+    m_grid->resizeColumnsToContents();
     connect(m_grid, &QTableView::doubleClicked, this, &ListaPesquisavel::chosen);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &ListaPesquisavel::currentChanged);
     layout->addWidget(m_grid);
 }
 

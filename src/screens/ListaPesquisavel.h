@@ -12,7 +12,7 @@ namespace vardo {
 // A list of registration number, CNPJ/CPF and name with a search box above
 // each column: entering a box sorts by its column and empties the other two,
 // typing moves to the first row starting with the text (case ignored). The
-// first two boxes take digits only.
+// first two boxes take digits only (and the registration number's hyphens).
 class ListaPesquisavel : public QWidget {
     Q_OBJECT
 public:
@@ -25,7 +25,8 @@ public:
     QLineEdit* box(int column) const { return m_boxes[column]; }
 
 signals:
-    void chosen();  // double click
+    void chosen();          // double click
+    void currentChanged();  // another row highlighted
 
 private:
     void search(int column, const QString& text);

@@ -105,7 +105,7 @@ TfmPrincipal::TfmPrincipal(Session& session, Interaction& ui, QWidget* parent)
         move(s->availableGeometry().center().x() - width() / 2, s->availableGeometry().top());
     pcPrinc->setCurrentWidget(tsSelContri);
     onPageChanged();
-    m_ui.inform(QString::fromUtf8(kNotice));
+    m_ui.warn(QString::fromUtf8(kNotice));
 }
 
 TfmPrincipal::~TfmPrincipal() = default;
@@ -332,6 +332,14 @@ QWidget* TfmPrincipal::buildDeclarantPage() {
         chooseDeclarant(row->inscMun);
     };
     connect(m_declarants, &ListaPesquisavel::chosen, this, choose);
+    // The selected declarant is the one highlighted in the list: the register
+    // commands act on it.
+    connect(m_declarants, &ListaPesquisavel::currentChanged, this, [this] {
+        if (const DeclarantRow* row = m_declarants->current()) {
+            m_declarant = row->inscMun;
+            m_session.setCurrentDeclarant(row->inscMun);
+        }
+    });
 
     auto* buttons = new QHBoxLayout;
     auto* select = new QPushButton(QStringLiteral("&Selecionar"), page);
@@ -380,6 +388,7 @@ QWidget* TfmPrincipal::buildDeclarationPage() {
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
         t->setSelectionBehavior(QAbstractItemView::SelectRows);
         t->verticalHeader()->hide();
+        t->resizeColumnsToContents();
         t->horizontalHeader()->setStretchLastSection(true);
         return t;
     };
@@ -529,7 +538,7 @@ void TfmPrincipal::firstShow() {
 
 void TfmPrincipal::closeEvent(QCloseEvent* event) {
     releaseEntryPages();
-    if (m_started) m_ui.inform(QString::fromUtf8(kNotice));
+    if (m_started) m_ui.warn(QString::fromUtf8(kNotice));
     event->accept();
 }
 
@@ -657,6 +666,8 @@ void TfmPrincipal::reloadDeclarations() {
     } catch (const DbError& e) {
         m_ui.error(e.engineText());
     }
+    dbgDecAno->resizeColumnsToContents();
+    dbgPedEst->resizeColumnsToContents();
 }
 
 int TfmPrincipal::currentLineRow() const {
@@ -722,8 +733,13 @@ void TfmPrincipal::deleteDeclarant() {
         m_ui.busy(false);
         m_ui.warn(r.message());
         return;
-    } catch (const DbError&) {
-        // Rolled back whole; the register stays as it was.
+    } catch (const DbError& e) {
+        // Rolled back whole: the register stays as it was, and the user learns why.
+        m_ui.busy(false);
+        m_ui.error(QStringLiteral("Não foi possível excluir o declarante %1; nenhum dado foi "
+                                  "alterado.\n\n%2")
+                       .arg(InscMunGetText(insc), e.engineText()));
+        return;
     }
     m_ui.busy(false);
     if (m_declarant == insc) m_declarant = 0;

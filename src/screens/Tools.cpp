@@ -101,10 +101,7 @@ TfmCalculadora::TfmCalculadora(QWidget* parent) : QDialog(parent) {
 }
 
 void TfmCalculadora::evaluate() {
-    // Plain text for the expression: a thousands dot would read as a decimal point.
-    QString expr = m_expr->text();
-    if (expr.contains(QLatin1Char(','))) expr.remove(QLatin1Char('.'));
-    const auto value = AvaliaExpressao(expr);
+    const auto value = AvaliaExpressao(m_expr->text());
     if (!value) {
         m_result->setText(QStringLiteral("Expressão inválida"));
         return;

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace vardo {
 
@@ -11,6 +13,17 @@ QString Title() {
     return QStringLiteral("XALMA - VARDO");
 }
 }  // namespace
+
+bool LoadQtTranslations() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_pt_BR"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
 
 void WidgetInteraction::inform(const QString& text) {
     QMessageBox::information(m_parent, Title(), text);

@@ -24,4 +24,9 @@ private:
     QWidget* m_parent;
 };
 
+// Qt's own dialog texts ("Sim", "Não", "Cancelar") in Portuguese, from the
+// translations installed with Qt. False when they are not installed; the
+// dialogs then keep Qt's English buttons.
+bool LoadQtTranslations();
+
 }  // namespace vardo

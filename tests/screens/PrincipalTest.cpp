@@ -4,11 +4,14 @@
 #include "ListaPesquisavel.h"
 #include "Principal.h"
 #include "SelTomPrest.h"
+#include "Tools.h"
+#include "WidgetInteraction.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -130,7 +133,9 @@ TEST_F(Principal, FirstStartOnAnEmptyDatabaseHandsOverToANewDeclarant) {
         registered << insc;
         return 0;
     };
-    EXPECT_EQ(ui.texts("inform"), QStringList({kNotice}));  // shown as the window is created
+    // A warning, shown as the window is created.
+    EXPECT_EQ(ui.texts("warn"), QStringList({kNotice}));
+    EXPECT_TRUE(ui.texts("inform").isEmpty());
     QSignalSpy handOver(window.get(), &TfmPrincipal::newDeclarantRequested);
     window->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->started(); }, 5000));
@@ -161,7 +166,7 @@ TEST_F(Principal, FirstStartOnAnEmptyDatabaseHandsOverToANewDeclarant) {
                           "declaração, cadastre pelo menos um declarante."));
 
     window->close();
-    EXPECT_EQ(ui.texts("inform").count(kNotice), 2);  // and again on closing
+    EXPECT_EQ(ui.texts("warn").count(kNotice), 2);  // and again on closing
 }
 
 TEST_F(Principal, ASingleDeclarantIsSelectedDirectly) {
@@ -260,6 +265,94 @@ TEST_F(Principal, RegisterCommandsOpenTheFormAndDeleteRefusesDeclarantsWithDecla
     act("mniExclContrib")->trigger();
     EXPECT_EQ(grid->model()->rowCount(), 1);
     EXPECT_EQ(session->db().scalar("select count(*) from CadContrib").toInt(), 1);
+}
+
+TEST_F(Principal, EditarCadastroOpensTheHighlightedDeclarant) {
+    seed([](Database& db) {
+        declarant(db, 123420, "11222333000181", "Loja Um");
+        declarant(db, 123439, "98765432100", "Loja Dois");
+    });
+    start();
+    ASSERT_EQ(currentPage()->objectName(), "tsSelContri");
+    QList<int> registered;
+    window->runRegisterForm = [&](int insc) {
+        registered << insc;
+        return 0;
+    };
+    auto* grid = find<QTableView>("dbgContrib");
+    auto highlight = [&](const char* shown) {
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            if (grid->model()->index(r, 0).data().toString() == QLatin1String(shown))
+                grid->selectRow(r);
+    };
+    // Just started with two declarants: the highlighted one is edited.
+    highlight("001234-3-9");
+    act("acCadContrib")->trigger();
+    EXPECT_EQ(registered, QList<int>({123439}));
+    EXPECT_TRUE(ui.texts("warn").filter(QString::fromUtf8("Não há declarantes")).isEmpty());
+
+    // After choosing one and coming back to the list, the highlight still decides.
+    window->chooseDeclarant(123439);
+    act("acCadSelContrib")->trigger();
+    highlight("001234-2-0");
+    act("acCadContrib")->trigger();
+    EXPECT_EQ(registered, QList<int>({123439, 123420}));
+}
+
+TEST_F(Principal, TheNumberSearchTakesTheNumberAsShown) {
+    seed([](Database& db) {
+        declarant(db, 500011, "44555666000181", "Zeta");
+        declarant(db, 123420, "11222333000181", "Um");
+        declarant(db, 123439, "98765432100", "Dois");
+    });
+    start();
+    auto* grid = find<QTableView>("dbgContrib");
+    auto* insc = find<QLineEdit>("edInscMun");
+    auto shown = [&] {
+        return grid->model()->index(grid->currentIndex().row(), 0).data().toString();
+    };
+    struct Case {
+        const char* typed;
+        const char* row;
+    } cases[] = {{"0012343", "001234-3-9"},
+                 {"001234-3", "001234-3-9"},
+                 {"001234-2-0", "001234-2-0"},
+                 {"5000", "005000-1-1"}};
+    for (const auto& c : cases) {
+        insc->clear();
+        insc->setFocus();
+        QTest::keyClicks(insc, c.typed);
+        EXPECT_EQ(shown(), c.row) << c.typed;
+    }
+}
+
+TEST_F(Principal, AFailedDeletionSaysWhyAndKeepsEverything) {
+    seed([](Database& db) {
+        declarant(db, 123420, "11222333000181", "Loja Um");
+        declarant(db, 500011, "44555666000181", "Loja Dois");
+        Insert(db, "CadTomPrest",
+               {{"ctrInscMun", 123420}, {"tpsSeq", 1}, {"tpsTipo", "T"}, {"tpsNome", "Cliente"}});
+        // Something in the database refuses the deletion half-way.
+        db.exec(
+            "create trigger nao_exclui before delete on CadContrib "
+            "begin select raise(abort, 'exclusao bloqueada'); end");
+    });
+    start();
+    auto* grid = find<QTableView>("dbgContrib");
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (grid->model()->index(r, 0).data().toString() == "001234-2-0") grid->selectRow(r);
+    ui.answerConfirm(true);
+    act("mniExclContrib")->trigger();
+    ASSERT_FALSE(ui.texts("error").isEmpty());
+    EXPECT_TRUE(ui.texts("error").last().startsWith(QString::fromUtf8(
+        "Não foi possível excluir o declarante 001234-2-0; nenhum dado foi alterado.")))
+        << ui.texts("error").last().toStdString();
+    EXPECT_TRUE(ui.texts("error").last().contains("exclusao bloqueada"));
+    EXPECT_EQ(session->db().scalar("select count(*) from CadContrib").toInt(), 2);
+    EXPECT_EQ(
+        session->db().scalar("select count(*) from CadTomPrest where ctrInscMun = 123420").toInt(),
+        1);
+    EXPECT_EQ(grid->model()->rowCount(), 2);
 }
 
 TEST_F(Principal, EntryTabsFollowTheTypeAndTheKindOfDeclaration) {
@@ -420,6 +513,27 @@ TEST(SelTomPrest, FindsAndReturnsTheChosenTaker) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.selected(),
               std::make_optional(std::make_pair(123420, QStringLiteral("11222333000181"))));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Dialogs, SpeakPortuguese) {
+    ASSERT_TRUE(LoadQtTranslations()) << "qtbase_pt_BR.qm is not installed";
+    QMessageBox box(QMessageBox::Question, "t", "q", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Sim");
+    QMessageBox cancel(QMessageBox::Question, "t", "q", QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(cancel.button(QMessageBox::Cancel)->text(), "Cancelar");
+}
+
+TEST(Calculadora, TakesTheExampleOfTheReadme) {
+    TfmCalculadora calc;
+    calc.show();
+    auto* expr = calc.findChild<QLineEdit*>("edExpressao");
+    QTest::keyClicks(expr, "1.234,50 * 5 / 100");
+    QTest::keyClick(expr, Qt::Key_Return);
+    EXPECT_EQ(calc.findChild<QLabel*>("laResultado")->text(), "61,7250");
 }
 
 }  // namespace

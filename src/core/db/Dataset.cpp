@@ -294,6 +294,13 @@ QString Dataset::textAt(int row, int column) const {
     return defaultText(column, v);
 }
 
+QString Dataset::editTextAt(int row, int column) const {
+    const QVariant v = valueAt(row, column);
+    const FieldHandler& h = m_handlers[size_t(column)];
+    if (h.getText) return h.getText(v, true);
+    return defaultText(column, v);
+}
+
 void Dataset::append() {
     if (!isOpen()) throw std::logic_error("dataset closed");
     if (isEditing()) post();

@@ -115,6 +115,9 @@ public:
     void setText(const QString& column, const QString& text);
     QString text(const QString& column) const;
     QString textAt(int row, int column) const;
+    // The text an editor of the field starts from: the value as it is typed,
+    // not as it is displayed (digits of a CNPJ, the code of a pick list).
+    QString editTextAt(int row, int column) const;
 
     void append();
     void edit();

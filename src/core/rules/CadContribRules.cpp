@@ -38,20 +38,61 @@ FieldHandler CepHandler() {
             [](const QVariant& v, bool) { return CEPGetText(v); }};
 }
 
+FieldHandler FoneHandler() {
+    return {[](const QString& t) {
+                const QString n = NormalizaTelefone(t);
+                return n.trimmed().isEmpty() ? QVariant() : QVariant(n);
+            },
+            {}};
+}
+
 bool Exists(Database& db, const QString& sql, const QVariantList& binds) {
     return db.scalar(sql, binds).toInt() > 0;
 }
 
 }  // namespace
 
+QString NormalizaTelefone(const QString& text) {
+    if (text.contains(QLatin1Char('('))) return text;
+    QString digits;
+    for (QChar c : text) {
+        if (c.isDigit())
+            digits += c;
+        else if (c != QLatin1Char(' ') && c != QLatin1Char('-') && c != QLatin1Char('.'))
+            return text;
+    }
+    // Area codes never start with 0: a leading 0 is the long-distance prefix.
+    if (digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+    // Area code plus an 8-digit line or a 9-digit mobile; a number without its
+    // area code is left for the checks to refuse rather than guessed at.
+    if (digits.size() != 10 && digits.size() != 11) return text;
+    return QStringLiteral("(%1)%2-%3")
+        .arg(digits.left(2), digits.mid(2, digits.size() - 6), digits.right(4));
+}
+
+const QStringList& SiglasUF() {
+    static const QStringList ufs{
+        QStringLiteral("AC"), QStringLiteral("AL"), QStringLiteral("AM"), QStringLiteral("AP"),
+        QStringLiteral("BA"), QStringLiteral("CE"), QStringLiteral("DF"), QStringLiteral("ES"),
+        QStringLiteral("GO"), QStringLiteral("MA"), QStringLiteral("MG"), QStringLiteral("MS"),
+        QStringLiteral("MT"), QStringLiteral("PA"), QStringLiteral("PB"), QStringLiteral("PE"),
+        QStringLiteral("PI"), QStringLiteral("PR"), QStringLiteral("RJ"), QStringLiteral("RN"),
+        QStringLiteral("RO"), QStringLiteral("RR"), QStringLiteral("RS"), QStringLiteral("SC"),
+        QStringLiteral("SE"), QStringLiteral("SP"), QStringLiteral("TO")};
+    return ufs;
+}
+
 void CadContribRules::attach(Dataset& ds, int inscMun) {
     ds.setRules(this);
     ds.setFilter({{QStringLiteral("ctrInscMun"), inscMun}});
-    ds.setFieldHandler(QStringLiteral("ctrInscMun"),
-                       {[](const QString& t) { return Set_Inscricao(t); }, {}});
+    ds.setFieldHandler(
+        QStringLiteral("ctrInscMun"),
+        {[](const QString& t) { return Set_Inscricao(t); },
+         [](const QVariant& v, bool editing) { return InscMunGetText(v, editing); }});
     ds.setFieldHandler(QStringLiteral("ctrCNPJCPF"), CnpjHandler());
     ds.setFieldHandler(QStringLiteral("ctrEndCEP"), CepHandler());
     ds.setFieldHandler(QStringLiteral("ctrRespCEP"), CepHandler());
+    ds.setFieldHandler(QStringLiteral("ctrEndFone"), FoneHandler());
     ds.setFieldHandler(QStringLiteral("ctrAreaFis"),
                        {[](const QString& t) { return SetTextGlobal(t); }, {}});
 }
@@ -111,8 +152,8 @@ void CadContribRules::beforePost(Dataset& ds) {
     for (const auto& [column, caption] : address)
         if (TrimmedEmpty(ds, QLatin1String(column)))
             erros.add(NaoInformado(QString::fromUtf8(caption)));
-    const QString fone =
-        ValidaTelefone(ds.value(QStringLiteral("ctrEndFone")).toString(), QString(), erros);
+    const QString fone = ValidaTelefone(
+        NormalizaTelefone(ds.value(QStringLiteral("ctrEndFone")).toString()), QString(), erros);
     ds.setValue(QStringLiteral("ctrEndFone"), fone.isEmpty() ? QVariant() : QVariant(fone));
     const QString mail =
         ValidaEMail(ds.value(QStringLiteral("ctrEndEMail")).toString(), QString(), erros);
@@ -131,6 +172,7 @@ void ContRespRules::attach(Dataset& ds) {
     ds.setFilter({{QStringLiteral("ctrInscMun"), m_inscMun}});
     ds.setFieldHandler(QStringLiteral("ctdCNPJCPF"), CnpjHandler());
     ds.setFieldHandler(QStringLiteral("ctdEndCEP"), CepHandler());
+    ds.setFieldHandler(QStringLiteral("ctdEndFone"), FoneHandler());
 }
 
 void ContRespRules::beforePost(Dataset& ds) {
@@ -165,8 +207,8 @@ void ContRespRules::beforePost(Dataset& ds) {
     for (const auto& [column, caption] : fields)
         if (TrimmedEmpty(ds, QLatin1String(column)))
             erros.add(NaoInformado(QString::fromUtf8(caption)));
-    const QString fone =
-        ValidaTelefone(ds.value(QStringLiteral("ctdEndFone")).toString(), suffix, erros);
+    const QString fone = ValidaTelefone(
+        NormalizaTelefone(ds.value(QStringLiteral("ctdEndFone")).toString()), suffix, erros);
     ds.setValue(QStringLiteral("ctdEndFone"), fone.isEmpty() ? QVariant() : QVariant(fone));
     const QString mail =
         ValidaEMail(ds.value(QStringLiteral("ctdEndEMail")).toString(), suffix, erros);

@@ -50,6 +50,14 @@ private:
 
 extern const char* const kDeclarantHasDeclarations;
 
+// A telephone typed without parentheses ("5133334444", "51 3333-4444",
+// "051 3333 4444") gets its area code written as the checks read it:
+// "(51)3333-4444". Any other text is returned as it came, for the checks to judge.
+QString NormalizaTelefone(const QString& text);
+
+// The 27 state codes a declarant's address may hold, in alphabetical order.
+const QStringList& SiglasUF();
+
 // Deletes the declarant with every row of its register, in one transaction;
 // refused (Rejeitar) while it has monthly or annual declarations. Throws
 // DbError when the deletion fails, after rolling it all back.

@@ -13,8 +13,10 @@ void CadTomPrestRules::attach(Dataset& ds) {
     ds.setFieldHandler(QStringLiteral("tpsCNPJCPF"), {{}, [](const QVariant& v, bool editing) {
                                                           return CNPJCPFGetText(v, editing);
                                                       }});
-    ds.setFieldHandler(QStringLiteral("tpsInscMun"),
-                       {[](const QString& t) { return fqtpsInscMunSetText(t); }, {}});
+    ds.setFieldHandler(
+        QStringLiteral("tpsInscMun"),
+        {[](const QString& t) { return fqtpsInscMunSetText(t); },
+         [](const QVariant& v, bool editing) { return InscMunGetText(v, editing); }});
     ds.setFieldHandler(
         QStringLiteral("tpsTipo"),
         {[](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t.toUpper()); },

@@ -1,5 +1,7 @@
 #include "Expressao.h"
 
+#include "rules/FieldHandlers.h"
+
 #include <cmath>
 
 namespace vardo {
@@ -74,17 +76,14 @@ private:
             return v;
         }
         skip();
-        QString digits;
-        while (m_i < m_t.size() && (m_t[m_i].isDigit() || m_t[m_i] == QLatin1Char(',') ||
-                                    m_t[m_i] == QLatin1Char('.'))) {
-            digits += m_t[m_i] == QLatin1Char(',') ? QLatin1Char('.') : m_t[m_i];
-            ++m_i;
-        }
-        if (digits.isEmpty() || digits.count(QLatin1Char('.')) > 1) return std::nullopt;
-        bool ok = false;
-        const double v = digits.toDouble(&ok);
-        if (!ok) return std::nullopt;
-        return v;
+        // A number is read as a person writes it here: decimal comma and
+        // thousands dots ("1.234,50"), the same reading as every amount field.
+        QString number;
+        while (m_i < m_t.size() &&
+               (m_t[m_i].isDigit() || m_t[m_i] == QLatin1Char(',') || m_t[m_i] == QLatin1Char('.')))
+            number += m_t[m_i++];
+        if (number.isEmpty()) return std::nullopt;
+        return LerNumero(number);
     }
 
     const QString& m_t;

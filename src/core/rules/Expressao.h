@@ -7,8 +7,8 @@
 namespace vardo {
 
 // Evaluates what is typed into the calculator: + - * / and parentheses over
-// numbers written with a decimal comma (or point). Nothing for a malformed
-// expression or a division by zero.
+// numbers written as amounts are typed (decimal comma, thousands dots, see
+// LerNumero). Nothing for a malformed expression or a division by zero.
 std::optional<double> AvaliaExpressao(const QString& text);
 
 }  // namespace vardo

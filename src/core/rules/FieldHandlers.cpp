@@ -1,6 +1,7 @@
 #include "rules/FieldHandlers.h"
 
 #include "rules/Competencia.h"
+#include "rules/FormatFloat.h"
 #include "rules/ListaDeErros.h"
 #include "rules/Validacoes.h"
 
@@ -110,6 +111,12 @@ std::optional<double> LerNumero(const QString& text) {
 
 QString CNPJCPFGetText(const QVariant& value, bool editing) {
     return FormataCNPJCPF(value, editing);
+}
+
+QString InscMunGetText(const QVariant& value, bool editing) {
+    if (value.isNull() || value.toString().trimmed().isEmpty()) return QString();
+    return FormatFloat(editing ? QStringLiteral("00000000") : QStringLiteral("000000'-'0'-'0"),
+                       value.toInt());
 }
 
 QString CEPGetText(const QVariant& value) {

@@ -24,6 +24,8 @@ namespace vardo {
 std::optional<double> LerNumero(const QString& text);
 
 QString CNPJCPFGetText(const QVariant& value, bool editing = false);
+// Registration numbers: "001234-2-0"; while edited, the eight digits "00123420".
+QString InscMunGetText(const QVariant& value, bool editing = false);
 // "90000-000"; empty stays empty.
 QString CEPGetText(const QVariant& value);
 // "Mar/2024"; empty when there is no competence.

@@ -134,6 +134,47 @@ TEST_F(Register, TheResponsiblePersonsMessagesSaySo) {
                           "  -Endereço de correio eletrônico do Responsável não foi informado"));
 }
 
+TEST_F(Register, ATelephoneTypedWithoutParenthesesKeepsItsAreaCode) {
+    // What people type, and what is stored (or refused) for the declarant; the
+    // same text set directly, as declarant-add does, gives the same result.
+    struct Case {
+        const char* typed;
+        const char* stored;  // empty: refused with the area-code message
+    } cases[] = {
+        {"5133334444", "(51)3333-4444"},
+        {"51 3333-4444", "(51)3333-4444"},
+        {"051 3333 4444", "(51)3333-4444"},
+        {"51 99999-8888", "(51)99999-8888"},
+        {"(51) 3333-4444", "(51)3333-4444"},
+        {"(51)3333-4444", "(51)3333-4444"},
+        {"33334444", ""},  // no area code: not guessed
+        {"(05)3333-4444", ""},
+    };
+    for (const auto& c : cases) {
+        for (bool direct : {false, true}) {
+            Dataset ds(db(), "CadContrib");
+            CadContribRules rules(ui);
+            rules.attach(ds, 0);
+            ds.open();
+            fillValid(ds);
+            if (direct)
+                ds.setValue("ctrEndFone", QString::fromUtf8(c.typed));
+            else
+                ds.setText("ctrEndFone", QString::fromUtf8(c.typed));
+            const QString message = refusal(ds);
+            if (*c.stored) {
+                EXPECT_EQ(message, "") << c.typed;
+                EXPECT_EQ(db().scalar("select ctrEndFone from CadContrib").toString(), c.stored)
+                    << c.typed;
+            } else {
+                EXPECT_TRUE(message.contains("DDD do telefone deve ser maior que 10"))
+                    << c.typed << ": " << message.toStdString();
+            }
+            db().exec("delete from CadContrib");
+        }
+    }
+}
+
 TEST_F(Register, ADeclarantWithDeclarationsIsNotDeleted) {
     for (int insc : {123420, 500011}) {
         Insert(db(), "CadContrib", {{"ctrInscMun", insc}});
