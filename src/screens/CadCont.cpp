@@ -68,11 +68,6 @@ const char* const kTypeCaptions[21] = {
     "Escritório de Contabilidade - Simples Nacional",
     "NFSE Nota Fiscal Eletrônica",
 };
-// How many characters the field's column holds; 0 for numbers and dates.
-int ColumnLength(const Dataset& ds, const QString& field) {
-    const ColumnDef* c = FindColumn(ds.table(), field);
-    return c && (c->type == ColType::Char || c->type == ColType::VarChar) ? c->size : 0;
-}
 }  // namespace
 
 TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* parent)
@@ -165,7 +160,7 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
                 ->setItemDelegateForColumn(
                     column,
                     new FilterDelegate(
-                        allowed, length >= 0 ? length : ColumnLength(ds, QLatin1String(field)),
+                        allowed, length >= 0 ? length : ds.maxLength(QLatin1String(field)),
                         this));
         };
         filter("dbgQuadSoc", *m_quadSoc, 0, "qscCNPJCPF", CharFilter::digits());
@@ -294,7 +289,7 @@ QLineEdit* TfmCadCont::bind(Dataset& ds, const char* field, const char* objectNa
                                        QStringLiteral("ctrEndBairro"), QStringLiteral("ctrEndMun"),
                                        QStringLiteral("ctdNome"),      QStringLiteral("ctdEndRua"),
                                        QStringLiteral("ctdEndBairro"), QStringLiteral("ctdEndMun")};
-    const int length = ColumnLength(ds, f);
+    const int length = ds.maxLength(f);
     if (freeTexts.contains(f)) {
         FilterEdit(edit, CharFilter::freeText(), length);
     } else if (f == QLatin1String("ctrInscMun")) {
