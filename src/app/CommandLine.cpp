@@ -7,6 +7,7 @@
 #include "calc/CalculaEscrituracao.h"
 #include "db/Dataset.h"
 #include "db/Schema.h"
+#include "db/ServerDatabase.h"
 #include "rules/CadContribRules.h"
 #include "rules/CtaServRules.h"
 #include "rules/DocFiscRules.h"
@@ -15,6 +16,7 @@
 #include "rules/Validacoes.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <functional>
@@ -33,7 +35,11 @@ const char* const kUsage =
     "  recalc INSCMUN COMPET SEQ\n"
     "         recalcula as escriturações e os totais de uma declaração aberta\n"
     "  declarant-add ARQUIVO\n"
-    "         cadastra um declarante a partir de linhas campo=valor\n";
+    "         cadastra um declarante a partir de linhas campo=valor\n"
+    "  create-database\n"
+    "         cria as tabelas do VARDODec no banco de dados do servidor indicado em VARDOnet.ini\n"
+    "  schema-sql [--engine postgresql|sqlite]\n"
+    "         mostra o script SQL que cria as tabelas de um banco de dados novo\n";
 
 struct Options {
     QString home;
@@ -273,6 +279,70 @@ int DeclarantAdd(Session& s, const QStringList& params, QTextStream& out) {
     return 0;
 }
 
+std::optional<Settings> LoadSettings(const ProgramHome& home, Interaction& ui) {
+    QString why;
+    auto settings = Settings::load(home.settingsIni(), &why);
+    if (!settings)
+        ui.error(QStringLiteral("O arquivo de configuração vardodec.ini é inválido (%1). "
+                                "Corrija-o antes de prosseguir.")
+                     .arg(why));
+    return settings;
+}
+
+// Gives the back office's empty server database its tables and seed rows.
+// Start-up cannot be used here: it reads tables that do not exist yet.
+int CreateDatabaseCommand(const Options& o, QTextStream& out, QTextStream& err) {
+    TerminalInteraction ui(err, o.answer);
+    const ProgramHome home = ProgramHome::resolve(o.home);
+    if (!QFileInfo::exists(home.netIni())) {
+        ui.error(QStringLiteral("O comando create-database cria as tabelas no banco de dados do "
+                                "servidor indicado em VARDOnet.ini (modo XALM), e não há "
+                                "VARDOnet.ini em %1. O banco de dados local é criado pelo próprio "
+                                "programa ao iniciar (vardodec init).")
+                     .arg(home.root()));
+        return 1;
+    }
+    const auto settings = LoadSettings(home, ui);
+    if (!settings) return 1;
+    Session session(home, *settings, ui);
+    if (!session.connectServer()) return 1;
+    try {
+        CreateServerDatabase(session.db(), *settings);
+    } catch (const Rejection& r) {
+        ui.error(r.message());
+        return 1;
+    } catch (const DbError& e) {
+        ui.error(QStringLiteral("Não foi possível criar as tabelas no banco de dados configurado "
+                                "em VARDOnet.ini; nada foi alterado: %1")
+                     .arg(e.engineText()));
+        return 1;
+    }
+    out << "schema: " << session.schemaVersion() << Qt::endl;
+    out << "tables: " << ExistingProgramTables(session.db()).size() << Qt::endl;
+    return 0;
+}
+
+// The same tables and seed rows as plain SQL, for administrators who apply it
+// with the engine's own client. The public bodies come from vardodec.ini.
+int SchemaSqlCommand(const Options& o, const QStringList& params, QTextStream& out,
+                     QTextStream& err) {
+    Engine engine = Engine::PostgreSQL;
+    if (!params.isEmpty()) {
+        const bool option = params.size() == 2 && params[0] == QLatin1String("--engine");
+        const QString name = option ? params[1].toLower() : QString();
+        if (name == QLatin1String("sqlite"))
+            engine = Engine::SQLite;
+        else if (name != QLatin1String("postgresql"))
+            return Usage(err, QStringLiteral("uso: schema-sql [--engine postgresql|sqlite]"));
+    }
+    TerminalInteraction ui(err, o.answer);
+    const auto settings = LoadSettings(ProgramHome::resolve(o.home), ui);
+    if (!settings) return 1;
+    out << NewDatabaseSql(*settings, engine);
+    out.flush();
+    return 0;
+}
+
 }  // namespace
 
 int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -299,6 +369,16 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
         }
     }
     if (o.rest.isEmpty()) return Usage(err, QStringLiteral("falta o comando"));
+    if (o.rest.first() == QLatin1String("schema-sql"))
+        return SchemaSqlCommand(o, o.rest.mid(1), out, err);
+    if (o.rest.first() == QLatin1String("create-database")) {
+        if (o.rest.size() != 1)
+            return Usage(err, QStringLiteral("número de argumentos errado para create-database"));
+        const int rc = CreateDatabaseCommand(o, out, err);
+        out.flush();
+        err.flush();
+        return rc;
+    }
 
     using Handler = std::function<int(Session&, const QStringList&, QTextStream&)>;
     const std::map<QString, std::pair<int, Handler>> commands{
