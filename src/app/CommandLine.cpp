@@ -3,8 +3,7 @@
 #include "Rejection.h"
 #include "Session.h"
 #include "TerminalInteraction.h"
-#include "calc/CalculaDeclaracao.h"
-#include "calc/CalculaEscrituracao.h"
+#include "calc/RecalculaDeclaracao.h"
 #include "db/Dataset.h"
 #include "db/Schema.h"
 #include "db/ServerDatabase.h"
@@ -92,7 +91,7 @@ int Info(Session& s, QTextStream& out) {
 }
 
 // The "Recalcula" action over a whole declaration: every bookkeeping in type
-// and sub-declaration order, then the declaration's totals.
+// and sub-declaration order, then the declaration's totals, all or nothing.
 int Recalc(Session& s, const QStringList& params, QTextStream& out) {
     bool okInsc = false, okCompet = false, okSeq = false;
     const int insc = SoNumeros(params[0]).toInt(&okInsc);
@@ -107,48 +106,22 @@ int Recalc(Session& s, const QStringList& params, QTextStream& out) {
         s.ui().error(QStringLiteral("Função não permitida no modo XALM"));
         return 1;
     }
-    Database& db = s.db();
-    struct Row {
-        int tipo, sub;
-        QString state;
-    };
-    std::vector<Row> rows;
-    QSqlQuery q = db.exec(
-        QStringLiteral("select escTipoEsc, escNumSubDecl, escSituacao from Escrit where ctrInscMun "
-                       "= %1 and dcmCompet = %2 and dcmSeq = %3 order by escTipoEsc, escNumSubDecl")
-            .arg(insc)
-            .arg(compet)
-            .arg(seq));
-    while (q.next())
-        rows.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString().trimmed()});
-    if (rows.empty()) {
-        s.ui().error(
-            QStringLiteral("Declaração não encontrada: inscrição %1, competência %2, sequência %3.")
-                .arg(FormatFloat(QStringLiteral("000000'-'0'-'0"), insc))
-                .arg(compet)
-                .arg(seq));
-        return 1;
-    }
-    // As in the window, only an open declaration is recalculated: the
-    // calculation reopens what it writes.
-    if (rows.front().state != QLatin1String("A")) {
-        s.ui().error(QStringLiteral(
-            "A declaração não está aberta; somente declarações abertas são recalculadas."));
-        return 1;
-    }
     try {
-        for (const Row& r : rows) {
-            const Escrituracao e = CalculaEscrituracao(db, {insc, compet, seq, r.tipo, r.sub});
-            out << "escrituracao " << r.tipo << " " << r.sub << " escTotRec "
-                << FormatFloat(QStringLiteral("0.00"), ArredValor(e.TotRec)) << Qt::endl;
-        }
-        const Declaracao d = CalculaDeclaracao(db, s.ui(), {insc, compet, seq});
-        out << "dcmTotRec " << FormatFloat(QStringLiteral("0.00"), ArredValor(d.TotRec))
+        const Recalculo r = RecalculaDeclaracao(s.db(), s.ui(), {insc, compet, seq});
+        for (const Recalculo::Item& e : r.escrituracoes)
+            out << "escrituracao " << e.key.tipoEsc << " " << e.key.subDecl << " escTotRec "
+                << FormatFloat(QStringLiteral("0.00"), ArredValor(e.figures.TotRec)) << Qt::endl;
+        out << "dcmTotRec " << FormatFloat(QStringLiteral("0.00"), ArredValor(r.declaracao.TotRec))
             << Qt::endl;
-        out << "dcmSaldoFinal " << FormatFloat(QStringLiteral("0.00"), ArredValor(d.SaldoFinal))
-            << Qt::endl;
+        out << "dcmSaldoFinal "
+            << FormatFloat(QStringLiteral("0.00"), ArredValor(r.declaracao.SaldoFinal)) << Qt::endl;
     } catch (const Rejection& r) {
         s.ui().error(r.message());
+        return 1;
+    } catch (const DbError& e) {
+        s.ui().error(
+            QStringLiteral("Não foi possível recalcular a declaração; nada foi alterado: %1")
+                .arg(e.engineText()));
         return 1;
     }
     return 0;
