@@ -48,13 +48,13 @@ TEST(RecalcCommand, AFailureAfterSomeBookkeepingsWereWrittenChangesNothing) {
     db.exec(
         "create trigger fail_totals before update on DclMensal begin select raise(abort, "
         "'falha simulada'); end");
-    const auto figures = [&] {
+    const auto figures = [](Database& db) {
         return vardo::test::Column(db,
                                    "select escTipoEsc || ':' || escTotRec from Escrit order "
                                    "by escTipoEsc") +
                vardo::test::Column(db, "select dcmTotRec from DclMensal");
     };
-    const QStringList before = figures();
+    const QStringList before = figures(db);
     ASSERT_EQ(before, QStringList({"1:11.0", "4:11.0", "33"}));
     s.reset();
 
@@ -71,7 +71,7 @@ TEST(RecalcCommand, AFailureAfterSomeBookkeepingsWereWrittenChangesNothing) {
 
     s = home.session();
     ASSERT_TRUE(s->start());
-    EXPECT_EQ(figures(), before);
+    EXPECT_EQ(figures(s->db()), before);
 }
 
 }  // namespace
