@@ -4,10 +4,10 @@
 #include "Rejection.h"
 #include "Session.h"
 #include "TerminalInteraction.h"
-#include "calc/CalculaDeclaracao.h"
-#include "calc/CalculaEscrituracao.h"
+#include "calc/RecalculaDeclaracao.h"
 #include "db/Dataset.h"
 #include "db/Schema.h"
+#include "db/ServerDatabase.h"
 #include "io/DeclarantFile.h"
 #include "rules/FormatFloat.h"
 #include "rules/Validacoes.h"
@@ -30,7 +30,11 @@ const char* const kUsage =
     "  recalc INSCMUN COMPET SEQ\n"
     "         recalcula as escriturações e os totais de uma declaração aberta\n"
     "  declarant-add ARQUIVO\n"
-    "         cadastra um declarante a partir de linhas campo=valor\n";
+    "         cadastra um declarante a partir de linhas campo=valor\n"
+    "  create-database\n"
+    "         cria as tabelas do VARDODec no banco de dados do servidor indicado em VARDOnet.ini\n"
+    "  schema-sql [--engine postgresql|sqlite]\n"
+    "         mostra o script SQL que cria as tabelas de um banco de dados novo\n";
 
 struct Options {
     QString home;
@@ -92,7 +96,7 @@ int Info(Session& s, QTextStream& out) {
 }
 
 // The "Recalcula" action over a whole declaration: every bookkeeping in type
-// and sub-declaration order, then the declaration's totals.
+// and sub-declaration order, then the declaration's totals, all or nothing.
 int Recalc(Session& s, const QStringList& params, QTextStream& out) {
     bool okInsc = false, okCompet = false, okSeq = false;
     const int insc = SoNumeros(params[0]).toInt(&okInsc);
@@ -107,48 +111,22 @@ int Recalc(Session& s, const QStringList& params, QTextStream& out) {
         s.ui().error(QStringLiteral("Função não permitida no modo XALM"));
         return 1;
     }
-    Database& db = s.db();
-    struct Row {
-        int tipo, sub;
-        QString state;
-    };
-    std::vector<Row> rows;
-    QSqlQuery q = db.exec(
-        QStringLiteral("select escTipoEsc, escNumSubDecl, escSituacao from Escrit where ctrInscMun "
-                       "= %1 and dcmCompet = %2 and dcmSeq = %3 order by escTipoEsc, escNumSubDecl")
-            .arg(insc)
-            .arg(compet)
-            .arg(seq));
-    while (q.next())
-        rows.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString().trimmed()});
-    if (rows.empty()) {
-        s.ui().error(
-            QStringLiteral("Declaração não encontrada: inscrição %1, competência %2, sequência %3.")
-                .arg(FormatFloat(QStringLiteral("000000'-'0'-'0"), insc))
-                .arg(compet)
-                .arg(seq));
-        return 1;
-    }
-    // As in the window, only an open declaration is recalculated: the
-    // calculation reopens what it writes.
-    if (rows.front().state != QLatin1String("A")) {
-        s.ui().error(QStringLiteral(
-            "A declaração não está aberta; somente declarações abertas são recalculadas."));
-        return 1;
-    }
     try {
-        for (const Row& r : rows) {
-            const Escrituracao e = CalculaEscrituracao(db, {insc, compet, seq, r.tipo, r.sub});
-            out << "escrituracao " << r.tipo << " " << r.sub << " escTotRec "
-                << FormatFloat(QStringLiteral("0.00"), ArredValor(e.TotRec)) << Qt::endl;
-        }
-        const Declaracao d = CalculaDeclaracao(db, s.ui(), {insc, compet, seq});
-        out << "dcmTotRec " << FormatFloat(QStringLiteral("0.00"), ArredValor(d.TotRec))
+        const Recalculo r = RecalculaDeclaracao(s.db(), s.ui(), {insc, compet, seq});
+        for (const Recalculo::Item& e : r.escrituracoes)
+            out << "escrituracao " << e.key.tipoEsc << " " << e.key.subDecl << " escTotRec "
+                << FormatFloat(QStringLiteral("0.00"), ArredValor(e.figures.TotRec)) << Qt::endl;
+        out << "dcmTotRec " << FormatFloat(QStringLiteral("0.00"), ArredValor(r.declaracao.TotRec))
             << Qt::endl;
-        out << "dcmSaldoFinal " << FormatFloat(QStringLiteral("0.00"), ArredValor(d.SaldoFinal))
-            << Qt::endl;
+        out << "dcmSaldoFinal "
+            << FormatFloat(QStringLiteral("0.00"), ArredValor(r.declaracao.SaldoFinal)) << Qt::endl;
     } catch (const Rejection& r) {
         s.ui().error(r.message());
+        return 1;
+    } catch (const DbError& e) {
+        s.ui().error(
+            QStringLiteral("Não foi possível recalcular a declaração; nada foi alterado: %1")
+                .arg(e.engineText()));
         return 1;
     }
     return 0;
@@ -178,6 +156,70 @@ int DeclarantAdd(Session& s, const QStringList& params, QTextStream& out) {
     return 0;
 }
 
+std::optional<Settings> LoadSettings(const ProgramHome& home, Interaction& ui) {
+    QString why;
+    auto settings = Settings::load(home.settingsIni(), &why);
+    if (!settings)
+        ui.error(QStringLiteral("O arquivo de configuração vardodec.ini é inválido (%1). "
+                                "Corrija-o antes de prosseguir.")
+                     .arg(why));
+    return settings;
+}
+
+// Gives the back office's empty server database its tables and seed rows.
+// Start-up cannot be used here: it reads tables that do not exist yet.
+int CreateDatabaseCommand(const Options& o, QTextStream& out, QTextStream& err) {
+    TerminalInteraction ui(err, o.answer);
+    const ProgramHome home = ProgramHome::resolve(o.home);
+    if (!QFileInfo::exists(home.netIni())) {
+        ui.error(QStringLiteral("O comando create-database cria as tabelas no banco de dados do "
+                                "servidor indicado em VARDOnet.ini (modo XALM), e não há "
+                                "VARDOnet.ini em %1. O banco de dados local é criado pelo próprio "
+                                "programa ao iniciar (vardodec init).")
+                     .arg(home.root()));
+        return 1;
+    }
+    const auto settings = LoadSettings(home, ui);
+    if (!settings) return 1;
+    Session session(home, *settings, ui);
+    if (!session.connectServer()) return 1;
+    try {
+        CreateServerDatabase(session.db(), *settings);
+    } catch (const Rejection& r) {
+        ui.error(r.message());
+        return 1;
+    } catch (const DbError& e) {
+        ui.error(QStringLiteral("Não foi possível criar as tabelas no banco de dados configurado "
+                                "em VARDOnet.ini; nada foi alterado: %1")
+                     .arg(e.engineText()));
+        return 1;
+    }
+    out << "schema: " << session.schemaVersion() << Qt::endl;
+    out << "tables: " << ExistingProgramTables(session.db()).size() << Qt::endl;
+    return 0;
+}
+
+// The same tables and seed rows as plain SQL, for administrators who apply it
+// with the engine's own client. The public bodies come from vardodec.ini.
+int SchemaSqlCommand(const Options& o, const QStringList& params, QTextStream& out,
+                     QTextStream& err) {
+    Engine engine = Engine::PostgreSQL;
+    if (!params.isEmpty()) {
+        const bool option = params.size() == 2 && params[0] == QLatin1String("--engine");
+        const QString name = option ? params[1].toLower() : QString();
+        if (name == QLatin1String("sqlite"))
+            engine = Engine::SQLite;
+        else if (name != QLatin1String("postgresql"))
+            return Usage(err, QStringLiteral("uso: schema-sql [--engine postgresql|sqlite]"));
+    }
+    TerminalInteraction ui(err, o.answer);
+    const auto settings = LoadSettings(ProgramHome::resolve(o.home), ui);
+    if (!settings) return 1;
+    out << NewDatabaseSql(*settings, engine);
+    out.flush();
+    return 0;
+}
+
 }  // namespace
 
 int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -204,6 +246,16 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
         }
     }
     if (o.rest.isEmpty()) return Usage(err, QStringLiteral("falta o comando"));
+    if (o.rest.first() == QLatin1String("schema-sql"))
+        return SchemaSqlCommand(o, o.rest.mid(1), out, err);
+    if (o.rest.first() == QLatin1String("create-database")) {
+        if (o.rest.size() != 1)
+            return Usage(err, QStringLiteral("número de argumentos errado para create-database"));
+        const int rc = CreateDatabaseCommand(o, out, err);
+        out.flush();
+        err.flush();
+        return rc;
+    }
 
     using Handler = std::function<int(Session&, const QStringList&, QTextStream&)>;
     const std::map<QString, std::pair<int, Handler>> commands{

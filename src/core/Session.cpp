@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "Interaction.h"
 #include "db/Schema.h"
+#include "db/ServerDatabase.h"
 #include "db/Upgrade.h"
 #include "transmit/BackupDatabase.h"
 
@@ -149,7 +150,14 @@ bool Session::start() {
     return true;
 }
 
-bool Session::startXalm() {
+bool Session::connectServer() {
+    m_db.close();
+    if (startXalm(false)) return true;
+    m_db.close();
+    return false;
+}
+
+bool Session::startXalm(bool requireTables) {
     m_mode = OperatingMode::Xalm;
     QString why;
     const auto cfg = ReadNetIni(m_home.netIni(), m_home, &why);
@@ -176,6 +184,20 @@ bool Session::startXalm() {
         return false;
     }
     if (refuseNewerDatabase(QStringLiteral("configurado em VARDOnet.ini"))) return false;
+    if (requireTables) {
+        try {
+            why = ServerTablesProblem(m_db);
+        } catch (const DbError& e) {
+            why = QStringLiteral(
+                      "O banco de dados configurado em VARDOnet.ini não pode ser lido: "
+                      "%1")
+                      .arg(e.engineText());
+        }
+        if (!why.isEmpty()) {
+            m_ui.error(why);
+            return false;
+        }
+    }
     return true;
 }
 

@@ -40,6 +40,11 @@ public:
     // table. False when the program must end; the message has been shown.
     bool start();
 
+    // Back-office mode only: connects to the server database VARDOnet.ini
+    // names and reads nothing from it, so that an empty database can be given
+    // its tables. False when the program must end; the message has been shown.
+    bool connectServer();
+
     Database& db() { return m_db; }
     const ProgramHome& home() const { return m_home; }
     const Settings& settings() const { return m_settings; }
@@ -63,7 +68,7 @@ private:
     bool startContrib();
     bool openExisting();
     bool createNew();
-    bool startXalm();
+    bool startXalm(bool requireTables = true);
     // True (and the user told) when the database was written by a newer program.
     bool refuseNewerDatabase(const QString& name);
     ConnectionParams connectionParams(const QString& file) const;

@@ -8,6 +8,7 @@
 #include "Tools.h"
 #include "calc/CalculaDeclaracao.h"
 #include "calc/CalculaEscrituracao.h"
+#include "calc/RecalculaDeclaracao.h"
 #include "model/Bookkeeping.h"
 #include "model/CorrectSentStates.h"
 #include "model/Declaration.h"
@@ -830,9 +831,9 @@ void TfmPrincipal::recalcula() {
     if (!m_hasOpen) return;
     m_ui.busy(true);
     try {
-        CalculaEscrituracao(m_session.db(), {m_open.inscMun, m_open.compet, m_open.seq,
-                                             m_open.tipoEsc, m_opened.subDecl});
-        CalculaDeclaracao(m_session.db(), m_ui, {m_open.inscMun, m_open.compet, m_open.seq});
+        RecalculaEscrituracao(
+            m_session.db(), m_ui,
+            {m_open.inscMun, m_open.compet, m_open.seq, m_open.tipoEsc, m_opened.subDecl});
     } catch (const Rejection& r) {
         m_ui.busy(false);
         m_ui.error(r.message());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestHome.h"
+#include "EngineFixture.h"
 
 #include "calc/CalculaEscrituracao.h"
 
@@ -11,20 +11,19 @@
 
 namespace vardo::test {
 
-// A started program folder with one declarant and helpers to lay out one
-// declaration with its bookkeepings and documents.
-class CalcFixture : public ::testing::Test {
+// A started program with one declarant and helpers to lay out one declaration
+// with its bookkeepings and documents. OnEachEngine<CalcFixture> runs the
+// tests on both engines.
+class CalcFixture : public EngineFixture {
 protected:
     static constexpr int kInsc = 123420;
     static constexpr int kCompet = 202401;
 
     void SetUp() override {
-        session = home.session();
-        ASSERT_TRUE(session->start());
+        EngineFixture::SetUp();
+        if (stopped()) return;
         Insert(db(), "CadContrib", {{"ctrInscMun", kInsc}, {"ctrSaldoComp", 0.0}});
     }
-    Database& db() { return session->db(); }
-
     BookkeepingKey bookkeeping(int tipo, int sub = 0, int compet = kCompet, int seq = 0,
                                const char* state = "A", QVariantMap decl = {}) {
         if (db().scalar(
@@ -107,9 +106,6 @@ protected:
             for (int i = 0; i < q.record().count(); ++i) out << q.value(i);
         return out;
     }
-
-    TestHome home;
-    std::unique_ptr<Session> session;
 };
 
 }  // namespace vardo::test

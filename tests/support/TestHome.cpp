@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,22 @@ QStringList Column(Database& db, const QString& sql) {
     QSqlQuery q = db.exec(sql);
     while (q.next()) out << q.value(0).toString().trimmed();
     return out;
+}
+
+QString Row(Database& db, const QString& sql) {
+    QSqlQuery q = db.exec(sql);
+    if (!q.next()) return {};
+    QStringList out;
+    for (int i = 0; i < q.record().count(); ++i) {
+        const QVariant v = q.value(i);
+        const auto type = v.metaType().id();
+        const bool number =
+            type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong;
+        out << (v.isNull() ? QString()
+                : number   ? QString::number(v.toDouble())
+                           : v.toString().trimmed());
+    }
+    return out.join(QLatin1Char('/'));
 }
 
 QString RefusalMessage(const std::function<void()>& operation) {

@@ -44,6 +44,9 @@ private:
 
 QByteArray FileBytes(const QString& path);
 QStringList Column(Database& db, const QString& sql);
+// The first row of a query, its values joined by "/": numbers as the shortest
+// decimal ("900", "10.56") and texts trimmed, whatever engine stored them.
+QString Row(Database& db, const QString& sql);
 
 // The program's message when the operation is refused, empty when it goes through.
 QString RefusalMessage(const std::function<void()>& operation);

@@ -559,6 +559,11 @@ void Development(Reader& r, Database& db, const BookkeepingKey& k, Escrituracao&
     e.RecBruta = FixedPoint4(e.RecBruta);
     const double ajuste =
         w.concluded || gastoAcum > orcAtual ? AjusteMesesAnteriores(db, k, gastoAcum, rate) : 0;
+    // The month's figures of the work are informative: when they cannot be
+    // written the tax is still written. The savepoint keeps the transaction
+    // usable after the failure (PostgreSQL would refuse everything after it).
+    const QString savepoint = QStringLiteral("obra_mes");
+    db.savepoint(savepoint);
     try {
         db.exec(QStringLiteral(
                     "update CCivObra set obrValTotMes = ?, obrValImpMes = ?, obrValMatServ = ? "
@@ -566,8 +571,10 @@ void Development(Reader& r, Database& db, const BookkeepingKey& k, Escrituracao&
                     r.key(k),
                 {ArredValor(c.custoMes), ArredValor(e.ImpRespProp + ajuste),
                  ArredValor(c.dedMat + c.dedServ)});
+        db.releaseSavepoint(savepoint);
     } catch (const DbError&) {
-        // The month's figures of the work are informative; the tax is still written.
+        db.rollbackToSavepoint(savepoint);
+        db.releaseSavepoint(savepoint);
     }
     TSums(r, e);
     CSum(r, e);

@@ -205,6 +205,19 @@ void Database::rollback() {
     db.rollback();
 }
 
+void Database::savepoint(const QString& name) {
+    exec(QStringLiteral("savepoint ") + name);
+}
+
+void Database::releaseSavepoint(const QString& name) {
+    exec(QStringLiteral("release savepoint ") + name);
+}
+
+void Database::rollbackToSavepoint(const QString& name) {
+    QSqlQuery q(handle());
+    q.exec(QStringLiteral("rollback to savepoint ") + name);
+}
+
 Transaction::Transaction(Database& db, Database::Access access) : m_db(db) {
     if (!m_db.inTransaction()) {
         m_db.begin(access);

@@ -88,6 +88,14 @@ public:
     void commit();
     void rollback();  // never throws: it runs while unwinding
 
+    // A named point inside the open transaction. A statement whose failure
+    // the caller means to survive runs after one: PostgreSQL refuses every
+    // later statement of a transaction once one has failed, until the
+    // transaction goes back to a savepoint taken before it.
+    void savepoint(const QString& name);
+    void releaseSavepoint(const QString& name);
+    void rollbackToSavepoint(const QString& name);  // never throws
+
 private:
     QString m_name;
     ConnectionParams m_params;

@@ -6,10 +6,12 @@
 using namespace vardo;
 using vardo::test::CalcFixture;
 using vardo::test::Insert;
+using vardo::test::OnEachEngine;
+using vardo::test::Row;
 
 namespace {
 
-class Totals : public CalcFixture {
+class Totals : public OnEachEngine<CalcFixture> {
 protected:
     // A sent competence whose closing balance opens the next ones.
     void sent(int inscMun, int compet, int seq, double closing) {
@@ -38,29 +40,26 @@ protected:
         return k;
     }
     QString row(int compet = 202403, int seq = 0) {
-        return db()
-            .scalar(
-                QStringLiteral(
-                    "select dcmSaldoAtual || '/' || dcmImpAComp || '/' || dcmImpComp || '/' || "
-                    "dcmSaldoFinal || '/' || dcmTotRec from DclMensal where ctrInscMun = %1 and "
-                    "dcmCompet = %2 and dcmSeq = %3")
-                    .arg(kInsc)
-                    .arg(compet)
-                    .arg(seq))
-            .toString();
+        return Row(db(), QStringLiteral("select dcmSaldoAtual, dcmImpAComp, dcmImpComp, "
+                                        "dcmSaldoFinal, dcmTotRec from DclMensal where ctrInscMun "
+                                        "= %1 and dcmCompet = %2 and dcmSeq = %3")
+                             .arg(kInsc)
+                             .arg(compet)
+                             .arg(seq));
     }
     RecordingInteraction ui;
 };
+VARDO_ON_EACH_ENGINE(Totals);
 
-TEST_F(Totals, CompensationIsLimitedToEightyPercentAndTheBalanceFillsTheRoom) {
+TEST_P(Totals, CompensationIsLimitedToEightyPercentAndTheBalanceFillsTheRoom) {
     struct Case {
         double subTotal, requested, opening;
         const char* row;  // opening / requested / compensated / closing / total
     } cases[] = {
-        {1000, 300, 900, "900.0/300.0/800.0/400.0/400.0"},
-        {1000, 1000, 0, "0.0/1000.0/800.0/200.0/400.0"},
-        {1000, 100, 50, "50.0/100.0/150.0/0.0/1050.0"},
-        {0, 300, 100, "100.0/300.0/0.0/400.0/1200.0"},
+        {1000, 300, 900, "900/300/800/400/400"},
+        {1000, 1000, 0, "0/1000/800/200/400"},
+        {1000, 100, 50, "50/100/150/0/1050"},
+        {0, 300, 100, "100/300/0/400/1200"},
     };
     int compet = 202402;
     for (const auto& c : cases) {
@@ -77,18 +76,18 @@ TEST_F(Totals, CompensationIsLimitedToEightyPercentAndTheBalanceFillsTheRoom) {
     EXPECT_TRUE(ui.entries().empty());
 }
 
-TEST_F(Totals, OtherVouchersAreDeductedButNeverBelowZero) {
+TEST_P(Totals, OtherVouchersAreDeductedButNeverBelowZero) {
     const auto k = calculated(1, 100, 100);
     db().exec("update DclMensal set dcmValRecOutGuias = 150");
     CalculaDeclaracao(db(), ui, k.declaration());
-    EXPECT_EQ(row(), "0.0/0.0/0.0/0.0/0.0");
+    EXPECT_EQ(row(), "0/0/0/0/0");
     db().exec("update DclMensal set dcmValRecOutGuias = 30.5");
     CalculaDeclaracao(db(), ui, k.declaration());
     EXPECT_EQ(db().scalar("select dcmTotRec from DclMensal where dcmCompet = 202403").toDouble(),
               69.5);
 }
 
-TEST_F(Totals, TheBalanceComesFromTheDeclarantsOwnLatestSentCompetence) {
+TEST_P(Totals, TheBalanceComesFromTheDeclarantsOwnLatestSentCompetence) {
     sent(kInsc, 202312, 0, 10);
     sent(kInsc, 202401, 0, 40);
     sent(kInsc, 202401, 21, 70);  // the rectified balance of 202401 is the one that counts
@@ -101,16 +100,16 @@ TEST_F(Totals, TheBalanceComesFromTheDeclarantsOwnLatestSentCompetence) {
     sent(500011, 202402, 0, 555);        // another declarant
     const auto k = calculated(1, 0, 0, 202403);
     CalculaDeclaracao(db(), ui, k.declaration());
-    EXPECT_EQ(row(), "70.0/0.0/0.0/70.0/0.0");
+    EXPECT_EQ(row(), "70/0/0/70/0");
 }
 
-TEST_F(Totals, ARectifyingDeclarationKeepsItsOpeningBalanceUnlessThePreviousOneChanged) {
+TEST_P(Totals, ARectifyingDeclarationKeepsItsOpeningBalanceUnlessThePreviousOneChanged) {
     sent(kInsc, 202402, 0, 300);
     const auto k = calculated(1, 0, 0, 202403, 21);
     db().exec("update DclMensal set dcmSaldoAtual = 300 where dcmSeq = 21");
     CalculaDeclaracao(db(), ui, k.declaration());
     EXPECT_TRUE(ui.entries().empty());
-    EXPECT_EQ(row(202403, 21), "300.0/0.0/0.0/300.0/0.0");
+    EXPECT_EQ(row(202403, 21), "300/0/0/300/0");
 
     db().exec("update DclMensal set dcmSaldoFinal = 250 where dcmCompet = 202402");
     CalculaDeclaracao(db(), ui, k.declaration());
@@ -119,10 +118,10 @@ TEST_F(Totals, ARectifyingDeclarationKeepsItsOpeningBalanceUnlessThePreviousOneC
                   "ATENÇÃO!!!\nO saldo inicial de compensação da competência foi "
                   "atualizado em função de divergência em relação ao saldo final da "
                   "competência anterior.")}));
-    EXPECT_EQ(row(202403, 21), "250.0/0.0/0.0/250.0/0.0");
+    EXPECT_EQ(row(202403, 21), "250/0/0/250/0");
 }
 
-TEST_F(Totals, ADeclarationWithNoOpenBookkeepingIsLeftAlone) {
+TEST_P(Totals, ADeclarationWithNoOpenBookkeepingIsLeftAlone) {
     const auto k = calculated(1, 100, 100);
     db().exec("update Escrit set escSituacao = 'P'");
     db().exec("update DclMensal set dcmTotRec = 7");
@@ -130,7 +129,7 @@ TEST_F(Totals, ADeclarationWithNoOpenBookkeepingIsLeftAlone) {
     EXPECT_EQ(db().scalar("select dcmTotRec from DclMensal").toDouble(), 7);
 }
 
-TEST_F(Totals, ProEsporteMayTakeAtMostFortyPercent) {
+TEST_P(Totals, ProEsporteMayTakeAtMostFortyPercent) {
     const auto k = calculated(1, 1000, 1000);
     compensation(k, 400, 15);
     EXPECT_NO_THROW(CheckProEsporteLimit(db(), k.declaration()));
@@ -145,7 +144,7 @@ TEST_F(Totals, ProEsporteMayTakeAtMostFortyPercent) {
     }
 }
 
-TEST_F(Totals, ARectificationThatChangesTheBalanceWarnsOnlyWhenLaterCompetencesExist) {
+TEST_P(Totals, ARectificationThatChangesTheBalanceWarnsOnlyWhenLaterCompetencesExist) {
     sent(kInsc, 202403, 0, 100);
     calculated(1, 0, 0, 202403, 21);
     db().exec("update DclMensal set dcmSaldoFinal = 80 where dcmSeq = 21");

@@ -5,12 +5,15 @@
 using namespace vardo;
 using vardo::test::CalcFixture;
 using vardo::test::Insert;
+using vardo::test::OnEachEngine;
+using vardo::test::Row;
 
 namespace {
 
-class Calcula : public CalcFixture {};
+class Calcula : public OnEachEngine<CalcFixture> {};
+VARDO_ON_EACH_ENGINE(Calcula);
 
-TEST_F(Calcula, ABookkeepingWithoutDocumentsWritesZerosAndIsOpenAgain) {
+TEST_P(Calcula, ABookkeepingWithoutDocumentsWritesZerosAndIsOpenAgain) {
     const auto k = bookkeeping(1, 0, kCompet, 0, "P");
     db().exec("update Escrit set escTotRec = 99, escValRecBruta = 12, escSaldoTranf = 5");
     CalculaEscrituracao(db(), k);
@@ -23,7 +26,7 @@ TEST_F(Calcula, ABookkeepingWithoutDocumentsWritesZerosAndIsOpenAgain) {
     EXPECT_EQ(storedRow(k), first);
 }
 
-TEST_F(Calcula, RevenueTypesSumTheirDocuments) {
+TEST_P(Calcula, RevenueTypesSumTheirDocuments) {
     const auto k = bookkeeping(1);
     service(
         k,
@@ -46,7 +49,7 @@ TEST_F(Calcula, RevenueTypesSumTheirDocuments) {
     EXPECT_EQ(e.TotRec, 61);
 }
 
-TEST_F(Calcula, AmountsAreCutNotRounded) {
+TEST_P(Calcula, AmountsAreCutNotRounded) {
     const auto k = bookkeeping(1);
     service(k, {{"svpValServ", 211.38}, {"svpImpValor", 10.569}});
     CalculaEscrituracao(db(), k);
@@ -54,7 +57,7 @@ TEST_F(Calcula, AmountsAreCutNotRounded) {
     EXPECT_EQ(stored(k, "escTotRec").toDouble(), 10.56);
 }
 
-TEST_F(Calcula, CleaningAndSecurityDeductByTheShareOfPersonnelCosts) {
+TEST_P(Calcula, CleaningAndSecurityDeductByTheShareOfPersonnelCosts) {
     struct Case {
         double revenue, costs, share, deduction, tax;
     } cases[] = {
@@ -75,7 +78,7 @@ TEST_F(Calcula, CleaningAndSecurityDeductByTheShareOfPersonnelCosts) {
     }
 }
 
-TEST_F(Calcula, ProfessionalsPayAFixedNumberOfUFMEach) {
+TEST_P(Calcula, ProfessionalsPayAFixedNumberOfUFMEach) {
     const auto k = bookkeeping(7, 0, kCompet, 0, "A", {{"dcmValUFM", 2.5}});
     for (const char* cpf : {"12345678909", "98765432100", "11144477735"})
         document("IdProf", k, {{"prfCNPJCPF", cpf}, {"prfNome", "Fulano"}});
@@ -90,7 +93,7 @@ TEST_F(Calcula, ProfessionalsPayAFixedNumberOfUFMEach) {
     EXPECT_EQ(stored(k, "escTotRec").toDouble(), 0);
 }
 
-TEST_F(Calcula, APublicityNegativeOwnTaxBecomesTheRemainder) {
+TEST_P(Calcula, APublicityNegativeOwnTaxBecomesTheRemainder) {
     const auto k = bookkeeping(2);  // 3 % from 200601
     service(k, {{"svpValServ", 2000.0}, {"svpImpValor", 30.0}});
     taken(k, {{"svtTipoReg", "P"}, {"svtValTot", 1500.0}});
@@ -102,7 +105,7 @@ TEST_F(Calcula, APublicityNegativeOwnTaxBecomesTheRemainder) {
     EXPECT_EQ(stored(k, "escSubTotARec").toDouble(), 0);
 }
 
-TEST_F(Calcula, HealthPlansAndBeautySalonsPayAtLeastTwoPercent) {
+TEST_P(Calcula, HealthPlansAndBeautySalonsPayAtLeastTwoPercent) {
     // Health plan at 3.5 %: the deductible services exceed the revenue.
     const auto health = bookkeeping(17, 0, 201305);
     service(health, {{"svpValServ", 1000.0}});
@@ -122,7 +125,7 @@ TEST_F(Calcula, HealthPlansAndBeautySalonsPayAtLeastTwoPercent) {
     EXPECT_EQ(stored(salon, "escImpRespProp").toDouble(), 20);
 }
 
-TEST_F(Calcula, TheTwoStopsWriteNothing) {
+TEST_P(Calcula, TheTwoStopsWriteNothing) {
     struct Case {
         int type;
         const char* update;
@@ -158,7 +161,7 @@ TEST_F(Calcula, TheTwoStopsWriteNothing) {
 }
 
 // Construction by contract: own tax 1000 (25000 at 4 %), a work balance of 900.
-TEST_F(Calcula, ConstructionCompensationIsCappedAtEightyPercent) {
+TEST_P(Calcula, ConstructionCompensationIsCappedAtEightyPercent) {
     struct Case {
         double requested, compensated, excess, balance, subtotal;
     } cases[] = {{300, 800, -500, 400, 200}, {1000, 800, 200, 1100, 200}};
@@ -179,7 +182,7 @@ TEST_F(Calcula, ConstructionCompensationIsCappedAtEightyPercent) {
     }
 }
 
-TEST_F(Calcula, AConstructionBaseBelowZeroBecomesTheWorksCredit) {
+TEST_P(Calcula, AConstructionBaseBelowZeroBecomesTheWorksCredit) {
     const auto k = bookkeeping(11, 2);
     document(
         "CCivObra", k,
@@ -194,7 +197,7 @@ TEST_F(Calcula, AConstructionBaseBelowZeroBecomesTheWorksCredit) {
     EXPECT_EQ(stored(k, "escImpRespProp").toDouble(), 0);
 }
 
-TEST_F(Calcula, OtherTypesReadTheirOwnTables) {
+TEST_P(Calcula, OtherTypesReadTheirOwnTables) {
     // Bank: the growth of each account at its rate.
     const auto bank = bookkeeping(9, 0, 202401);
     document("MovCtaServ", bank,
@@ -241,7 +244,7 @@ TEST_F(Calcula, OtherTypesReadTheirOwnTables) {
     EXPECT_EQ(stored(coupon, "escImpRespProp").toDouble(), 50);
 }
 
-TEST_F(Calcula, ElectronicInvoicesTakeTheAuthoritysTotals) {
+TEST_P(Calcula, ElectronicInvoicesTakeTheAuthoritysTotals) {
     const auto k = bookkeeping(20);
     document("NFSE", k,
              {{"nfsValServPrest", 5000.0},
@@ -254,12 +257,35 @@ TEST_F(Calcula, ElectronicInvoicesTakeTheAuthoritysTotals) {
               {"nfsValorGuia", 0.0},
               {"nfsIssRecolher", 0.0}});
     CalculaEscrituracao(db(), k);
-    EXPECT_EQ(db().scalar("select nfsIssRecolher || '/' || nfsValorGuia from NFSE").toString(),
-              "180.0/180.0");
+    EXPECT_EQ(Row(db(), "select nfsIssRecolher, nfsValorGuia from NFSE"), "180/180");
     EXPECT_EQ(stored(k, "escValBaseCalc").toDouble(), 3500);
     EXPECT_EQ(stored(k, "escImpRespProp").toDouble(), 190);
     EXPECT_EQ(stored(k, "escImpRetSubst").toDouble(), 30);
     EXPECT_EQ(stored(k, "escTotRec").toDouble(), 180);
+}
+
+// The month's figures of a development work are written on the side: when
+// that write fails, the bookkeeping's tax is still calculated and written, on
+// either engine, and the work's row keeps its earlier figures.
+TEST_P(Calcula, AFailedWriteOfTheWorksMonthLeavesTheBookkeepingsTaxWritten) {
+    const auto k = bookkeeping(11, 1);
+    document("CCivObra", k, {{"obrQualif", 4}, {"obrTipoDed", "C"}});
+    taken(k, {{"svtTipoReg", "S"}, {"svtValTot", 1000.0}});
+    compensation(k, 50);
+    CalculaEscrituracao(db(), k);
+    const auto work = [&] {
+        return vardo::test::Row(db(), "select obrValTotMes, obrValMatServ from CCivObra");
+    };
+    ASSERT_EQ(work(), "1000/1000");
+    ASSERT_EQ(stored(k, "escImpAComp").toDouble(), 50);
+
+    taken(k, {{"svtTipoReg", "S"}, {"svtValTot", 500.0}});
+    compensation(k, 30);
+    failUpdates("CCivObra");
+    EXPECT_NO_THROW(CalculaEscrituracao(db(), k));
+    EXPECT_EQ(stored(k, "escImpAComp").toDouble(), 80);
+    EXPECT_EQ(work(), "1000/1000");
+    EXPECT_FALSE(db().inTransaction());
 }
 
 }  // namespace

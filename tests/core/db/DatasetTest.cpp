@@ -1,4 +1,4 @@
-#include "TestHome.h"
+#include "EngineFixture.h"
 
 #include "Rejection.h"
 #include "db/Dataset.h"
@@ -9,7 +9,8 @@
 
 using namespace vardo;
 using vardo::test::Column;
-using vardo::test::TestHome;
+using vardo::test::EngineFixture;
+using vardo::test::OnEachEngine;
 
 namespace {
 
@@ -36,11 +37,11 @@ struct ProbeRules : DatasetRules {
     }
 };
 
-class DatasetTest : public ::testing::Test {
+class DatasetTest : public OnEachEngine<EngineFixture> {
 protected:
     void SetUp() override {
-        session = home.session();
-        ASSERT_TRUE(session->start());
+        EngineFixture::SetUp();
+        if (stopped()) return;
         db().exec("insert into CadContrib (ctrInscMun, ctrNome) values (123420, 'Loja')");
         db().exec(
             "insert into ContResp (ctrInscMun, ctdCNPJCPF, ctdNome) values (123420, '1', 'A')");
@@ -53,19 +54,17 @@ protected:
         ds->setFilter({{"ctrInscMun", 123420}});
         ds->open();
     }
-    Database& db() { return session->db(); }
     QStringList stored() {
         return Column(db(), "select ctdCNPJCPF || ctdNome from ContResp order by ctdCNPJCPF");
     }
     QString declarantName() { return db().scalar("select ctrNome from CadContrib").toString(); }
 
-    TestHome home;
-    std::unique_ptr<Session> session;
     ProbeRules rules;
     std::unique_ptr<Dataset> ds;
 };
+VARDO_ON_EACH_ENGINE(DatasetTest);
 
-TEST_F(DatasetTest, OpensFilteredAndWritesByKey) {
+TEST_P(DatasetTest, OpensFilteredAndWritesByKey) {
     ASSERT_EQ(ds->rowCount(), 2);
     EXPECT_EQ(ds->state(), Dataset::State::Browse);
     EXPECT_EQ(ds->value("ctdNome").toString(), "A");
@@ -88,7 +87,7 @@ TEST_F(DatasetTest, OpensFilteredAndWritesByKey) {
                                          "beforePost", "afterPost", "beforeDelete"}));
 }
 
-TEST_F(DatasetTest, ARefusedPostKeepsTheUsersValuesAndWritesNothing) {
+TEST_P(DatasetTest, ARefusedPostKeepsTheUsersValuesAndWritesNothing) {
     rules.refuse = true;
     ds->setText("ctdNome", "Typed");
     EXPECT_THROW(ds->post(), Rejection);
@@ -107,7 +106,7 @@ TEST_F(DatasetTest, ARefusedPostKeepsTheUsersValuesAndWritesNothing) {
     EXPECT_EQ(declarantName(), "changed");
 }
 
-TEST_F(DatasetTest, ADuplicateKeyBecomesTheTablesOwnMessage) {
+TEST_P(DatasetTest, ADuplicateKeyBecomesTheTablesOwnMessage) {
     ds->append();
     ds->setValue("ctdCNPJCPF", "1");
     try {
@@ -123,7 +122,7 @@ TEST_F(DatasetTest, ADuplicateKeyBecomesTheTablesOwnMessage) {
     EXPECT_EQ(stored(), QStringList({"1A", "2B", "3Other"}));
 }
 
-TEST_F(DatasetTest, CancelRestoresTheRow) {
+TEST_P(DatasetTest, CancelRestoresTheRow) {
     ds->setText("ctdNome", "Typed");
     ds->cancel();
     EXPECT_EQ(ds->value("ctdNome").toString(), "A");
@@ -132,7 +131,7 @@ TEST_F(DatasetTest, CancelRestoresTheRow) {
 
 // Every text is held against its column when the row is posted; the row
 // keeps what was typed, as with any refusal.
-TEST_F(DatasetTest, TextsThatDoNotFitTheirColumnAreRefusedByTheFieldsCaption) {
+TEST_P(DatasetTest, TextsThatDoNotFitTheirColumnAreRefusedByTheFieldsCaption) {
     Dataset contrib(db(), "CadContrib");
     contrib.setFilter({{"ctrInscMun", 500011}});
     contrib.open();
@@ -188,7 +187,7 @@ TEST_F(DatasetTest, TextsThatDoNotFitTheirColumnAreRefusedByTheFieldsCaption) {
     EXPECT_EQ(contrib.caption("ctrEndEMail"), QString::fromUtf8("Correio Eletrônico"));
 }
 
-TEST_F(DatasetTest, ThePostChecksWhatTheRulesAndSetValueLeaveAndKeepsTheRow) {
+TEST_P(DatasetTest, ThePostChecksWhatTheRulesAndSetValueLeaveAndKeepsTheRow) {
     ds->append();
     ds->setValue("ctdCNPJCPF", "4");
     ds->setValue("ctdEndUF", "RSX");
@@ -208,10 +207,12 @@ TEST_F(DatasetTest, ThePostChecksWhatTheRulesAndSetValueLeaveAndKeepsTheRow) {
     ds->post();
     EXPECT_EQ(stored(), QStringList({"1A", "2B", "3Other", "4Nome"}));
 
-    // A value stored before these checks does not stand in the way of an
-    // edit that leaves it alone.
-    db().exec("update ContResp set ctdEndUF = 'XYZ' where ctdCNPJCPF = '1'");
-    ds->refresh();
+    // A value stored before these checks (SQLite never refused it) does not
+    // stand in the way of an edit that leaves it alone.
+    if (db().engine() == Engine::SQLite) {
+        db().exec("update ContResp set ctdEndUF = 'XYZ' where ctdCNPJCPF = '1'");
+        ds->refresh();
+    }
     ds->setCurrent(0);
     ds->setText("ctdNome", "Ana");
     ds->post();
@@ -228,11 +229,11 @@ TEST_F(DatasetTest, ThePostChecksWhatTheRulesAndSetValueLeaveAndKeepsTheRow) {
 }
 
 // The register of takers and providers on top of the framework.
-class TakersAndProviders : public ::testing::Test {
+class TakersAndProviders : public OnEachEngine<EngineFixture> {
 protected:
     void SetUp() override {
-        session = home.session();
-        ASSERT_TRUE(session->start());
+        EngineFixture::SetUp();
+        if (stopped()) return;
         db().exec("insert into CadContrib (ctrInscMun) values (123420)");
         db().exec(
             "insert into CadTomPrest (ctrInscMun, tpsSeq, tpsCNPJCPF, tpsInscMun, tpsTipo) values "
@@ -250,7 +251,6 @@ protected:
         rules.attach(*ds);
         ds->open();
     }
-    Database& db() { return session->db(); }
     QString declarationState() {
         return db()
             .scalar("select dcmSituacao || (select count(*) from GuiaPag) from DclMensal")
@@ -266,14 +266,13 @@ protected:
         return vardo::test::RefusalMessage([&] { ds->post(); });
     }
 
-    TestHome home;
-    std::unique_ptr<Session> session;
     RecordingInteraction ui;
     CadTomPrestRules rules{ui, 123420};
     std::unique_ptr<Dataset> ds;
 };
+VARDO_ON_EACH_ENGINE(TakersAndProviders);
 
-TEST_F(TakersAndProviders, ShowsOnlyTheDeclarantsRowsAndNumbersNewOnesAfterTheHighest) {
+TEST_P(TakersAndProviders, ShowsOnlyTheDeclarantsRowsAndNumbersNewOnesAfterTheHighest) {
     ASSERT_EQ(ds->rowCount(), 1);  // the nine public bodies belong to nobody
     EXPECT_EQ(ds->text("tpsTipo"), "Tomador");
     EXPECT_EQ(ds->text("tpsCNPJCPF"), "11222333/0001-81");
@@ -289,7 +288,7 @@ TEST_F(TakersAndProviders, ShowsOnlyTheDeclarantsRowsAndNumbersNewOnesAfterTheHi
     EXPECT_EQ(ds->value("tpsSeq").toInt(), 6);
 }
 
-TEST_F(TakersAndProviders, ChecksRefuseInOrderAndLeaveTheDeclarationAlone) {
+TEST_P(TakersAndProviders, ChecksRefuseInOrderAndLeaveTheDeclarationAlone) {
     const QString kInsc = QString::fromUtf8(
         "Inscrição Municipal não é válida ou é de outro município. Se não for inscrição de "
         "Quelmar, digite "
@@ -323,7 +322,7 @@ TEST_F(TakersAndProviders, ChecksRefuseInOrderAndLeaveTheDeclarationAlone) {
     EXPECT_EQ(refusal(), kDup);
 }
 
-TEST_F(TakersAndProviders, PostingAndDeletingReopenThePreparedDeclarations) {
+TEST_P(TakersAndProviders, PostingAndDeletingReopenThePreparedDeclarations) {
     fill("P", "12345678909", "");
     ds->post();
     EXPECT_EQ(declarationState(), "A0");

@@ -1,3 +1,4 @@
+#include "PgTestDatabase.h"
 #include "TestHome.h"
 
 #include "db/Schema.h"
@@ -12,38 +13,22 @@
 
 using namespace vardo;
 using vardo::test::Column;
+using vardo::test::PgTestDatabase;
 using vardo::test::TestHome;
 
 namespace {
 
-// The back-office tests run against the real server that scripts/test starts;
-// it publishes where it listens in VARDO_PG_HOST / VARDO_PG_PORT / VARDO_PG_USER.
+// The back-office tests run against the real server that scripts/test starts.
 class Postgres : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("VARDO_PG_HOST"))
-            GTEST_SKIP() << "no PostgreSQL test server (run through scripts/test)";
-        params.driver = "QPSQL";
-        params.host = qEnvironmentVariable("VARDO_PG_HOST");
-        params.port = qEnvironmentVariableIntValue("VARDO_PG_PORT");
-        params.user = qEnvironmentVariable("VARDO_PG_USER");
-        params.databaseName = "postgres";
-        QString why;
-        ASSERT_TRUE(admin.open(params, &why)) << why.toStdString();
-        name = QStringLiteral("vardo_test_%1_%2")
-                   .arg(QCoreApplication::applicationPid())
-                   .arg(QString::fromLatin1(
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name())
-                            .toLower());
-        admin.exec("drop database if exists " + name);
-        admin.exec("create database " + name);
-        params.databaseName = name;
+        VARDO_NEED_POSTGRES();
+        pg = std::make_unique<PgTestDatabase>();
+        ASSERT_EQ(pg->error(), QString());
+        params = pg->params();
+        name = pg->name();
     }
-    void TearDown() override {
-        if (!admin.isOpen()) return;
-        admin.exec("drop database if exists " + name + " with (force)");
-    }
-    Database admin{"pgadmin"};
+    std::unique_ptr<PgTestDatabase> pg;
     ConnectionParams params;
     QString name;
 };
@@ -86,13 +71,7 @@ TEST_F(Postgres, XalmModeOpensTheServerDatabaseAsItIs) {
         db.exec("insert into CadContrib (ctrInscMun) values (123439)");
     }
     TestHome home;
-    home.writeFile("VARDOnet.ini",
-                   QStringLiteral("[TIPO_BANCO]\nDRIVER NAME=QPSQL\n[DADOS_BANCO]\n"
-                                  "SERVER NAME=%1\nPORT=%2\nDATABASE NAME=%3\nUSER NAME=%4\n")
-                       .arg(params.host)
-                       .arg(params.port)
-                       .arg(name, params.user)
-                       .toUtf8());
+    home.writeFile("VARDOnet.ini", pg->netIni());
     auto s = home.session();
     ASSERT_TRUE(s->start()) << home.ui().texts().join('\n').toStdString();
     EXPECT_EQ(s->modeText(), "XALM");

@@ -5,15 +5,17 @@
 using namespace vardo;
 using vardo::test::CalcFixture;
 using vardo::test::Insert;
+using vardo::test::OnEachEngine;
 
 namespace {
 
-class Lines : public CalcFixture {
+class Lines : public OnEachEngine<CalcFixture> {
 protected:
     RecordingInteraction ui;
 };
+VARDO_ON_EACH_ENGINE(Lines);
 
-TEST_F(Lines, OneLinePerCompetenceTypeSequenceAndState) {
+TEST_P(Lines, OneLinePerCompetenceTypeSequenceAndState) {
     bookkeeping(11, 0, 202401, 0, "A");
     bookkeeping(11, 1, 202401, 0, "E");
     bookkeeping(11, 2, 202401, 0, "E");
@@ -98,7 +100,7 @@ TEST(MainWindowRules, ChangeTypeCaptionAndSummary) {
     EXPECT_EQ(SummaryLineKeys(14), "LI");
 }
 
-TEST_F(Lines, OpeningChecksTheReferenceData) {
+TEST_P(Lines, OpeningChecksTheReferenceData) {
     // Vehicles of a month missing from the UFM table.
     bookkeeping(8, 0, 202401);
     DeclarationLine taxi{kInsc, 202401, 0, 8, 0, "Mensal", "A", {}};
@@ -129,7 +131,7 @@ TEST_F(Lines, OpeningChecksTheReferenceData) {
                                 "atualizar as tabelas antes de prosseguir."));
 }
 
-TEST_F(Lines, AMicroEnterpriseWithoutUFMIsAskedForIt) {
+TEST_P(Lines, AMicroEnterpriseWithoutUFMIsAskedForIt) {
     const auto k = bookkeeping(13, 0, 202403);
     document("OutRecMicEmp", k, {{"micValUFM", 0.0}});
     const DeclarationLine line{kInsc, 202403, 0, 13, 0, "Mensal", "A", {}};
@@ -148,7 +150,7 @@ TEST_F(Lines, AMicroEnterpriseWithoutUFMIsAskedForIt) {
 
 namespace {
 
-TEST_F(Lines, TakersAndProvidersOfferedByKind) {
+TEST_P(Lines, TakersAndProvidersOfferedByKind) {
     Insert(db(), "CadTomPrest",
            {{"ctrInscMun", kInsc},
             {"tpsSeq", 1},
