@@ -1,6 +1,7 @@
 #include "CadCont.h"
 
 #include "DatasetModel.h"
+#include "ErrorText.h"
 #include "FilterDelegate.h"
 #include "Interaction.h"
 #include "ListDelegate.h"
@@ -160,8 +161,7 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
                 ->setItemDelegateForColumn(
                     column,
                     new FilterDelegate(
-                        allowed, length >= 0 ? length : ds.maxLength(QLatin1String(field)),
-                        this));
+                        allowed, length >= 0 ? length : ds.maxLength(QLatin1String(field)), this));
         };
         filter("dbgQuadSoc", *m_quadSoc, 0, "qscCNPJCPF", CharFilter::digits());
         filter("dbgQuadSoc", *m_quadSoc, 1, "qscNome", CharFilter::freeText());
@@ -273,7 +273,7 @@ void TfmCadCont::openDatasets(int inscMun) {
             ds->open();
         if (inscMun == 0) m_contrib->append();
     } catch (const DbError& e) {
-        m_ui.error(e.engineText());
+        m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
     }
     m_inscMun = inscMun;
 }
@@ -472,7 +472,7 @@ QWidget* TfmCadCont::buildRespTab() {
 }
 
 bool TfmCadCont::attempt(const std::function<void()>& op) {
-    return TellRefusal(m_ui, op);
+    return TellRefusal(m_ui, op, m_session.db().params().databaseName);
 }
 
 void TfmCadCont::refreshEdits() {

@@ -1,5 +1,7 @@
 #include "DatasetModel.h"
 
+#include "ErrorText.h"
+
 #include "Interaction.h"
 #include "Rejection.h"
 
@@ -62,20 +64,23 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-bool TellRefusal(Interaction& ui, const std::function<void()>& operation) {
+bool TellRefusal(Interaction& ui, const std::function<void()>& operation,
+                 const QString& databaseFile) {
     try {
         operation();
         return true;
     } catch (const Rejection& r) {
         ui.error(r.message());
     } catch (const DbError& e) {
-        ui.error(QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText()));
+        ui.error(DatabaseMessage(
+            e, databaseFile,
+            QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText())));
     }
     return false;
 }
 
 bool DatasetModel::attempt(const std::function<void()>& operation) {
-    return TellRefusal(m_ui, operation);
+    return TellRefusal(m_ui, operation, m_ds.db().params().databaseName);
 }
 
 bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {

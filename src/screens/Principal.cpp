@@ -1,6 +1,7 @@
 #include "Principal.h"
 
 #include "CadCont.h"
+#include "ErrorText.h"
 #include "Interaction.h"
 #include "ListaPesquisavel.h"
 #include "Rejection.h"
@@ -207,7 +208,7 @@ void TfmPrincipal::buildActions() {
                 try {
                     CorrectSentStates(m_session.db(), m_ui);
                 } catch (const DbError& e) {
-                    m_ui.error(e.engineText());
+                    m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
                 }
                 if (pcPrinc->currentWidget() == tsSelDec) reloadDeclarations();
             });
@@ -468,7 +469,7 @@ QWidget* TfmPrincipal::buildSummaryPage() {
                 CalculaDeclaracao(m_session.db(), m_ui,
                                   {m_open.inscMun, m_open.compet, m_open.seq});
             } catch (const DbError& e) {
-                m_ui.error(e.engineText());
+                m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
             }
         }
         fillSummary();
@@ -512,7 +513,7 @@ void TfmPrincipal::firstShow() {
                     {again ? QStringLiteral("V") : QStringLiteral("F")});
         }
     } catch (const DbError& e) {
-        m_ui.error(e.engineText());
+        m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
     }
     reloadDeclarants(0);
     if (m_declarants->rowCount() == 0) {
@@ -616,7 +617,7 @@ void TfmPrincipal::reloadDeclarants(int keep) {
     try {
         m_declarants->setRows(LoadDeclarants(m_session.db()), keep);
     } catch (const DbError& e) {
-        m_ui.error(e.engineText());
+        m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
     }
 }
 
@@ -624,7 +625,7 @@ void TfmPrincipal::reloadDeclarations() {
     try {
         m_lines.setLines(LoadDeclarationLines(m_session.db(), m_declarant));
     } catch (const DbError& e) {
-        m_ui.error(e.engineText());
+        m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
         return;
     }
     dbgDecl->resizeColumnsToContents();
@@ -665,7 +666,7 @@ void TfmPrincipal::reloadDeclarations() {
                                new QTableWidgetItem(i >= 0 ? texts[i] : p.value(0).toString()));
         }
     } catch (const DbError& e) {
-        m_ui.error(e.engineText());
+        m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
     }
     dbgDecAno->resizeColumnsToContents();
     dbgPedEst->resizeColumnsToContents();
@@ -739,7 +740,8 @@ void TfmPrincipal::deleteDeclarant() {
         m_ui.busy(false);
         m_ui.error(QStringLiteral("Não foi possível excluir o declarante %1; nenhum dado foi "
                                   "alterado.\n\n%2")
-                       .arg(InscMunGetText(insc), e.engineText()));
+                       .arg(InscMunGetText(insc),
+                            DatabaseErrorText(e, m_session.db().params().databaseName)));
         return;
     }
     m_ui.busy(false);
@@ -767,7 +769,7 @@ void TfmPrincipal::openLine(int row) {
         opened = OpenDeclarationLine(m_session.db(), m_ui, line);
     } catch (const DbError& e) {
         m_ui.busy(false);
-        m_ui.error(e.engineText());
+        m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
         updateLineCommands();
         return;
     }
@@ -840,7 +842,7 @@ void TfmPrincipal::recalcula() {
         return;
     } catch (const DbError& e) {
         m_ui.busy(false);
-        m_ui.error(e.engineText());
+        m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
         return;
     }
     m_ui.busy(false);
