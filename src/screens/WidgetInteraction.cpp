@@ -12,6 +12,21 @@ namespace {
 QString Title() {
     return QStringLiteral("XALMA - VARDO");
 }
+
+// A text the program broke into lines keeps those lines: the message box
+// would otherwise wrap each of them again at its own narrow width.
+int Show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+         QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, Title(), text, buttons, parent);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = qMax(widest, box.fontMetrics().horizontalAdvance(line));
+    if (lines.size() > 1 && widest <= 900)
+        box.setStyleSheet(
+            QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(widest + 8));
+    return box.exec();
+}
 }  // namespace
 
 bool LoadQtTranslations() {
@@ -26,19 +41,19 @@ bool LoadQtTranslations() {
 }
 
 void WidgetInteraction::inform(const QString& text) {
-    QMessageBox::information(m_parent, Title(), text);
+    Show(m_parent, QMessageBox::Information, text, QMessageBox::Ok);
 }
 void WidgetInteraction::warn(const QString& text) {
-    QMessageBox::warning(m_parent, Title(), text);
+    Show(m_parent, QMessageBox::Warning, text, QMessageBox::Ok);
 }
 void WidgetInteraction::error(const QString& text) {
-    QMessageBox::critical(m_parent, Title(), text);
+    Show(m_parent, QMessageBox::Critical, text, QMessageBox::Ok);
 }
 
 bool WidgetInteraction::confirm(const QString& text, Buttons buttons) {
     const auto choices = buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No
                                                    : QMessageBox::Ok | QMessageBox::Cancel;
-    const auto answer = QMessageBox::question(m_parent, Title(), text, choices);
+    const auto answer = Show(m_parent, QMessageBox::Question, text, choices);
     return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
 }
 
