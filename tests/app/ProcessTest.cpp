@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,20 @@ struct ProcessRun {
     QString out, err;
 };
 
+// The executable where any user may run it: the build tree may lie in a
+// folder only its owner can enter.
+QString ExecutableForAnyUser() {
+    static QTemporaryDir dir;
+    static const QString copy = [] {
+        const QString path = dir.path() + QStringLiteral("/vardodec");
+        QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755));
+        QFile::copy(QStringLiteral(VARDODEC_EXE), path);
+        QFile::setPermissions(path, QFileDevice::Permissions(0x7755));
+        return path;
+    }();
+    return copy;
+}
+
 // Runs the real executable; as root, as the unprivileged user "nobody", since
 // root may write where the user may not.
 ProcessRun Vardodec(const QStringList& args, bool asUser = false) {
@@ -33,7 +48,7 @@ ProcessRun Vardodec(const QStringList& args, bool asUser = false) {
     QStringList full = args;
     QString program = QStringLiteral(VARDODEC_EXE);
     if (asUser && ::geteuid() == 0) {
-        full = QStringList{"-u", "nobody", "--", program} + args;
+        full = QStringList{"-u", "nobody", "--", ExecutableForAnyUser()} + args;
         program = QStringLiteral("runuser");
     }
     p.start(program, full);
