@@ -784,14 +784,9 @@ void TfmPrincipal::openLine(int row) {
 
     Database& db = m_session.db();
     const QString state =
-        db.scalar(QStringLiteral("select escSituacao from Escrit where ctrInscMun = %1 and "
-                                 "dcmCompet = %2 and dcmSeq "
-                                 "= %3 and escTipoEsc = %4 and escNumSubDecl = %5")
-                      .arg(line.inscMun)
-                      .arg(line.compet)
-                      .arg(line.seq)
-                      .arg(line.tipoEsc)
-                      .arg(opened.subDecl))
+        db.scalar(QStringLiteral("select escSituacao from Escrit where ") +
+                  BookkeepingKey{line.inscMun, line.compet, line.seq, line.tipoEsc, opened.subDecl}
+                      .condition())
             .toString();
     for (int code : EntryTabCodes(line.tipoEsc, line.seq, line.compet, state)) {
         const TRegPasta* p = Pasta(code);
@@ -855,14 +850,8 @@ void TfmPrincipal::fillSummary() {
     if (!m_hasOpen) return;
     Database& db = m_session.db();
     const QString bk =
-        QStringLiteral(
-            "ctrInscMun = %1 and dcmCompet = %2 and dcmSeq = %3 and escTipoEsc = %4 and "
-            "escNumSubDecl = %5")
-            .arg(m_open.inscMun)
-            .arg(m_open.compet)
-            .arg(m_open.seq)
-            .arg(m_open.tipoEsc)
-            .arg(m_opened.subDecl);
+        BookkeepingKey{m_open.inscMun, m_open.compet, m_open.seq, m_open.tipoEsc, m_opened.subDecl}
+            .condition();
     auto value = [&](const QString& table, const QString& expr) {
         return db.scalar(QStringLiteral("select %1 from %2 where ").arg(expr, table) + bk);
     };
@@ -986,10 +975,7 @@ void TfmPrincipal::fillGeneralSummary() {
     while (form->rowCount() > 0) form->removeRow(0);
     if (!m_hasOpen) return;
     Database& db = m_session.db();
-    const QString decl = QStringLiteral("ctrInscMun = %1 and dcmCompet = %2 and dcmSeq = %3")
-                             .arg(m_open.inscMun)
-                             .arg(m_open.compet)
-                             .arg(m_open.seq);
+    const QString decl = DeclarationKey{m_open.inscMun, m_open.compet, m_open.seq}.condition();
     QSqlQuery d = db.exec(
         QStringLiteral("select dcmTotRec, dcmSaldoAtual, dcmImpAComp, dcmImpComp, dcmSaldoFinal, "
                        "dcmValRecOutGuias from DclMensal where ") +

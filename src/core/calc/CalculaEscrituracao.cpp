@@ -33,16 +33,7 @@ class Reader {
 public:
     Reader(Database& db, const BookkeepingKey& k) : m_db(db), m_k(k) {}
 
-    QString key(const BookkeepingKey& k) const {
-        return QStringLiteral(
-                   "ctrInscMun = %1 and dcmCompet = %2 and dcmSeq = %3 and escTipoEsc = %4 and "
-                   "escNumSubDecl = %5")
-            .arg(k.inscMun)
-            .arg(k.compet)
-            .arg(k.seq)
-            .arg(k.tipoEsc)
-            .arg(k.subDecl);
-    }
+    QString key(const BookkeepingKey& k) const { return k.condition(); }
 
     // Several sums over the bookkeeping's rows of one table in one pass.
     std::vector<double> sums(const QString& table, const QStringList& exprs,

@@ -6,17 +6,6 @@ namespace vardo {
 
 class Database;
 
-// One bookkeeping: declarant, competence, sequence, type and sub-declaration
-// (the construction work for type 11, else 0).
-struct BookkeepingKey {
-    int inscMun = 0;
-    int compet = 0;
-    int seq = 0;
-    int tipoEsc = 0;
-    int subDecl = 0;
-    DeclarationKey declaration() const { return {inscMun, compet, seq}; }
-};
-
 // The figures of one bookkeeping, before they are cut to the cent and written.
 struct Escrituracao {
     double RecBruta = 0, RecForaQLM = 0, DedLeg = 0, BaseCalc = 0, ImpRespProp = 0, ImpST = 0,

@@ -141,10 +141,7 @@ OpenedDeclaration OpenDeclarationLine(Database& db, Interaction& ui, const Decla
     OpenedDeclaration o;
     o.editable = line.sit != QLatin1String("E") && line.sit != QLatin1String("F") &&
                  line.sit != QLatin1String("R");
-    const QString decl = QStringLiteral("ctrInscMun = %1 and dcmCompet = %2 and dcmSeq = %3")
-                             .arg(line.inscMun)
-                             .arg(line.compet)
-                             .arg(line.seq);
+    const QString decl = DeclarationKey{line.inscMun, line.compet, line.seq}.condition();
     o.subDecl =
         db.scalar(QStringLiteral("select min(escNumSubDecl) from Escrit where escTipoEsc = %1 and ")
                       .arg(line.tipoEsc) +

@@ -6,6 +6,30 @@
 
 namespace vardo {
 
+// Bookkeeping type codes (escTipoEsc), as TRegEscrit numbers them.
+namespace TipoEsc {
+constexpr int RecBruta = 1;       // Demais empresas
+constexpr int PublProp = 2;       // Agência de Publicidade e Propaganda
+constexpr int Turismo = 3;        // Agência de Viagem e Operadora de Turismo
+constexpr int STNaoPrest = 4;     // seguradoras, aviação e outras
+constexpr int AdmMun = 5;         // Entidade da administração pública
+constexpr int HigSeg = 6;         // Limpeza, higiene, vigilância e segurança
+constexpr int SocProf = 7;        // Sociedade de Profissionais
+constexpr int Taxi = 8;           // Táxi e Transporte Escolar
+constexpr int RegEsp = 9;         // Banco e demais entidades financeiras
+constexpr int Cupom = 10;         // Equipamento Emissor de Cupom Fiscal
+constexpr int CCiv = 11;          // Construtora e incorporadora imobiliária
+constexpr int Isento = 12;        // Entidade Imune/Isenta
+constexpr int MicEmp = 13;        // Microempresa
+constexpr int Estimativa = 14;    // Regime de Estimativa
+constexpr int RBRedBC = 15;       // Receita bruta com redução de base de cálculo
+constexpr int SuperSimples = 16;  // Simples Nacional
+constexpr int PlanoSau = 17;      // Planos de Saúde
+constexpr int SalBel = 18;        // Salões de Beleza, Barbearias e Congêneres
+constexpr int EscrContSN = 19;    // Escritório de Contabilidade - Simples Nacional
+constexpr int NFSE = 20;          // NFS-e Nota Fiscal Eletrônica
+}  // namespace TipoEsc
+
 // One bookkeeping type: its code (stored in escTipoEsc), the CadContrib flag
 // column that enables it, the description shown wherever the type is named,
 // and the entry tabs (screen codes into TRegPasta) it shows, in display order.

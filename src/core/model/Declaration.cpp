@@ -46,4 +46,20 @@ bool MonthsElapsed(int compet, int n, const QDate& date) {
     return DataAlemDoLimite(compet, n, date);
 }
 
+QString DeclarationKey::condition(const QString& alias) const {
+    return QStringLiteral("%1ctrInscMun = %2 and %1dcmCompet = %3 and %1dcmSeq = %4")
+        .arg(alias)
+        .arg(inscMun)
+        .arg(compet)
+        .arg(seq);
+}
+
+QString BookkeepingKey::condition(const QString& alias) const {
+    return declaration().condition(alias) +
+           QStringLiteral(" and %1escTipoEsc = %2 and %1escNumSubDecl = %3")
+               .arg(alias)
+               .arg(tipoEsc)
+               .arg(subDecl);
+}
+
 }  // namespace vardo

@@ -10,6 +10,22 @@ struct DeclarationKey {
     int inscMun = 0;
     int compet = 0;
     int seq = 0;
+    // "ctrInscMun = 1 and dcmCompet = 2 and dcmSeq = 3", the columns optionally
+    // qualified by an alias ("d." gives "d.ctrInscMun = ..."). Integer keys only.
+    QString condition(const QString& alias = {}) const;
+};
+
+// One bookkeeping: declarant, competence, sequence, type and sub-declaration
+// (the construction work for type 11, else 0).
+struct BookkeepingKey {
+    int inscMun = 0;
+    int compet = 0;
+    int seq = 0;
+    int tipoEsc = 0;
+    int subDecl = 0;
+    DeclarationKey declaration() const { return {inscMun, compet, seq}; }
+    // The declaration's condition and "escTipoEsc = t and escNumSubDecl = s".
+    QString condition(const QString& alias = {}) const;
 };
 
 // Sequences: 0 original, 1..20 complementary, 21 and up rectifying.

@@ -37,10 +37,7 @@ bool Reopening(Database& db, Interaction& ui, Work work) {
 }
 
 QString Where(const DeclarationKey& k) {
-    return QStringLiteral("ctrInscMun = %1 and dcmCompet = %2 and dcmSeq = %3")
-        .arg(k.inscMun)
-        .arg(k.compet)
-        .arg(k.seq);
+    return k.condition();
 }
 
 // Seq range of the bookkeepings a rectification acts on: the originals and

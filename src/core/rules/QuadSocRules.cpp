@@ -38,14 +38,9 @@ QString OpenBookkeeping(Database& db, int inscMun, const PartnerLookup& l) {
                               .arg(l.tipoEsc)
                               .arg(QLatin1String(l.seqCondition)));
     if (!q.next()) return {};
-    return QStringLiteral(
-               "ctrInscMun = %1 and dcmCompet = %2 and dcmSeq = %3 and escTipoEsc = %4 and "
-               "escNumSubDecl = %5")
-        .arg(inscMun)
-        .arg(q.value(0).toInt())
-        .arg(q.value(1).toInt())
-        .arg(l.tipoEsc)
-        .arg(q.value(2).toInt());
+    return BookkeepingKey{inscMun, q.value(0).toInt(), q.value(1).toInt(), l.tipoEsc,
+                          q.value(2).toInt()}
+        .condition();
 }
 
 bool Blank(const QVariant& v) {
