@@ -10,6 +10,7 @@
 #include "calc/CalculaDeclaracao.h"
 #include "calc/CalculaEscrituracao.h"
 #include "calc/RecalculaDeclaracao.h"
+#include "declaration/Summary.h"
 #include "model/Bookkeeping.h"
 #include "model/CorrectSentStates.h"
 #include "model/Declaration.h"
@@ -61,10 +62,6 @@ const char* const kXalmHidden[] = {
     "bbCadastrarNovo",     "bbExcluirContrib",    "bbAlteraTipo",       "bbNovaDeclaracao",
     "bbExcluirDeclaracao", "bbPrepararResumo",
 };
-
-QString Money(const QVariant& v) {
-    return FormatFloat(QStringLiteral("#,0.00"), v.toDouble());
-}
 
 }  // namespace
 
@@ -845,162 +842,36 @@ void TfmPrincipal::recalcula() {
     fillGeneralSummary();
 }
 
-void TfmPrincipal::fillSummary() {
-    while (m_summaryForm->rowCount() > 0) m_summaryForm->removeRow(0);
-    if (!m_hasOpen) return;
-    Database& db = m_session.db();
-    const QString bk =
-        BookkeepingKey{m_open.inscMun, m_open.compet, m_open.seq, m_open.tipoEsc, m_opened.subDecl}
-            .condition();
-    auto value = [&](const QString& table, const QString& expr) {
-        return db.scalar(QStringLiteral("select %1 from %2 where ").arg(expr, table) + bk);
-    };
-    auto line = [&](const QString& caption, const QString& field, const QVariant& v,
-                    const QString& pattern) {
-        auto* label = new QLabel(FormatFloat(pattern, v.toDouble()), m_summaryLines);
-        label->setObjectName(QStringLiteral("lbl_") + field);
-        label->setAlignment(Qt::AlignRight);
-        m_summaryForm->addRow(caption, label);
-    };
-    // The bookkeeping's figures are read once for all the lines.
-    QSqlRecord escrit;
-    {
-        QSqlQuery q = db.exec(QStringLiteral("select * from Escrit where ") + bk);
-        if (q.next()) escrit = q.record();
-    }
-    auto field = [&](const char* name) { return escrit.value(QLatin1String(name)); };
-    auto esc = [&](const QString& caption, const char* name) {
-        line(caption, QLatin1String(name), field(name), QStringLiteral("#,0.00"));
-    };
-    auto title = [&](const QString& text) {
-        auto* t = new QLabel(QStringLiteral("<b>%1</b>").arg(text), m_summaryLines);
-        m_summaryForm->addRow(t);
-    };
-    const QVariant ufm =
-        db.scalar(QStringLiteral("select dcmValUFM from DclMensal where ctrInscMun = %1 and "
-                                 "dcmCompet = %2 and dcmSeq = %3")
-                      .arg(m_open.inscMun)
-                      .arg(m_open.compet)
-                      .arg(m_open.seq));
-    for (const QChar key : SummaryLineKeys(m_open.tipoEsc)) {
-        switch (key.toLatin1()) {
-            case 'A':
-                title(QStringLiteral("Base de cálculo"));
-                break;
-            case 'B':
-                esc(QStringLiteral("Receita Bruta"), "escValRecBruta");
-                break;
-            case 'C':
-            case 'P':
-                esc(QStringLiteral("Deduções Legais"), "escValDedLeg");
-                break;
-            case 'D':
-            case 'Q':
-                esc(QStringLiteral("Base de cálculo"), "escValBaseCalc");
-                break;
-            case 'E':
-                esc(QStringLiteral("Gastos com Pessoal"), "escGastosPes");
-                break;
-            case 'F':
-            case 'G': {
-                const bool prof = key == QLatin1Char('F');
-                line(
-                    prof ? QStringLiteral("Nº de Profissionais") : QStringLiteral("Nº de Veiculos"),
-                    "escNumVeicProf", field("escNumVeicProf"), QStringLiteral("0"));
-                line(prof ? QStringLiteral("Quantidade UFM por Profissional")
-                          : QStringLiteral("Quantidade UFM por Veiculo"),
-                     "escQtdUFM", field("escQtdUFM"), QStringLiteral("#,0.00"));
-                line(QStringLiteral("Valor da UFM no mês"), "dcmValUFM", ufm,
-                     QStringLiteral("#,0.0000"));
-                break;
-            }
-            case 'H':
-            case 'M':
-                title(QStringLiteral("Imposto devido - Serviços Prestados"));
-                esc(QStringLiteral("Imposto de responsabilidade própria"), "escImpRespProp");
-                esc(QStringLiteral("Imposto retido por substituição tributária"), "escImpST");
-                if (key == QLatin1Char('M'))
-                    esc(QStringLiteral("Imposto compensado"), "escImpComp");
-                esc(QStringLiteral("Subtotal"), "escSubTotARec");
-                if (key == QLatin1Char('M'))
-                    esc(QStringLiteral("Saldo da compensação"), "escSaldoTranf");
-                break;
-            case 'I':
-            case 'N':
-                title(QStringLiteral("Imposto devido - Serviços Tomados"));
-                esc(QStringLiteral("Imposto retido de contribuinte substituído"), "escImpRetSubst");
-                esc(QStringLiteral("Imposto retido por responsabilidade solidária"),
-                    "escImpRetRespSol");
-                if (key == QLatin1Char('N')) {
-                    line(QStringLiteral("Imposto retido de subempreiteiros"), "svtValST",
-                         value(QStringLiteral("ServTom"),
-                               QStringLiteral("coalesce(sum(svtValST), 0)")),
-                         QStringLiteral("#,0.00"));
-                } else {
-                    line(QStringLiteral("Subtotal"), "subtotalTomados",
-                         field("escImpRetSubst").toDouble() + field("escImpRetRespSol").toDouble(),
-                         QStringLiteral("#,0.00"));
-                }
-                // The CPOM retention exists only since April 2009.
-                if (m_open.compet > 200903)
-                    esc(QStringLiteral("Imposto retido por falta de inscrição no CPOM"),
-                        "escImpRetCPOM");
-                esc(QStringLiteral("Total do Imposto Devido"), "escTotRec");
-                break;
-            case 'J':
-                title(QStringLiteral("Imposto devido"));
-                break;
-            case 'L':
-                esc(QStringLiteral("Receita Mensal Estimada"), "escValRecEst");
-                esc(QStringLiteral("Aliquota"), "escAliqEst");
-                esc(QStringLiteral("Imposto de responsabilidade própria"), "escImpRespProp");
-                esc(QStringLiteral("Total a recolher"), "escTotRec");
-                break;
-            case 'R':
-                line(QStringLiteral("Saldo da obra da competência anterior"), "obrCredMesAnt",
-                     value(QStringLiteral("CCivObra"), QStringLiteral("obrCredMesAnt")),
-                     QStringLiteral("#,0.00"));
-                break;
-            case 'S':
-                esc(QStringLiteral("Saldo da obra para próxima competência"), "escCreditoObra");
-                break;
-            default:
-                break;
+namespace {
+// Shows summary lines in a form: headings in bold, figures right-aligned in
+// labels named after their field.
+void ShowSummary(QFormLayout* form, QWidget* owner, const std::vector<SummaryLine>& lines) {
+    while (form->rowCount() > 0) form->removeRow(0);
+    for (const SummaryLine& l : lines) {
+        if (l.heading) {
+            form->addRow(new QLabel(QStringLiteral("<b>%1</b>").arg(l.caption), owner));
+            continue;
         }
+        auto* label = new QLabel(FormatFloat(l.pattern, l.value), owner);
+        if (!l.field.isEmpty()) label->setObjectName(QStringLiteral("lbl_") + l.field);
+        label->setAlignment(Qt::AlignRight);
+        form->addRow(l.caption, label);
     }
+}
+}  // namespace
+
+void TfmPrincipal::fillSummary() {
+    ShowSummary(m_summaryForm, m_summaryLines,
+                m_hasOpen ? LoadSummary(m_session.db(), {m_open.inscMun, m_open.compet, m_open.seq,
+                                                         m_open.tipoEsc, m_opened.subDecl})
+                          : std::vector<SummaryLine>{});
 }
 
 void TfmPrincipal::fillGeneralSummary() {
-    auto* form = static_cast<QFormLayout*>(m_generalSummary->layout());
-    while (form->rowCount() > 0) form->removeRow(0);
-    if (!m_hasOpen) return;
-    Database& db = m_session.db();
-    const QString decl = DeclarationKey{m_open.inscMun, m_open.compet, m_open.seq}.condition();
-    QSqlQuery d = db.exec(
-        QStringLiteral("select dcmTotRec, dcmSaldoAtual, dcmImpAComp, dcmImpComp, dcmSaldoFinal, "
-                       "dcmValRecOutGuias from DclMensal where ") +
-        decl);
-    if (!d.next()) return;
-    auto add = [&](const QString& caption, const char* name, const QVariant& v) {
-        auto* label = new QLabel(Money(v), m_generalSummary);
-        label->setObjectName(QStringLiteral("lbl_") + QLatin1String(name));
-        label->setAlignment(Qt::AlignRight);
-        form->addRow(caption, label);
-    };
-    add(QStringLiteral("Total a recolher"), "dcmTotRec", d.value(0));
-    QSqlQuery e = db.exec(QStringLiteral("select escTipoEsc, sum(escTotRec) from Escrit where ") +
-                          decl + QStringLiteral(" group by escTipoEsc order by escTipoEsc"));
-    while (e.next())
-        form->addRow(QString::fromUtf8(Escrit(TypeByCode(e.value(0).toInt())).description),
-                     new QLabel(Money(e.value(1)), m_generalSummary));
-    form->addRow(
-        new QLabel(QStringLiteral("<b>Resumo da Compensação (exceto Construção Civil)</b>"),
-                   m_generalSummary));
-    add(QStringLiteral("Saldo Transferido do mês anterior"), "dcmSaldoAtual", d.value(1));
-    add(QStringLiteral("Imposto a Compensar"), "dcmImpAComp", d.value(2));
-    add(QStringLiteral("Imposto compensado"), "dcmImpComp", d.value(3));
-    add(QStringLiteral("Saldo a transferir"), "dcmSaldoFinal", d.value(4));
-    add(QStringLiteral("Valor recolhido em outras guias"), "dcmValRecOutGuias", d.value(5));
+    ShowSummary(
+        static_cast<QFormLayout*>(m_generalSummary->layout()), m_generalSummary,
+        m_hasOpen ? LoadGeneralSummary(m_session.db(), {m_open.inscMun, m_open.compet, m_open.seq})
+                  : std::vector<SummaryLine>{});
 }
 
 }  // namespace vardo
