@@ -53,16 +53,6 @@ const char* const kNoDeclarant =
     "pelo menos "
     "um declarante.";
 
-// Items of the taxpayer's installation that the back office never uses.
-const char* const kXalmHidden[] = {
-    "mniNovoContrib",      "mniExclContrib",      "mniImportarContrib", "mniNovaDeclaracao",
-    "mniExclDeclaracao",   "acDclFechar",         "acDclRemessa",       "mniImportarEnviadas",
-    "mniOrganizarContas",  "mniAtualizarTabelas", "mniImportarDados",   "mniRecuperarCopia",
-    "mniImportarRecibo",   "mniCorrigirSituacao", "mniReorganizacao",   "mniRepararTabelas",
-    "bbCadastrarNovo",     "bbExcluirContrib",    "bbAlteraTipo",       "bbNovaDeclaracao",
-    "bbExcluirDeclaracao", "bbPrepararResumo",
-};
-
 }  // namespace
 
 TfmPrincipal::TfmPrincipal(Session& session, Interaction& ui, QWidget* parent)
@@ -109,14 +99,6 @@ TfmPrincipal::TfmPrincipal(Session& session, Interaction& ui, QWidget* parent)
 
 TfmPrincipal::~TfmPrincipal() = default;
 
-QAction* TfmPrincipal::action(const char* name, const QString& text, bool enabled) {
-    auto* a = new QAction(text, this);
-    a->setObjectName(QLatin1String(name));
-    a->setEnabled(enabled);
-    m_actions[QLatin1String(name)] = a;
-    return a;
-}
-
 QPushButton* TfmPrincipal::button(const char* name, const QString& text, QAction* act) {
     auto* b = new QPushButton(text);
     b->setObjectName(QLatin1String(name));
@@ -124,6 +106,7 @@ QPushButton* TfmPrincipal::button(const char* name, const QString& text, QAction
         b->setEnabled(act->isEnabled());
         connect(b, &QPushButton::clicked, act, &QAction::trigger);
         connect(act, &QAction::changed, b, [b, act] { b->setEnabled(act->isEnabled()); });
+        m_buttonActions.emplace_back(b, act);
     } else {
         // Its operation arrives with a later release: present, but it does nothing yet.
         b->setEnabled(false);
@@ -131,114 +114,177 @@ QPushButton* TfmPrincipal::button(const char* name, const QString& text, QAction
     return b;
 }
 
+// Every command of the window: its action's name and caption, what it runs
+// (none: its operation arrives with a later release, and it stays disabled),
+// when it is enabled (none: always), and whether the back office hides it. A
+// new command is a row here and a handler.
+const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
+    using P = TfmPrincipal;
+    static const std::vector<Command> table{
+        {"acCadSelContrib", "Mostrar declarantes", &P::showDeclarantList, nullptr, false},
+        {"mniNovoContrib", "&Novo...", &P::newDeclarant, nullptr, true},
+        {"acDclMensal", "&Abrir", &P::showDeclarationList, nullptr, false},
+        {"acCadContrib", "E&ditar Cadastro", &P::editDeclarant, nullptr, false},
+        {"mniExclContrib", "E&xcluir", &P::deleteDeclarant, nullptr, true},
+        {"mniImportarContrib", "&Importar...", nullptr, nullptr, true},
+        {"mniExportarContrib", "&Exportar...", nullptr, nullptr, false},
+        {"mniSair", "Sai&r", &P::quit, nullptr, false},
+
+        {"mniNovaDeclaracao", "&Nova...", nullptr, nullptr, true, "Nova Declaração"},
+        {"mniAbrirDeclaracao", "&Abrir", &P::openCurrentLine, &P::canOpenLine, false,
+         "Abrir Declaração"},
+        {"mniExclDeclaracao", "E&xcluir", nullptr, nullptr, true},
+        {"acDclResumo", "&Resumo", &P::showSummary, &P::onEntryPage, false},
+        {"acDclFechar", "&Preparar", nullptr, nullptr, true},
+        {"acDclVerificar", "&Verificar Declaração", nullptr, nullptr, false},
+        {"acRecalcula", "&Recalcula", &P::recalcula, &P::canRecalculate, false, nullptr,
+         "Atualiza o resumo de cálculo"},
+        {"acDclRemessa", "En&viar...", nullptr, nullptr, true, "Enviar Declaração"},
+        {"acRelGuiaPgto", "&Guia de Pagamento", nullptr, nullptr, false},
+        {"mniExportarEnviadas", "Exportar declarações enviadas", nullptr, nullptr, false},
+        {"mniImportarEnviadas", "Importar declarações enviadas", nullptr, nullptr, true},
+        {"acDclPedEst", "&Pedido de Estimativa", nullptr, nullptr, false},
+
+        {"mniAtualizarTabelas", "Atualizar &Tabelas...", nullptr, nullptr, true},
+        {"mniTabelaSelic", "Tabela &Selic", nullptr, nullptr, false},
+        {"mniImportarDados", "&Importar dados ...", nullptr, nullptr, true},
+        {"mniExportarDados", "&Exportar dados ...", nullptr, nullptr, false},
+        {"mniConfigImpressora", "&Configurar impressora ...", &P::configurePrinter, nullptr, false},
+        {"mniImprimirEnviadas", "Declarações En&viadas", nullptr, nullptr, false},
+        {"mniImprimirRecibo", "Recibo de &Entrega...", nullptr, nullptr, false},
+        {"mniImprimirGuia", "&Guia de Pagamento...", nullptr, nullptr, false},
+        {"mniImprimirDeclaracoes", "Declarações...", nullptr, nullptr, false},
+        {"mniReorganizacao", "Reorgani&zação", nullptr, nullptr, true},
+        {"mniRepararTabelas", "Reparar Tabelas...", nullptr, nullptr, true},
+        {"mniFazerCopia", "&Fazer cópia de segurança ...", nullptr, nullptr, false},
+        {"mniRecuperarCopia", "&Recuperar cópia de segurança ...", nullptr, nullptr, true},
+        {"mniImportarRecibo", "Importar Re&cibo...", nullptr, nullptr, true},
+        {"mniExportarRecibo", "&Exportar Recibo...", nullptr, nullptr, false},
+        {"mniCorrigirSituacao", "Corri&gir situação de declarações já enviadas",
+         &P::correctSentStates, nullptr, true},
+        {"mniOrganizarContas", "Organizar &Contas de Receita", nullptr, nullptr, true},
+        {"acSisExcDcl", "Apagar &Declarações", nullptr, nullptr, false},
+        {"actDclAlteraTpEscrit", "Altera Tipo de Escrituração", nullptr, nullptr, true},
+
+        {"acCalculadora", "&Calculadora", &P::showCalculator, nullptr, false},
+        {"acCalendario", "Calen&dário", &P::showCalendar, nullptr, false},
+        {"acConteudo", "&Conteúdo", &P::showHelpContents, nullptr, false},
+        {"acSobre", "Sobre", &P::showAbout, nullptr, false},
+    };
+    return table;
+}
+
 void TfmPrincipal::buildActions() {
-    connect(action("acCadSelContrib", QStringLiteral("Mostrar declarantes")), &QAction::triggered,
-            this, [this] { showPage(tsSelContri); });
-    connect(action("mniNovoContrib", QStringLiteral("&Novo...")), &QAction::triggered, this,
-            [this] { registerDeclarant(0); });
-    connect(action("acDclMensal", QStringLiteral("&Abrir")), &QAction::triggered, this, [this] {
-        if (!requireDeclarant()) return;
-        showPage(tsSelDec);
-        if (m_hasOpen) {
-            for (int r = 0; r < m_lines.rowCount(); ++r) {
-                const auto& l = m_lines.at(r);
-                if (l.compet == m_open.compet && l.seq == m_open.seq && l.tipoEsc == m_open.tipoEsc)
-                    dbgDecl->selectRow(r);
-            }
-        }
-    });
-    connect(action("acCadContrib", QStringLiteral("E&ditar Cadastro")), &QAction::triggered, this,
-            [this] {
-                if (!requireDeclarant()) return;
-                registerDeclarant(m_declarant);
-            });
-    connect(action("mniExclContrib", QStringLiteral("E&xcluir")), &QAction::triggered, this,
-            &TfmPrincipal::deleteDeclarant);
-    action("mniImportarContrib", QStringLiteral("&Importar..."), false);
-    action("mniExportarContrib", QStringLiteral("&Exportar..."), false);
-    connect(action("mniSair", QStringLiteral("Sai&r")), &QAction::triggered, this, &QWidget::close);
+    for (const Command& c : commands()) {
+        auto* a = new QAction(QString::fromUtf8(c.caption), this);
+        a->setObjectName(QLatin1String(c.name));
+        if (c.toolBarText) a->setIconText(QString::fromUtf8(c.toolBarText));
+        if (c.toolTip) a->setToolTip(QString::fromUtf8(c.toolTip));
+        a->setEnabled(c.run != nullptr && c.enabled == nullptr);
+        if (c.run) connect(a, &QAction::triggered, this, [this, run = c.run] { (this->*run)(); });
+        m_actions[QLatin1String(c.name)] = a;
+    }
+}
 
-    action("mniNovaDeclaracao", QStringLiteral("&Nova..."), false);
-    connect(action("mniAbrirDeclaracao", QStringLiteral("&Abrir"), false), &QAction::triggered,
-            this, [this] { openLine(currentLineRow()); });
-    action("mniExclDeclaracao", QStringLiteral("E&xcluir"), false);
-    connect(action("acDclResumo", QStringLiteral("&Resumo"), false), &QAction::triggered, this,
-            [this] {
-                if (!requireDeclarant()) return;
-                showPage(tsResumo);
-            });
-    action("acDclFechar", QStringLiteral("&Preparar"), false);
-    action("acDclVerificar", QStringLiteral("&Verificar Declaração"), false);
-    connect(action("acRecalcula", QStringLiteral("&Recalcula"), false), &QAction::triggered, this,
-            &TfmPrincipal::recalcula);
-    m_actions["acRecalcula"]->setToolTip(QStringLiteral("Atualiza o resumo de cálculo"));
-    action("acDclRemessa", QStringLiteral("En&viar..."), false);
-    action("acRelGuiaPgto", QStringLiteral("&Guia de Pagamento"), false);
-    action("mniExportarEnviadas", QStringLiteral("Exportar declarações enviadas"), false);
-    action("mniImportarEnviadas", QStringLiteral("Importar declarações enviadas"), false);
-    action("acDclPedEst", QStringLiteral("&Pedido de Estimativa"), false);
+void TfmPrincipal::updateCommands() {
+    for (const Command& c : commands())
+        if (c.run && c.enabled)
+            m_actions.at(QLatin1String(c.name))->setEnabled((this->*c.enabled)());
+}
 
-    action("mniAtualizarTabelas", QStringLiteral("Atualizar &Tabelas..."), false);
-    action("mniTabelaSelic", QStringLiteral("Tabela &Selic"), false);
-    action("mniImportarDados", QStringLiteral("&Importar dados ..."), false);
-    action("mniExportarDados", QStringLiteral("&Exportar dados ..."), false);
-    connect(action("mniConfigImpressora", QStringLiteral("&Configurar impressora ...")),
-            &QAction::triggered, this, [this] {
-                QPrinter printer;
-                QPrintDialog dialog(&printer, this);
-                dialog.exec();
-            });
-    action("mniImprimirEnviadas", QStringLiteral("Declarações En&viadas"), false);
-    action("mniImprimirRecibo", QStringLiteral("Recibo de &Entrega..."), false);
-    action("mniImprimirGuia", QStringLiteral("&Guia de Pagamento..."), false);
-    action("mniImprimirDeclaracoes", QStringLiteral("Declarações..."), false);
-    action("mniReorganizacao", QStringLiteral("Reorgani&zação"), false);
-    action("mniRepararTabelas", QStringLiteral("Reparar Tabelas..."), false);
-    action("mniFazerCopia", QStringLiteral("&Fazer cópia de segurança ..."), false);
-    action("mniRecuperarCopia", QStringLiteral("&Recuperar cópia de segurança ..."), false);
-    action("mniImportarRecibo", QStringLiteral("Importar Re&cibo..."), false);
-    action("mniExportarRecibo", QStringLiteral("&Exportar Recibo..."), false);
-    connect(action("mniCorrigirSituacao",
-                   QStringLiteral("Corri&gir situação de declarações já enviadas")),
-            &QAction::triggered, this, [this] {
-                if (refuseInXalm()) return;
-                try {
-                    CorrectSentStates(m_session.db(), m_ui);
-                } catch (const DbError& e) {
-                    m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
-                }
-                if (pcPrinc->currentWidget() == tsSelDec) reloadDeclarations();
-            });
-    action("mniOrganizarContas", QStringLiteral("Organizar &Contas de Receita"), false);
-    action("acSisExcDcl", QStringLiteral("Apagar &Declarações"), false);
-    action("actDclAlteraTpEscrit", QStringLiteral("Altera Tipo de Escrituração"), false);
+void TfmPrincipal::showDeclarantList() {
+    showPage(tsSelContri);
+}
 
-    connect(action("acCalculadora", QStringLiteral("&Calculadora")), &QAction::triggered, this,
-            [this] {
-                auto* calc = findChild<TfmCalculadora*>();
-                if (!calc) calc = new TfmCalculadora(this);
-                calc->show();
-                calc->raise();
-            });
-    connect(action("acCalendario", QStringLiteral("Calen&dário")), &QAction::triggered, this,
-            [this] {
-                // One calendar, brought to the front when asked again.
-                auto* cal = findChild<TfmCalendario*>();
-                if (!cal) cal = new TfmCalendario(this);
-                cal->show();
-                cal->raise();
-                cal->activateWindow();
-            });
-    connect(action("acConteudo", QStringLiteral("&Conteúdo")), &QAction::triggered, this, [this] {
-        auto* help = findChild<TfmConteudo*>();
-        if (!help) help = new TfmConteudo(this);
-        help->show();
-        help->raise();
-    });
-    connect(action("acSobre", QStringLiteral("Sobre")), &QAction::triggered, this, [this] {
-        TfmSobre about(this);
-        about.exec();
-    });
+void TfmPrincipal::newDeclarant() {
+    registerDeclarant(0);
+}
+
+void TfmPrincipal::showDeclarationList() {
+    if (!requireDeclarant()) return;
+    showPage(tsSelDec);
+    if (!m_hasOpen) return;
+    for (int r = 0; r < m_lines.rowCount(); ++r) {
+        const auto& l = m_lines.at(r);
+        if (l.compet == m_open.compet && l.seq == m_open.seq && l.tipoEsc == m_open.tipoEsc)
+            dbgDecl->selectRow(r);
+    }
+}
+
+void TfmPrincipal::editDeclarant() {
+    if (!requireDeclarant()) return;
+    registerDeclarant(m_declarant);
+}
+
+void TfmPrincipal::quit() {
+    close();
+}
+
+void TfmPrincipal::openCurrentLine() {
+    openLine(currentLineRow());
+}
+
+void TfmPrincipal::showSummary() {
+    if (!requireDeclarant()) return;
+    showPage(tsResumo);
+}
+
+void TfmPrincipal::configurePrinter() {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    dialog.exec();
+}
+
+void TfmPrincipal::correctSentStates() {
+    if (refuseInXalm()) return;
+    try {
+        CorrectSentStates(m_session.db(), m_ui);
+    } catch (const DbError& e) {
+        m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
+    }
+    if (pcPrinc->currentWidget() == tsSelDec) reloadDeclarations();
+}
+
+// The help tools: one of each, brought to the front when asked again.
+template <typename Tool>
+static Tool* OneOf(QWidget* owner) {
+    auto* tool = owner->findChild<Tool*>();
+    if (!tool) tool = new Tool(owner);
+    tool->show();
+    tool->raise();
+    tool->activateWindow();
+    return tool;
+}
+
+void TfmPrincipal::showCalculator() {
+    OneOf<TfmCalculadora>(this);
+}
+
+void TfmPrincipal::showCalendar() {
+    OneOf<TfmCalendario>(this);
+}
+
+void TfmPrincipal::showHelpContents() {
+    OneOf<TfmConteudo>(this);
+}
+
+void TfmPrincipal::showAbout() {
+    TfmSobre about(this);
+    about.exec();
+}
+
+bool TfmPrincipal::onEntryPage() const {
+    return pcPrinc->currentWidget() == tsMensal;
+}
+
+bool TfmPrincipal::canOpenLine() const {
+    // Only monthly lines open for now; annual and estimate pages come later.
+    return pcPrinc->currentWidget() == tsSelDec && m_kind == QLatin1String("M") &&
+           currentLineRow() >= 0;
+}
+
+bool TfmPrincipal::canRecalculate() const {
+    return pcPrinc->currentWidget() == tsResumo && m_summaryOpen;
 }
 
 void TfmPrincipal::buildMenus() {
@@ -275,25 +321,14 @@ void TfmPrincipal::buildToolBar() {
     QToolBar* bar = addToolBar(QStringLiteral("Ferramentas"));
     bar->setObjectName(QStringLiteral("tbPrincipal"));
     bar->setMovable(false);
-    bar->addAction(m_actions.at("acCadSelContrib"));
-    QAction* nova = bar->addAction(QStringLiteral("Nova Declaração"));
-    nova->setObjectName(QStringLiteral("tbNovaDeclaracao"));
-    nova->setEnabled(false);
-    QAction* abrir = bar->addAction(QStringLiteral("Abrir Declaração"));
-    abrir->setObjectName(QStringLiteral("tbAbrirDeclaracao"));
-    connect(abrir, &QAction::triggered, m_actions.at("mniAbrirDeclaracao"), &QAction::trigger);
-    connect(m_actions.at("mniAbrirDeclaracao"), &QAction::changed, abrir,
-            [this, abrir] { abrir->setEnabled(m_actions.at("mniAbrirDeclaracao")->isEnabled()); });
-    abrir->setEnabled(false);
-    bar->addAction(m_actions.at("acDclResumo"));
-    bar->addAction(m_actions.at("acDclFechar"));
-    QAction* enviar = bar->addAction(QStringLiteral("Enviar Declaração"));
-    enviar->setObjectName(QStringLiteral("tbEnviar"));
-    enviar->setEnabled(false);
-    bar->addAction(m_actions.at("acRelGuiaPgto"));
-    bar->addSeparator();
-    bar->addAction(m_actions.at("acCalculadora"));
-    bar->addAction(m_actions.at("acCalendario"));
+    for (const char* name :
+         {"acCadSelContrib", "mniNovaDeclaracao", "mniAbrirDeclaracao", "acDclResumo",
+          "acDclFechar", "acDclRemessa", "acRelGuiaPgto", "", "acCalculadora", "acCalendario"}) {
+        if (*name)
+            bar->addAction(m_actions.at(QLatin1String(name)));
+        else
+            bar->addSeparator();
+    }
 }
 
 QWidget* TfmPrincipal::placeholderPage(const char* name, const QString& caption,
@@ -376,7 +411,7 @@ QWidget* TfmPrincipal::buildDeclarationPage() {
     connect(dbgDecl, &QTableView::doubleClicked, this,
             [this](const QModelIndex& i) { openLine(i.row()); });
     connect(dbgDecl->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { updateLineCommands(); });
+            [this] { updateCommands(); });
     pcListas->addTab(dbgDecl, QStringLiteral("Mensal"));
     // The annual declarations and estimate requests are listed here; their own
     // pages arrive with their own releases.
@@ -399,18 +434,21 @@ QWidget* TfmPrincipal::buildDeclarationPage() {
     pcListas->addTab(dbgPedEst, QStringLiteral("Estimativa"));
     connect(pcListas, &QTabWidget::currentChanged, this, [this](int i) {
         m_kind = i == 1 ? QStringLiteral("A") : i == 2 ? QStringLiteral("P") : QStringLiteral("M");
-        updateLineCommands();
+        updateCommands();
     });
     layout->addWidget(pcListas);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(
         button("bbVoltarLista", QStringLiteral("&Voltar"), m_actions.at("acCadSelContrib")));
-    buttons->addWidget(button("bbNovaDeclaracao", QStringLiteral("&Nova Declaração")));
+    buttons->addWidget(button("bbNovaDeclaracao", QStringLiteral("&Nova Declaração"),
+                              m_actions.at("mniNovaDeclaracao")));
     buttons->addWidget(button("bbAbrirDeclaracao", QStringLiteral("Abrir Declaração"),
                               m_actions.at("mniAbrirDeclaracao")));
-    buttons->addWidget(button("bbExcluirDeclaracao", QStringLiteral("&Excluir")));
-    buttons->addWidget(button("bbAlteraTipo", QStringLiteral("Altera Tipo de Escrituração")));
+    buttons->addWidget(button("bbExcluirDeclaracao", QStringLiteral("&Excluir"),
+                              m_actions.at("mniExclDeclaracao")));
+    buttons->addWidget(button("bbAlteraTipo", QStringLiteral("Altera Tipo de Escrituração"),
+                              m_actions.at("actDclAlteraTpEscrit")));
     buttons->addStretch();
     layout->addLayout(buttons);
     return page;
@@ -477,7 +515,8 @@ QWidget* TfmPrincipal::buildSummaryPage() {
     auto* recalc = button("sbRecalcula", QStringLiteral("&Recalcula"), m_actions.at("acRecalcula"));
     recalc->setToolTip(QStringLiteral("Atualiza o resumo de cálculo"));
     buttons->addWidget(recalc);
-    buttons->addWidget(button("bbPrepararResumo", QStringLiteral("&Preparar")));
+    buttons->addWidget(
+        button("bbPrepararResumo", QStringLiteral("&Preparar"), m_actions.at("acDclFechar")));
     auto* back = new QPushButton(QStringLiteral("&Voltar"), page);
     back->setObjectName(QStringLiteral("bbVoltarResumo"));
     connect(back, &QPushButton::clicked, this, [this] { showPage(tsMensal); });
@@ -530,7 +569,7 @@ void TfmPrincipal::firstShow() {
         showPage(tsSelContri);
         m_declarants->grid()->setFocus();
     }
-    m_actions.at("acRecalcula")->setEnabled(false);
+    updateCommands();
     refreshCaption();
     applyXalmHiding();
 }
@@ -542,15 +581,12 @@ void TfmPrincipal::closeEvent(QCloseEvent* event) {
 }
 
 void TfmPrincipal::showPage(QWidget* page) {
-    if (pcPrinc->currentWidget() == tsResumo && page != tsResumo)
-        m_actions.at("acRecalcula")->setEnabled(false);
     pcPrinc->setCurrentWidget(page);
     onPageChanged();
 }
 
 void TfmPrincipal::onPageChanged() {
     QWidget* page = pcPrinc->currentWidget();
-    m_actions.at("acDclResumo")->setEnabled(page == tsMensal);
     if (page == tsSelDec) {
         releaseEntryPages();
         m_hasOpen = false;
@@ -570,7 +606,7 @@ void TfmPrincipal::onPageChanged() {
                             .arg(m_open.seq))
                     .toString()
                     .trimmed() == QLatin1String("A");
-        m_actions.at("acRecalcula")->setEnabled(open);
+        m_summaryOpen = open;
         pcResumo->blockSignals(true);
         pcResumo->setCurrentIndex(0);
         pcResumo->blockSignals(false);
@@ -582,25 +618,18 @@ void TfmPrincipal::onPageChanged() {
             fillGeneralSummary();
         }
     }
-    updateLineCommands();
+    updateCommands();
     refreshCaption();
     applyXalmHiding();
 }
 
-void TfmPrincipal::updateLineCommands() {
-    const bool onList = pcPrinc->currentWidget() == tsSelDec;
-    // Only monthly lines open for now; annual and estimate pages come later.
-    m_actions.at("mniAbrirDeclaracao")
-        ->setEnabled(onList && m_kind == QLatin1String("M") && currentLineRow() >= 0);
-}
-
 void TfmPrincipal::applyXalmHiding() {
     if (m_session.mode() != OperatingMode::Xalm) return;
-    for (const char* name : kXalmHidden) {
-        const QString n = QLatin1String(name);
-        if (auto it = m_actions.find(n); it != m_actions.end()) it->second->setVisible(false);
-        if (auto* w = findChild<QWidget*>(n)) w->setVisible(false);
-    }
+    for (const Command& c : commands())
+        if (c.xalmHidden) m_actions.at(QLatin1String(c.name))->setVisible(false);
+    // A hidden command takes its buttons with it, whatever page shows them.
+    for (const auto& [b, act] : m_buttonActions)
+        if (!act->isVisible()) b->setVisible(false);
 }
 
 void TfmPrincipal::refreshCaption() {
@@ -767,7 +796,7 @@ void TfmPrincipal::openLine(int row) {
     } catch (const DbError& e) {
         m_ui.busy(false);
         m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
-        updateLineCommands();
+        updateCommands();
         return;
     }
     m_ui.busy(false);

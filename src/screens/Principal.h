@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -63,9 +65,40 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QAction* action(const char* name, const QString& text, bool enabled = true);
+    struct Command {
+        const char* name;     // the QAction's objectName
+        const char* caption;  // menu text
+        void (TfmPrincipal::*run)();
+        bool (TfmPrincipal::*enabled)() const;
+        bool xalmHidden;
+        const char* toolBarText = nullptr;
+        const char* toolTip = nullptr;
+    };
+    static const std::vector<Command>& commands();
+
     QPushButton* button(const char* name, const QString& text, QAction* act = nullptr);
     void buildActions();
+    void updateCommands();
+
+    // Command handlers.
+    void showDeclarantList();
+    void newDeclarant();
+    void showDeclarationList();
+    void editDeclarant();
+    void quit();
+    void openCurrentLine();
+    void showSummary();
+    void configurePrinter();
+    void correctSentStates();
+    void showCalculator();
+    void showCalendar();
+    void showHelpContents();
+    void showAbout();
+    // Enabled rules.
+    bool onEntryPage() const;
+    bool canOpenLine() const;
+    bool canRecalculate() const;
+
     void buildMenus();
     void buildToolBar();
     QWidget* buildDeclarantPage();
@@ -84,7 +117,6 @@ private:
     bool requireDeclarant();
     bool refuseInXalm();
     int currentLineRow() const;
-    void updateLineCommands();
     void fillSummary();
     void fillGeneralSummary();
     void recalcula();
@@ -102,8 +134,10 @@ private:
     DeclarationLine m_open;
     OpenedDeclaration m_opened;
     bool m_hasOpen = false;
+    bool m_summaryOpen = false;  // the summary shows an open declaration: it may be recalculated
 
     std::map<QString, QAction*> m_actions;
+    std::vector<std::pair<QPushButton*, QAction*>> m_buttonActions;
     QStackedWidget* pcPrinc = nullptr;
     QWidget* tsMensal = nullptr;
     QWidget* tsAnual = nullptr;
