@@ -1,4 +1,5 @@
 #include "Principal.h"
+#include "PaginaResumo.h"
 
 #include "CadCont.h"
 #include "ErrorText.h"
@@ -482,48 +483,15 @@ QWidget* TfmPrincipal::buildEntryPage() {
 }
 
 QWidget* TfmPrincipal::buildSummaryPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsResumo"));
-    page->setWindowTitle(QStringLiteral("Resumo da Declaração"));
-    auto* layout = new QVBoxLayout(page);
-    pcResumo = new QTabWidget(page);
-    pcResumo->setObjectName(QStringLiteral("pcResumo"));
-    m_summaryLines = new QWidget(page);
-    m_summaryLines->setObjectName(QStringLiteral("tsCalculo"));
-    m_summaryForm = new QFormLayout(m_summaryLines);
-    pcResumo->addTab(m_summaryLines, QStringLiteral("Cálculo do Imposto"));
-    m_generalSummary = new QWidget(page);
-    m_generalSummary->setObjectName(QStringLiteral("tsResumoGeral"));
-    new QFormLayout(m_generalSummary);
-    pcResumo->addTab(m_generalSummary, QStringLiteral("Resumo Geral"));
-    connect(pcResumo, &QTabWidget::currentChanged, this, [this] {
-        if (!m_hasOpen) return;
-        // Switching tabs brings the declaration's totals up to date.
-        if (m_opened.editable) {
-            try {
-                CalculaDeclaracao(m_session.db(), m_ui,
-                                  {m_open.inscMun, m_open.compet, m_open.seq});
-            } catch (const DbError& e) {
-                m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
-            }
-        }
-        fillSummary();
-        fillGeneralSummary();
-    });
-    layout->addWidget(pcResumo, 1);
-    auto* buttons = new QHBoxLayout;
-    auto* recalc = button("sbRecalcula", QStringLiteral("&Recalcula"), m_actions.at("acRecalcula"));
+    m_summary = new PaginaResumo(m_session.db(), m_ui);
+    connect(m_summary, &PaginaResumo::backRequested, this, [this] { showPage(tsMensal); });
+    QPushButton* recalc =
+        button("sbRecalcula", QStringLiteral("&Recalcula"), m_actions.at("acRecalcula"));
     recalc->setToolTip(QStringLiteral("Atualiza o resumo de cálculo"));
-    buttons->addWidget(recalc);
-    buttons->addWidget(
-        button("bbPrepararResumo", QStringLiteral("&Preparar"), m_actions.at("acDclFechar")));
-    auto* back = new QPushButton(QStringLiteral("&Voltar"), page);
-    back->setObjectName(QStringLiteral("bbVoltarResumo"));
-    connect(back, &QPushButton::clicked, this, [this] { showPage(tsMensal); });
-    buttons->addStretch();
-    buttons->addWidget(back);
-    layout->addLayout(buttons);
-    return page;
+    m_summary->buttons()->insertWidget(0, recalc);
+    m_summary->buttons()->insertWidget(
+        1, button("bbPrepararResumo", QStringLiteral("&Preparar"), m_actions.at("acDclFechar")));
+    return m_summary;
 }
 
 void TfmPrincipal::showEvent(QShowEvent* event) {
@@ -597,26 +565,19 @@ void TfmPrincipal::onPageChanged() {
         const bool open =
             m_hasOpen && m_opened.editable &&
             m_session.db()
-                    .scalar(
-                        QStringLiteral("select escSituacao from Escrit where ctrInscMun = %1 and "
-                                       "dcmCompet = %2 and dcmSeq = %3 order by escTipoEsc, "
-                                       "escNumSubDecl")
-                            .arg(m_open.inscMun)
-                            .arg(m_open.compet)
-                            .arg(m_open.seq))
+                    .scalar(QStringLiteral("select escSituacao from Escrit where ") +
+                            DeclarationKey{m_open.inscMun, m_open.compet, m_open.seq}.condition() +
+                            QStringLiteral(" order by escTipoEsc, escNumSubDecl"))
                     .toString()
                     .trimmed() == QLatin1String("A");
         m_summaryOpen = open;
-        pcResumo->blockSignals(true);
-        pcResumo->setCurrentIndex(0);
-        pcResumo->blockSignals(false);
+        m_summary->setBookkeeping(openBookkeeping(), m_hasOpen && m_opened.editable);
+        m_summary->showFirstTab();
         // The recalculation fills the summary itself.
-        if (open) {
+        if (open)
             recalcula();
-        } else {
-            fillSummary();
-            fillGeneralSummary();
-        }
+        else
+            m_summary->refresh();
     }
     updateCommands();
     refreshCaption();
@@ -854,9 +815,7 @@ void TfmPrincipal::recalcula() {
     if (!m_hasOpen) return;
     m_ui.busy(true);
     try {
-        RecalculaEscrituracao(
-            m_session.db(), m_ui,
-            {m_open.inscMun, m_open.compet, m_open.seq, m_open.tipoEsc, m_opened.subDecl});
+        RecalculaEscrituracao(m_session.db(), m_ui, *openBookkeeping());
     } catch (const Rejection& r) {
         m_ui.busy(false);
         m_ui.error(r.message());
@@ -867,40 +826,13 @@ void TfmPrincipal::recalcula() {
         return;
     }
     m_ui.busy(false);
-    fillSummary();
-    fillGeneralSummary();
+    m_summary->refresh();
 }
 
-namespace {
-// Shows summary lines in a form: headings in bold, figures right-aligned in
-// labels named after their field.
-void ShowSummary(QFormLayout* form, QWidget* owner, const std::vector<SummaryLine>& lines) {
-    while (form->rowCount() > 0) form->removeRow(0);
-    for (const SummaryLine& l : lines) {
-        if (l.heading) {
-            form->addRow(new QLabel(QStringLiteral("<b>%1</b>").arg(l.caption), owner));
-            continue;
-        }
-        auto* label = new QLabel(FormatFloat(l.pattern, l.value), owner);
-        if (!l.field.isEmpty()) label->setObjectName(QStringLiteral("lbl_") + l.field);
-        label->setAlignment(Qt::AlignRight);
-        form->addRow(l.caption, label);
-    }
-}
-}  // namespace
-
-void TfmPrincipal::fillSummary() {
-    ShowSummary(m_summaryForm, m_summaryLines,
-                m_hasOpen ? LoadSummary(m_session.db(), {m_open.inscMun, m_open.compet, m_open.seq,
-                                                         m_open.tipoEsc, m_opened.subDecl})
-                          : std::vector<SummaryLine>{});
-}
-
-void TfmPrincipal::fillGeneralSummary() {
-    ShowSummary(
-        static_cast<QFormLayout*>(m_generalSummary->layout()), m_generalSummary,
-        m_hasOpen ? LoadGeneralSummary(m_session.db(), {m_open.inscMun, m_open.compet, m_open.seq})
-                  : std::vector<SummaryLine>{});
+std::optional<BookkeepingKey> TfmPrincipal::openBookkeeping() const {
+    if (!m_hasOpen) return std::nullopt;
+    return BookkeepingKey{m_open.inscMun, m_open.compet, m_open.seq, m_open.tipoEsc,
+                          m_opened.subDecl};
 }
 
 }  // namespace vardo

@@ -2,11 +2,13 @@
 
 #include "ListModels.h"
 #include "declaration/DeclarationList.h"
+#include "model/Declaration.h"
 
 #include <QMainWindow>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,8 +23,10 @@ class QFormLayout;
 class QTableWidget;
 
 namespace vardo {
+
+class PaginaResumo;
 class ListaPesquisavel;
-}
+}  // namespace vardo
 
 namespace vardo {
 
@@ -117,8 +121,8 @@ private:
     bool requireDeclarant();
     bool refuseInXalm();
     int currentLineRow() const;
-    void fillSummary();
-    void fillGeneralSummary();
+    // The bookkeeping on the monthly page, if one is open.
+    std::optional<BookkeepingKey> openBookkeeping() const;
     void recalcula();
     void registerDeclarant(int inscMun);
     void deleteDeclarant();
@@ -146,7 +150,6 @@ private:
     QWidget* tsSelContri = nullptr;
     QWidget* tsSelDec = nullptr;
     QTabWidget* pcMensal = nullptr;
-    QTabWidget* pcResumo = nullptr;
     QTabWidget* pcListas = nullptr;
     ListaPesquisavel* m_declarants = nullptr;
     QTableView* dbgDecl = nullptr;
@@ -154,9 +157,7 @@ private:
     QTableWidget* dbgPedEst = nullptr;
     QLabel* laCabecalho = nullptr;
     QLabel* laObra = nullptr;
-    QFormLayout* m_summaryForm = nullptr;
-    QWidget* m_summaryLines = nullptr;
-    QWidget* m_generalSummary = nullptr;
+    PaginaResumo* m_summary = nullptr;
     DeclarationLineModel m_lines;
 };
 
