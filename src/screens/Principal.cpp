@@ -1,4 +1,5 @@
 #include "Principal.h"
+#include "PaginaDeclaracoes.h"
 #include "PaginaResumo.h"
 
 #include "CadCont.h"
@@ -205,11 +206,7 @@ void TfmPrincipal::showDeclarationList() {
     if (!requireDeclarant()) return;
     showPage(tsSelDec);
     if (!m_hasOpen) return;
-    for (int r = 0; r < m_lines.rowCount(); ++r) {
-        const auto& l = m_lines.at(r);
-        if (l.compet == m_open.compet && l.seq == m_open.seq && l.tipoEsc == m_open.tipoEsc)
-            dbgDecl->selectRow(r);
-    }
+    m_declarations->selectLine(m_open.compet, m_open.seq, m_open.tipoEsc);
 }
 
 void TfmPrincipal::editDeclarant() {
@@ -222,7 +219,7 @@ void TfmPrincipal::quit() {
 }
 
 void TfmPrincipal::openCurrentLine() {
-    openLine(currentLineRow());
+    openLine(m_declarations->currentRow());
 }
 
 void TfmPrincipal::showSummary() {
@@ -280,8 +277,8 @@ bool TfmPrincipal::onEntryPage() const {
 
 bool TfmPrincipal::canOpenLine() const {
     // Only monthly lines open for now; annual and estimate pages come later.
-    return pcPrinc->currentWidget() == tsSelDec && m_kind == QLatin1String("M") &&
-           currentLineRow() >= 0;
+    return pcPrinc->currentWidget() == tsSelDec && m_declarations->kind() == QLatin1String("M") &&
+           m_declarations->currentRow() >= 0;
 }
 
 bool TfmPrincipal::canRecalculate() const {
@@ -395,51 +392,11 @@ QWidget* TfmPrincipal::buildDeclarantPage() {
 }
 
 QWidget* TfmPrincipal::buildDeclarationPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsSelDec"));
-    page->setWindowTitle(QStringLiteral("Relação de Declarações"));
-    auto* layout = new QVBoxLayout(page);
-    pcListas = new QTabWidget(page);
-    pcListas->setObjectName(QStringLiteral("pcListas"));
-    dbgDecl = new QTableView(page);
-    dbgDecl->setObjectName(QStringLiteral("dbgDecl"));
-    dbgDecl->setModel(&m_lines);
-    dbgDecl->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgDecl->setSelectionMode(QAbstractItemView::SingleSelection);
-    dbgDecl->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgDecl->horizontalHeader()->setStretchLastSection(true);
-    dbgDecl->verticalHeader()->hide();
-    connect(dbgDecl, &QTableView::doubleClicked, this,
-            [this](const QModelIndex& i) { openLine(i.row()); });
-    connect(dbgDecl->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { updateCommands(); });
-    pcListas->addTab(dbgDecl, QStringLiteral("Mensal"));
-    // The annual declarations and estimate requests are listed here; their own
-    // pages arrive with their own releases.
-    auto makeList = [page](const char* name, const QStringList& headers) {
-        auto* t = new QTableWidget(0, int(headers.size()), page);
-        t->setObjectName(QLatin1String(name));
-        t->setHorizontalHeaderLabels(headers);
-        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        t->setSelectionBehavior(QAbstractItemView::SelectRows);
-        t->verticalHeader()->hide();
-        t->resizeColumnsToContents();
-        t->horizontalHeader()->setStretchLastSection(true);
-        return t;
-    };
-    dbgDecAno =
-        makeList("dbgDecAno", {QStringLiteral("Ano Base"), QStringLiteral("Tipo Declaração"),
-                               QStringLiteral("Situação")});
-    pcListas->addTab(dbgDecAno, QStringLiteral("Anual"));
-    dbgPedEst = makeList("dbgPedEst", {QStringLiteral("Atividade")});
-    pcListas->addTab(dbgPedEst, QStringLiteral("Estimativa"));
-    connect(pcListas, &QTabWidget::currentChanged, this, [this](int i) {
-        m_kind = i == 1 ? QStringLiteral("A") : i == 2 ? QStringLiteral("P") : QStringLiteral("M");
-        updateCommands();
-    });
-    layout->addWidget(pcListas);
-
-    auto* buttons = new QHBoxLayout;
+    m_declarations = new PaginaDeclaracoes(m_session);
+    connect(m_declarations, &PaginaDeclaracoes::lineActivated, this, &TfmPrincipal::openLine);
+    connect(m_declarations, &PaginaDeclaracoes::selectionChanged, this,
+            &TfmPrincipal::updateCommands);
+    QHBoxLayout* buttons = m_declarations->buttons();
     buttons->addWidget(
         button("bbVoltarLista", QStringLiteral("&Voltar"), m_actions.at("acCadSelContrib")));
     buttons->addWidget(button("bbNovaDeclaracao", QStringLiteral("&Nova Declaração"),
@@ -451,8 +408,7 @@ QWidget* TfmPrincipal::buildDeclarationPage() {
     buttons->addWidget(button("bbAlteraTipo", QStringLiteral("Altera Tipo de Escrituração"),
                               m_actions.at("actDclAlteraTpEscrit")));
     buttons->addStretch();
-    layout->addLayout(buttons);
-    return page;
+    return m_declarations;
 }
 
 QWidget* TfmPrincipal::buildEntryPage() {
@@ -608,60 +564,12 @@ void TfmPrincipal::reloadDeclarants(int keep) {
     }
 }
 
-void TfmPrincipal::reloadDeclarations() {
-    try {
-        m_lines.setLines(LoadDeclarationLines(m_session.db(), m_declarant));
-    } catch (const DbError& e) {
-        m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
-        return;
-    }
-    dbgDecl->resizeColumnsToContents();
-    dbgDecl->horizontalHeader()->setStretchLastSection(true);
-    if (m_lines.rowCount() > 0) dbgDecl->selectRow(0);
-
-    // The annual and estimate lists follow the declarant too.
-    Database& db = m_session.db();
-    dbgDecAno->setRowCount(0);
-    dbgPedEst->setRowCount(0);
-    try {
-        QSqlQuery a =
-            db.exec(QStringLiteral(
-                        "select dcaAnoBase, dcaSeq, dcaSituacao from DclAnual where ctrInscMun = "
-                        "%1 order by dcaAnoBase desc, dcaSeq desc")
-                        .arg(m_declarant));
-        while (a.next()) {
-            const int r = dbgDecAno->rowCount();
-            dbgDecAno->insertRow(r);
-            dbgDecAno->setItem(r, 0, new QTableWidgetItem(a.value(0).toString()));
-            dbgDecAno->setItem(
-                r, 1,
-                new QTableWidgetItem(a.value(1).toInt() == 0 ? QStringLiteral("Normal")
-                                                             : QStringLiteral("Retificadora")));
-            dbgDecAno->setItem(r, 2, new QTableWidgetItem(StateText(a.value(2).toString())));
-        }
-        QStringList codes, texts;
-        m_session.lists().GetList(QStringLiteral("ATIVIDADEREGEST"), &codes, &texts);
-        QSqlQuery p =
-            db.exec(QStringLiteral(
-                        "select pdeTipoAtiv from PedEst where ctrInscMun = %1 order by pdeTipoAtiv")
-                        .arg(m_declarant));
-        while (p.next()) {
-            const int r = dbgPedEst->rowCount();
-            dbgPedEst->insertRow(r);
-            const int i = int(codes.indexOf(p.value(0).toString()));
-            dbgPedEst->setItem(r, 0,
-                               new QTableWidgetItem(i >= 0 ? texts[i] : p.value(0).toString()));
-        }
-    } catch (const DbError& e) {
-        m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
-    }
-    dbgDecAno->resizeColumnsToContents();
-    dbgPedEst->resizeColumnsToContents();
+QString TfmPrincipal::declarationKind() const {
+    return m_declarations->kind();
 }
 
-int TfmPrincipal::currentLineRow() const {
-    const QModelIndex i = dbgDecl->currentIndex();
-    return i.isValid() ? i.row() : -1;
+void TfmPrincipal::reloadDeclarations() {
+    m_declarations->reload(m_declarant);
 }
 
 bool TfmPrincipal::requireDeclarant() {
@@ -678,10 +586,9 @@ bool TfmPrincipal::refuseInXalm() {
 
 void TfmPrincipal::chooseDeclarant(int inscMun) {
     m_ui.busy(true);
-    m_kind = QStringLiteral("M");
     m_declarant = inscMun;
     m_session.setCurrentDeclarant(inscMun);
-    pcListas->setCurrentIndex(0);
+    m_declarations->showMonthlyList();
     showPage(tsSelDec);
     m_ui.busy(false);
 }
@@ -746,11 +653,13 @@ void TfmPrincipal::releaseEntryPages() {
 }
 
 void TfmPrincipal::openLine(int row) {
-    if (m_kind != QLatin1String("M") || row < 0 || row >= m_lines.rowCount()) return;
+    if (m_declarations->kind() != QLatin1String("M") || row < 0 ||
+        row >= m_declarations->rowCount())
+        return;
     m_actions.at("mniAbrirDeclaracao")->setEnabled(false);
     releaseEntryPages();
     m_ui.busy(true);
-    const DeclarationLine line = m_lines.at(row);
+    const DeclarationLine line = m_declarations->line(row);
     OpenedDeclaration opened;
     try {
         opened = OpenDeclarationLine(m_session.db(), m_ui, line);

@@ -24,6 +24,7 @@ class QTableWidget;
 
 namespace vardo {
 
+class PaginaDeclaracoes;
 class PaginaResumo;
 class ListaPesquisavel;
 }  // namespace vardo
@@ -50,7 +51,7 @@ public:
     bool started() const { return m_started; }
     int selectedDeclarant() const { return m_declarant; }
     // Declaration kind the list acts on: "M", "A" or "P".
-    QString declarationKind() const { return m_kind; }
+    QString declarationKind() const;
 
     // As a double click on the declarant list.
     void chooseDeclarant(int inscMun);
@@ -120,7 +121,6 @@ private:
     void releaseEntryPages();
     bool requireDeclarant();
     bool refuseInXalm();
-    int currentLineRow() const;
     // The bookkeeping on the monthly page, if one is open.
     std::optional<BookkeepingKey> openBookkeeping() const;
     void recalcula();
@@ -132,7 +132,6 @@ private:
     bool m_firstShowDone = false;
     bool m_started = false;
     int m_declarant = 0;
-    QString m_kind = QStringLiteral("M");
 
     // The open declaration.
     DeclarationLine m_open;
@@ -150,15 +149,11 @@ private:
     QWidget* tsSelContri = nullptr;
     QWidget* tsSelDec = nullptr;
     QTabWidget* pcMensal = nullptr;
-    QTabWidget* pcListas = nullptr;
     ListaPesquisavel* m_declarants = nullptr;
-    QTableView* dbgDecl = nullptr;
-    QTableWidget* dbgDecAno = nullptr;
-    QTableWidget* dbgPedEst = nullptr;
     QLabel* laCabecalho = nullptr;
     QLabel* laObra = nullptr;
     PaginaResumo* m_summary = nullptr;
-    DeclarationLineModel m_lines;
+    PaginaDeclaracoes* m_declarations = nullptr;
 };
 
 }  // namespace vardo

@@ -30,6 +30,34 @@ QString DeclarationLine::sentAtText() const {
     return sentAt.isValid() ? sentAt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
 }
 
+std::vector<AnnualLine> LoadAnnualLines(Database& db, int inscMun) {
+    std::vector<AnnualLine> out;
+    QSqlQuery q = db.exec(QStringLiteral("select dcaAnoBase, dcaSeq, dcaSituacao from DclAnual "
+                                         "where ctrInscMun = %1 order by dcaAnoBase desc, dcaSeq "
+                                         "desc")
+                              .arg(inscMun));
+    while (q.next())
+        out.push_back(
+            {q.value(0).toInt(),
+             q.value(1).toInt() == 0 ? QStringLiteral("Normal") : QStringLiteral("Retificadora"),
+             StateText(q.value(2).toString().trimmed())});
+    return out;
+}
+
+QStringList LoadEstimateRequests(Database& db, const ListCache& lists, int inscMun) {
+    QStringList codes, texts, out;
+    lists.GetList(QStringLiteral("ATIVIDADEREGEST"), &codes, &texts);
+    QSqlQuery q = db.exec(
+        QStringLiteral("select pdeTipoAtiv from PedEst where ctrInscMun = %1 order by pdeTipoAtiv")
+            .arg(inscMun));
+    while (q.next()) {
+        const QString code = q.value(0).toString().trimmed();
+        const int i = int(codes.indexOf(code));
+        out << (i >= 0 ? texts[i] : code);
+    }
+    return out;
+}
+
 std::vector<DeclarationLine> LoadDeclarationLines(Database& db, int inscMun) {
     std::vector<DeclarationLine> out;
     QSqlQuery q = db.exec(

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -9,6 +10,7 @@ namespace vardo {
 
 class Database;
 class Interaction;
+class ListCache;
 
 // One line of a declarant's declaration list: the bookkeepings of one
 // competence, type, sequence and state, with the time the declaration was sent.
@@ -31,6 +33,19 @@ struct DeclarationLine {
 
 // Ordered by competence, type and sequence, all descending. Throws DbError.
 std::vector<DeclarationLine> LoadDeclarationLines(Database& db, int inscMun);
+
+// One line of the annual-declaration list.
+struct AnnualLine {
+    int anoBase = 0;
+    QString tipoDeclaracao;  // "Normal" or "Retificadora"
+    QString situacao;        // the state's text
+};
+// Newest base year and sequence first. Throws DbError.
+std::vector<AnnualLine> LoadAnnualLines(Database& db, int inscMun);
+
+// The activities of the declarant's estimate requests, as the list names
+// them (a code the list lacks shows as itself). Throws DbError.
+QStringList LoadEstimateRequests(Database& db, const ListCache& lists, int inscMun);
 
 struct DeclarantRow {
     int inscMun = 0;

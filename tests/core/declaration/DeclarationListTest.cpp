@@ -185,3 +185,27 @@ TEST_P(Lines, TakersAndProvidersOfferedByKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lists beside the monthly one: newest annual declaration first, and the
+// estimate requests by the activity's name (a code the list lacks shows itself).
+TEST_P(Lines, AnnualDeclarationsAndEstimateRequestsOfTheDeclarant) {
+    Insert(db(), "DclAnual",
+           {{"ctrInscMun", kInsc}, {"dcaAnoBase", 2022}, {"dcaSeq", 0}, {"dcaSituacao", "E"}});
+    Insert(db(), "DclAnual",
+           {{"ctrInscMun", kInsc}, {"dcaAnoBase", 2023}, {"dcaSeq", 1}, {"dcaSituacao", "A"}});
+    Insert(db(), "PedEst", {{"ctrInscMun", kInsc}, {"pdeTipoAtiv", 3}, {"pdeAlt", "V"}});
+    Insert(db(), "PedEst", {{"ctrInscMun", kInsc}, {"pdeTipoAtiv", 97}, {"pdeAlt", "F"}});
+    const auto annual = LoadAnnualLines(db(), kInsc);
+    ASSERT_EQ(annual.size(), 2u);
+    EXPECT_EQ(annual[0].anoBase, 2023);
+    EXPECT_EQ(annual[0].tipoDeclaracao, "Retificadora");
+    EXPECT_EQ(annual[0].situacao, "Aberta");
+    EXPECT_EQ(annual[1].tipoDeclaracao, "Normal");
+    EXPECT_EQ(annual[1].situacao, "Enviada");
+    EXPECT_EQ(LoadEstimateRequests(db(), session->lists(), kInsc), QStringList({"Motel", "97"}));
+    EXPECT_TRUE(LoadAnnualLines(db(), 500011).empty());
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "PaginaDeclaracoes.h"
+
+#include "ErrorText.h"
+#include "Interaction.h"
+#include "Session.h"
+#include "declaration/DeclarationList.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace vardo {
+
+namespace {
+QTableWidget* MakeList(QWidget* page, const char* name, const QStringList& headers) {
+    auto* t = new QTableWidget(0, int(headers.size()), page);
+    t->setObjectName(QLatin1String(name));
+    t->setHorizontalHeaderLabels(headers);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->verticalHeader()->hide();
+    t->resizeColumnsToContents();
+    t->horizontalHeader()->setStretchLastSection(true);
+    return t;
+}
+}  // namespace
+
+PaginaDeclaracoes::PaginaDeclaracoes(Session& session, QWidget* parent)
+    : QWidget(parent), m_session(session) {
+    setObjectName(QStringLiteral("tsSelDec"));
+    setWindowTitle(QStringLiteral("Relação de Declarações"));
+    auto* layout = new QVBoxLayout(this);
+    pcListas = new QTabWidget(this);
+    pcListas->setObjectName(QStringLiteral("pcListas"));
+    dbgDecl = new QTableView(this);
+    dbgDecl->setObjectName(QStringLiteral("dbgDecl"));
+    dbgDecl->setModel(&m_lines);
+    dbgDecl->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgDecl->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgDecl->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgDecl->horizontalHeader()->setStretchLastSection(true);
+    dbgDecl->verticalHeader()->hide();
+    connect(dbgDecl, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& i) { emit lineActivated(i.row()); });
+    connect(dbgDecl->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &PaginaDeclaracoes::selectionChanged);
+    pcListas->addTab(dbgDecl, QStringLiteral("Mensal"));
+    // The annual declarations and estimate requests are listed here; their own
+    // pages arrive with their own releases.
+    dbgDecAno = MakeList(this, "dbgDecAno",
+                         {QStringLiteral("Ano Base"), QStringLiteral("Tipo Declaração"),
+                          QStringLiteral("Situação")});
+    pcListas->addTab(dbgDecAno, QStringLiteral("Anual"));
+    dbgPedEst = MakeList(this, "dbgPedEst", {QStringLiteral("Atividade")});
+    pcListas->addTab(dbgPedEst, QStringLiteral("Estimativa"));
+    connect(pcListas, &QTabWidget::currentChanged, this, [this](int i) {
+        m_kind = i == 1 ? QStringLiteral("A") : i == 2 ? QStringLiteral("P") : QStringLiteral("M");
+        emit selectionChanged();
+    });
+    layout->addWidget(pcListas);
+    m_buttons = new QHBoxLayout;
+    layout->addLayout(m_buttons);
+}
+
+void PaginaDeclaracoes::reload(int inscMun) {
+    Database& db = m_session.db();
+    try {
+        m_lines.setLines(LoadDeclarationLines(db, inscMun));
+        dbgDecl->resizeColumnsToContents();
+        dbgDecl->horizontalHeader()->setStretchLastSection(true);
+        if (m_lines.rowCount() > 0) dbgDecl->selectRow(0);
+
+        dbgDecAno->setRowCount(0);
+        for (const AnnualLine& a : LoadAnnualLines(db, inscMun)) {
+            const int r = dbgDecAno->rowCount();
+            dbgDecAno->insertRow(r);
+            dbgDecAno->setItem(r, 0, new QTableWidgetItem(QString::number(a.anoBase)));
+            dbgDecAno->setItem(r, 1, new QTableWidgetItem(a.tipoDeclaracao));
+            dbgDecAno->setItem(r, 2, new QTableWidgetItem(a.situacao));
+        }
+        dbgPedEst->setRowCount(0);
+        for (const QString& activity : LoadEstimateRequests(db, m_session.lists(), inscMun)) {
+            const int r = dbgPedEst->rowCount();
+            dbgPedEst->insertRow(r);
+            dbgPedEst->setItem(r, 0, new QTableWidgetItem(activity));
+        }
+    } catch (const DbError& e) {
+        m_session.ui().error(DatabaseErrorText(e, db.params().databaseName));
+    }
+    dbgDecAno->resizeColumnsToContents();
+    dbgPedEst->resizeColumnsToContents();
+}
+
+int PaginaDeclaracoes::currentRow() const {
+    const QModelIndex i = dbgDecl->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void PaginaDeclaracoes::showMonthlyList() {
+    pcListas->setCurrentIndex(0);
+    m_kind = QStringLiteral("M");
+}
+
+void PaginaDeclaracoes::selectLine(int compet, int seq, int tipoEsc) {
+    for (int r = 0; r < m_lines.rowCount(); ++r) {
+        const auto& l = m_lines.at(r);
+        if (l.compet == compet && l.seq == seq && l.tipoEsc == tipoEsc) dbgDecl->selectRow(r);
+    }
+}
+
+}  // namespace vardo

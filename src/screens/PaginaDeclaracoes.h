@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ListModels.h"
+
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+
+namespace vardo {
+
+class Session;
+
+// The "Relação de Declarações" page: the declarant's monthly declaration
+// lines, with the annual declarations and estimate requests beside them.
+class PaginaDeclaracoes : public QWidget {
+    Q_OBJECT
+public:
+    explicit PaginaDeclaracoes(Session& session, QWidget* parent = nullptr);
+
+    // Reads the three lists of the declarant again; a failure is told to the user.
+    void reload(int inscMun);
+    // "M" monthly, "A" annual, "P" estimate request: the list shown.
+    const QString& kind() const { return m_kind; }
+    int rowCount() const { return m_lines.rowCount(); }
+    const DeclarationLine& line(int row) const { return m_lines.at(row); }
+    // The highlighted monthly line, -1 when none.
+    int currentRow() const;
+    // Brings the monthly list to the front.
+    void showMonthlyList();
+    // Highlights the monthly line of this competence, sequence and type.
+    void selectLine(int compet, int seq, int tipoEsc);
+    // Where the window puts the page's command buttons.
+    QHBoxLayout* buttons() const { return m_buttons; }
+
+signals:
+    void lineActivated(int row);  // a double click on a monthly line
+    void selectionChanged();      // another line or list
+
+private:
+    Session& m_session;
+    QString m_kind = QStringLiteral("M");
+    DeclarationLineModel m_lines;
+    QTabWidget* pcListas = nullptr;
+    QTableView* dbgDecl = nullptr;
+    QTableWidget* dbgDecAno = nullptr;
+    QTableWidget* dbgPedEst = nullptr;
+    QHBoxLayout* m_buttons = nullptr;
+};
+
+}  // namespace vardo
