@@ -1,5 +1,6 @@
 #include "Principal.h"
 #include "PaginaDeclaracoes.h"
+#include "PaginaMensal.h"
 #include "PaginaResumo.h"
 
 #include "CadCont.h"
@@ -412,20 +413,8 @@ QWidget* TfmPrincipal::buildDeclarationPage() {
 }
 
 QWidget* TfmPrincipal::buildEntryPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsMensal"));
-    page->setWindowTitle(QStringLiteral("Declaração Mensal"));
-    auto* layout = new QVBoxLayout(page);
-    laCabecalho = new QLabel(page);
-    laCabecalho->setObjectName(QStringLiteral("laCabecalho"));
-    layout->addWidget(laCabecalho);
-    laObra = new QLabel(page);
-    laObra->setObjectName(QStringLiteral("laObra"));
-    layout->addWidget(laObra);
-    pcMensal = new QTabWidget(page);
-    pcMensal->setObjectName(QStringLiteral("pcMensal"));
-    layout->addWidget(pcMensal, 1);
-    auto* buttons = new QHBoxLayout;
+    m_entry = new PaginaMensal;
+    QHBoxLayout* buttons = m_entry->buttons();
     buttons->addWidget(button("bbExcluirEntrada", QStringLiteral("&Excluir")));
     buttons->addWidget(button("bbIncluirEntrada", QStringLiteral("&Incluir")));
     buttons->addWidget(button("bbMensal", QStringLiteral("&Mensal"), m_actions.at("acDclMensal")));
@@ -434,8 +423,7 @@ QWidget* TfmPrincipal::buildEntryPage() {
     buttons->addStretch();
     auto* resumo = button("bbResumo", QStringLiteral("&Resumo"), m_actions.at("acDclResumo"));
     buttons->addWidget(resumo);
-    layout->addLayout(buttons);
-    return page;
+    return m_entry;
 }
 
 QWidget* TfmPrincipal::buildSummaryPage() {
@@ -644,12 +632,7 @@ void TfmPrincipal::deleteDeclarant() {
 }
 
 void TfmPrincipal::releaseEntryPages() {
-    if (!pcMensal) return;
-    while (pcMensal->count() > 0) {
-        QWidget* w = pcMensal->widget(0);
-        pcMensal->removeTab(0);
-        delete w;
-    }
+    if (m_entry) m_entry->release();
 }
 
 void TfmPrincipal::openLine(int row) {
@@ -678,44 +661,20 @@ void TfmPrincipal::openLine(int row) {
     m_opened = opened;
     m_hasOpen = true;
 
-    Database& db = m_session.db();
-    const QString state =
-        db.scalar(QStringLiteral("select escSituacao from Escrit where ") +
-                  BookkeepingKey{line.inscMun, line.compet, line.seq, line.tipoEsc, opened.subDecl}
-                      .condition())
-            .toString();
-    for (int code : EntryTabCodes(line.tipoEsc, line.seq, line.compet, state)) {
-        const TRegPasta* p = Pasta(code);
-        // Each tab holds its entry frame; frames not yet built show empty and disabled.
-        auto* frame = new QWidget;
-        frame->setObjectName(QLatin1String(p->frame));
-        frame->setProperty("screenCode", code);
-        frame->setEnabled(false);
-        pcMensal->addTab(frame, QString::fromUtf8(p->caption));
-    }
-    QSqlQuery q =
-        db.exec(QStringLiteral("select ctrNome, ctrCNPJCPF from CadContrib where ctrInscMun = %1")
-                    .arg(line.inscMun));
-    const QString nome = q.next() ? q.value(0).toString() : QString();
-    const QString cnpj = q.isValid() ? CNPJCPFGetText(q.value(1)) : QString();
-    laCabecalho->setText(QStringLiteral("%1   %2   %3   %4")
-                             .arg(FormatFloat(QStringLiteral("000000'-'0'-'0"), line.inscMun), nome,
-                                  cnpj, line.competenciaText()));
-    laObra->clear();
-    if (line.tipoEsc == 11) {
-        QSqlQuery w =
-            db.exec(QStringLiteral(
-                        "select obrEnd, obrMatricula from CCivObra where ctrInscMun = %1 and "
-                        "dcmCompet = %2 and dcmSeq = %3 and escTipoEsc = 11 and escNumSubDecl = %4")
-                        .arg(line.inscMun)
-                        .arg(line.compet)
-                        .arg(line.seq)
-                        .arg(opened.subDecl));
-        if (w.next())
-            laObra->setText(
-                QStringLiteral("Seq: %1   Endereço: %2   Id: %3")
-                    .arg(opened.subDecl)
-                    .arg(w.value(0).toString().trimmed(), w.value(1).toString().trimmed()));
+    try {
+        Database& db = m_session.db();
+        const QString state = db.scalar(QStringLiteral("select escSituacao from Escrit where ") +
+                                        BookkeepingKey{line.inscMun, line.compet, line.seq,
+                                                       line.tipoEsc, opened.subDecl}
+                                            .condition())
+                                  .toString();
+        m_entry->open(LoadEntryHeading(db, line, opened.subDecl),
+                      EntryTabCodes(line.tipoEsc, line.seq, line.compet, state));
+    } catch (const DbError& e) {
+        m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
+        m_hasOpen = false;
+        showPage(tsSelDec);
+        return;
     }
     showPage(tsMensal);
 }

@@ -25,6 +25,7 @@ class QTableWidget;
 namespace vardo {
 
 class PaginaDeclaracoes;
+class PaginaMensal;
 class PaginaResumo;
 class ListaPesquisavel;
 }  // namespace vardo
@@ -148,12 +149,10 @@ private:
     QWidget* tsPedEst = nullptr;
     QWidget* tsSelContri = nullptr;
     QWidget* tsSelDec = nullptr;
-    QTabWidget* pcMensal = nullptr;
     ListaPesquisavel* m_declarants = nullptr;
-    QLabel* laCabecalho = nullptr;
-    QLabel* laObra = nullptr;
     PaginaResumo* m_summary = nullptr;
     PaginaDeclaracoes* m_declarations = nullptr;
+    PaginaMensal* m_entry = nullptr;
 };
 
 }  // namespace vardo

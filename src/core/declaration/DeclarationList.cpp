@@ -6,6 +6,7 @@
 #include "model/Bookkeeping.h"
 #include "model/Declaration.h"
 #include "rules/FieldHandlers.h"
+#include "rules/FormatFloat.h"
 #include "rules/Validacoes.h"
 
 #include <set>
@@ -28,6 +29,27 @@ QString DeclarationLine::situacaoText() const {
 }
 QString DeclarationLine::sentAtText() const {
     return sentAt.isValid() ? sentAt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+}
+
+EntryHeading LoadEntryHeading(Database& db, const DeclarationLine& line, int subDecl) {
+    EntryHeading h;
+    QSqlQuery q =
+        db.exec(QStringLiteral("select ctrNome, ctrCNPJCPF from CadContrib where ctrInscMun = %1")
+                    .arg(line.inscMun));
+    const bool found = q.next();
+    h.declarant = QStringLiteral("%1   %2   %3   %4")
+                      .arg(FormatFloat(QStringLiteral("000000'-'0'-'0"), line.inscMun),
+                           found ? q.value(0).toString().trimmed() : QString(),
+                           found ? CNPJCPFGetText(q.value(1)) : QString(), line.competenciaText());
+    if (line.tipoEsc != TipoEsc::CCiv) return h;
+    QSqlQuery w = db.exec(
+        QStringLiteral("select obrEnd, obrMatricula from CCivObra where ") +
+        BookkeepingKey{line.inscMun, line.compet, line.seq, TipoEsc::CCiv, subDecl}.condition());
+    if (w.next())
+        h.work = QStringLiteral("Seq: %1   Endereço: %2   Id: %3")
+                     .arg(subDecl)
+                     .arg(w.value(0).toString().trimmed(), w.value(1).toString().trimmed());
+    return h;
 }
 
 std::vector<AnnualLine> LoadAnnualLines(Database& db, int inscMun) {

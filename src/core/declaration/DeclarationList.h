@@ -47,6 +47,15 @@ std::vector<AnnualLine> LoadAnnualLines(Database& db, int inscMun);
 // them (a code the list lacks shows as itself). Throws DbError.
 QStringList LoadEstimateRequests(Database& db, const ListCache& lists, int inscMun);
 
+// What the monthly page shows above the entry tabs: the declarant and the
+// competence, and for a construction work its number, address and identification.
+struct EntryHeading {
+    QString declarant;  // "001234-2-0   Name   11.222.333/0001-81   Jan/2024"
+    QString work;       // empty unless the bookkeeping is a construction work
+};
+// Throws DbError.
+EntryHeading LoadEntryHeading(Database& db, const DeclarationLine& line, int subDecl);
+
 struct DeclarantRow {
     int inscMun = 0;
     QString cnpjCpf;
