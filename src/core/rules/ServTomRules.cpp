@@ -333,9 +333,9 @@ void ServTomRules::checkCpomCompetence(Dataset& ds) const {
 
 void ServTomRules::checkProviderInscMun(Dataset& ds) const {
     const QVariant insc = ds.value(kInsc);
-    if (!ValidaInscMun(insc.isNull() ? QString() : QString::number(insc.toInt()), true))
-        Rejeitar(QStringLiteral("Inscrição Municipal inválida"));
     if (insc.isNull()) return;
+    if (!inscricaoAceita(QString::number(insc.toInt())))
+        Rejeitar(QStringLiteral("Inscrição Municipal inválida"));
     if (insc.toInt() == m_key.inscMun)
         Rejeitar(
             QStringLiteral("A inscrição municipal do prestador do serviço deve ser diferente "
