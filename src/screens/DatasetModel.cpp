@@ -70,7 +70,8 @@ bool TellRefusal(Interaction& ui, const std::function<void()>& operation,
         operation();
         return true;
     } catch (const Rejection& r) {
-        ui.error(r.message());
+        // A refusal without words follows a question the user answered No.
+        if (!r.message().isEmpty()) ui.error(r.message());
     } catch (const DbError& e) {
         ui.error(DatabaseMessage(
             e, databaseFile,
