@@ -1,6 +1,7 @@
 #include "Principal.h"
 
 #include "CadCont.h"
+#include "DclNova.h"
 #include "ErrorText.h"
 #include "Interaction.h"
 #include "ListaPesquisavel.h"
@@ -161,7 +162,15 @@ void TfmPrincipal::buildActions() {
     action("mniExportarContrib", QStringLiteral("&Exportar..."), false);
     connect(action("mniSair", QStringLiteral("Sai&r")), &QAction::triggered, this, &QWidget::close);
 
-    action("mniNovaDeclaracao", QStringLiteral("&Nova..."), false);
+    connect(action("mniNovaDeclaracao", QStringLiteral("&Nova..."), false), &QAction::triggered,
+            this, [this] {
+                if (refuseInXalm() || !requireDeclarant()) return;
+                const bool wasVisible = isVisible();
+                hide();
+                const auto created = RunDclNova(m_session.db(), m_ui, m_declarant, nullptr);
+                if (wasVisible) show();
+                if (created) showPage(tsSelDec);  // the list shows it
+            });
     connect(action("mniAbrirDeclaracao", QStringLiteral("&Abrir"), false), &QAction::triggered,
             this, [this] { openLine(currentLineRow()); });
     action("mniExclDeclaracao", QStringLiteral("E&xcluir"), false);
@@ -409,7 +418,8 @@ QWidget* TfmPrincipal::buildDeclarationPage() {
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(
         button("bbVoltarLista", QStringLiteral("&Voltar"), m_actions.at("acCadSelContrib")));
-    buttons->addWidget(button("bbNovaDeclaracao", QStringLiteral("&Nova Declaração")));
+    buttons->addWidget(button("bbNovaDeclaracao", QStringLiteral("&Nova Declaração"),
+                              m_actions.at("mniNovaDeclaracao")));
     buttons->addWidget(button("bbAbrirDeclaracao", QStringLiteral("Abrir Declaração"),
                               m_actions.at("mniAbrirDeclaracao")));
     buttons->addWidget(button("bbExcluirDeclaracao", QStringLiteral("&Excluir")));
@@ -554,6 +564,7 @@ void TfmPrincipal::showPage(QWidget* page) {
 void TfmPrincipal::onPageChanged() {
     QWidget* page = pcPrinc->currentWidget();
     m_actions.at("acDclResumo")->setEnabled(page == tsMensal);
+    m_actions.at("mniNovaDeclaracao")->setEnabled(page == tsSelDec);
     if (page == tsSelDec) {
         releaseEntryPages();
         m_hasOpen = false;
