@@ -1,7 +1,6 @@
 #include "CommandLine.h"
 
 #include "Clock.h"
-
 #include "ErrorText.h"
 #include "Rejection.h"
 #include "Session.h"
