@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "Clock.h"
 #include "ErrorText.h"
 #include "Rejection.h"
 #include "Session.h"
@@ -8,11 +9,13 @@
 #include "db/Dataset.h"
 #include "db/Schema.h"
 #include "db/ServerDatabase.h"
+#include "declaration/NovaDeclaracao.h"
 #include "io/DeclarantFile.h"
 #include "rules/FormatFloat.h"
 #include "rules/Validacoes.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <functional>
 #include <map>
@@ -22,7 +25,7 @@ namespace vardo {
 namespace {
 
 const char* const kUsage =
-    "uso: vardodec [--home PASTA] [--yes|--no] COMANDO\n"
+    "uso: vardodec [--home PASTA] [--yes|--no] [--today AAAA-MM-DD] COMANDO\n"
     "comandos:\n"
     "  init   cria ou atualiza o banco de dados local\n"
     "  info   mostra o modo de operação, a pasta do programa, a versão do banco e o número de "
@@ -31,6 +34,9 @@ const char* const kUsage =
     "         recalcula as escriturações e os totais de uma declaração aberta\n"
     "  declarant-add ARQUIVO\n"
     "         cadastra um declarante a partir de linhas campo=valor\n"
+    "  new-declaration INSCMUN AAAAMM [--type T] [--rectifying] [--without-movement]\n"
+    "         abre a declaração mensal de uma competência (ou mais uma escrituração dela,\n"
+    "         ou uma retificadora)\n"
     "  create-database\n"
     "         cria as tabelas do VARDODec no banco de dados do servidor indicado em VARDOnet.ini\n"
     "  schema-sql [--engine postgresql|sqlite]\n"
@@ -156,6 +162,64 @@ int DeclarantAdd(Session& s, const QStringList& params, QTextStream& out) {
     return 0;
 }
 
+// The arguments of new-declaration; `why` tells what is wrong with them.
+std::optional<PedidoNovaDeclaracao> NewDeclarationArgs(const QStringList& params, QString* why) {
+    PedidoNovaDeclaracao p;
+    QStringList positional;
+    for (int i = 0; i < params.size(); ++i) {
+        const QString& a = params[i];
+        if (a == QLatin1String("--rectifying")) {
+            p.retificadora = true;
+        } else if (a == QLatin1String("--without-movement")) {
+            p.semMovimento = true;
+        } else if (a == QLatin1String("--type") || a.startsWith(QLatin1String("--type="))) {
+            const QString value = a.contains(QLatin1Char('=')) ? a.section(QLatin1Char('='), 1)
+                                  : i + 1 < params.size()      ? params[++i]
+                                                               : QString();
+            bool ok = false;
+            p.tipoEsc = value.toInt(&ok);
+            if (!ok || p.tipoEsc < 1 || p.tipoEsc > 20) {
+                *why = QStringLiteral("--type precisa de um tipo de escrituração de 1 a 20");
+                return std::nullopt;
+            }
+        } else if (a.startsWith(QLatin1String("--"))) {
+            *why = QStringLiteral("opção desconhecida: %1").arg(a);
+            return std::nullopt;
+        } else {
+            positional << a;
+        }
+    }
+    static const QRegularExpression competence(QStringLiteral("^\\d{4}(0[1-9]|1[0-2])$"));
+    const std::optional<int> insc =
+        positional.size() == 2 ? LerInscMun(positional[0]) : std::nullopt;
+    if (!insc || !competence.match(positional[1]).hasMatch()) {
+        *why = QStringLiteral(
+            "uso: new-declaration INSCMUN AAAAMM [--type T] [--rectifying] "
+            "[--without-movement]");
+        return std::nullopt;
+    }
+    p.inscMun = *insc;
+    p.ano = positional[1].left(4).toInt();
+    p.mes = positional[1].mid(4).toInt();
+    return p;
+}
+
+// Opens a monthly declaration as "Nova Declaração" does, through the same checks.
+int NewDeclaration(Session& s, const QStringList& params, QTextStream& out) {
+    QString why;
+    const auto pedido = NewDeclarationArgs(params, &why);
+    if (!pedido) return 2;  // already refused before the program was opened
+    if (s.mode() == OperatingMode::Xalm) {
+        s.ui().error(QStringLiteral("Função não permitida no modo XALM"));
+        return 1;
+    }
+    const NovaDeclaracao n = IncluiNovaDeclaracao(s.db(), s.ui(), *pedido);
+    if (n.resultado != NovaDeclaracao::Resultado::Incluida) return 1;
+    out << "declaration: " << FormatFloat(QStringLiteral("000000'-'0'-'0"), n.key.inscMun) << " "
+        << n.key.compet << " " << n.key.seq << Qt::endl;
+    return 0;
+}
+
 std::optional<Settings> LoadSettings(const ProgramHome& home, Interaction& ui) {
     QString why;
     auto settings = Settings::load(home.settingsIni(), &why);
@@ -224,9 +288,26 @@ int SchemaSqlCommand(const Options& o, const QStringList& params, QTextStream& o
 
 int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) {
     Options o;
+    // --today sets the program's date for this run only.
+    struct TodayScope {
+        bool set = false;
+        ~TodayScope() {
+            if (set) Clock::setFixed({});
+        }
+    } todayScope;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (!o.rest.isEmpty()) {
+        if (a == QLatin1String("--today") || a.startsWith(QLatin1String("--today="))) {
+            const QString value = a.contains(QLatin1Char('=')) ? a.section(QLatin1Char('='), 1)
+                                  : i + 1 < args.size()        ? args[++i]
+                                                               : QString();
+            static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+            const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+            if (!shape.match(value).hasMatch() || !date.isValid())
+                return Usage(err, QStringLiteral("--today precisa de uma data AAAA-MM-DD válida"));
+            Clock::setFixed(QDateTime(date, QTime::currentTime()));
+            todayScope.set = true;
+        } else if (!o.rest.isEmpty()) {
             o.rest << a;
         } else if (a == QLatin1String("--home")) {
             if (i + 1 >= args.size())
@@ -258,21 +339,36 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
     }
 
     using Handler = std::function<int(Session&, const QStringList&, QTextStream&)>;
-    const std::map<QString, std::pair<int, Handler>> commands{
+    // Arguments: a fixed count, or -1 with a check that tells what is wrong.
+    struct Command {
+        int args;
+        Handler run;
+        std::function<QString(const QStringList&)> check = {};
+    };
+    const std::map<QString, Command> commands{
         {QStringLiteral("init"),
          {0, [](Session& s, const QStringList&, QTextStream& o) { return Init(s, o); }}},
         {QStringLiteral("info"),
          {0, [](Session& s, const QStringList&, QTextStream& o) { return Info(s, o); }}},
         {QStringLiteral("recalc"), {3, Recalc}},
         {QStringLiteral("declarant-add"), {1, DeclarantAdd}},
+        {QStringLiteral("new-declaration"),
+         {-1, NewDeclaration,
+          [](const QStringList& p) {
+              QString why;
+              NewDeclarationArgs(p, &why);
+              return why;
+          }}},
     };
     const auto it = commands.find(o.rest.first());
     if (it == commands.end())
         return Usage(err, QStringLiteral("comando desconhecido: %1").arg(o.rest.first()));
     const QStringList params = o.rest.mid(1);
-    if (params.size() != it->second.first)
+    if (it->second.args >= 0 && params.size() != it->second.args)
         return Usage(err,
                      QStringLiteral("número de argumentos errado para %1").arg(o.rest.first()));
+    if (it->second.check)
+        if (const QString why = it->second.check(params); !why.isEmpty()) return Usage(err, why);
 
     auto opened = Open(o, err);
     if (!opened) {
@@ -280,7 +376,7 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
         return 1;
     }
     try {
-        const int rc = it->second.second(*opened->session, params, out);
+        const int rc = it->second.run(*opened->session, params, out);
         out.flush();
         err.flush();
         return rc;

@@ -4,6 +4,7 @@
 #include "PaginaResumo.h"
 
 #include "CadCont.h"
+#include "DclNova.h"
 #include "ErrorText.h"
 #include "Interaction.h"
 #include "ListaPesquisavel.h"
@@ -133,7 +134,8 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
         {"mniExportarContrib", "&Exportar...", nullptr, nullptr, false},
         {"mniSair", "Sai&r", &P::quit, nullptr, false},
 
-        {"mniNovaDeclaracao", "&Nova...", nullptr, nullptr, true, "Nova Declaração"},
+        {"mniNovaDeclaracao", "&Nova...", &P::newDeclaration, &P::onDeclarationList, true,
+         "Nova Declaração"},
         {"mniAbrirDeclaracao", "&Abrir", &P::openCurrentLine, &P::canOpenLine, false,
          "Abrir Declaração"},
         {"mniExclDeclaracao", "E&xcluir", nullptr, nullptr, true},
@@ -210,6 +212,15 @@ void TfmPrincipal::showDeclarationList() {
     m_declarations->selectLine(m_open.compet, m_open.seq, m_open.tipoEsc);
 }
 
+void TfmPrincipal::newDeclaration() {
+    if (refuseInXalm() || !requireDeclarant()) return;
+    const bool wasVisible = isVisible();
+    hide();
+    const auto created = RunDclNova(m_session.db(), m_ui, m_declarant, nullptr);
+    if (wasVisible) show();
+    if (created) showPage(tsSelDec);  // the list shows it
+}
+
 void TfmPrincipal::editDeclarant() {
     if (!requireDeclarant()) return;
     registerDeclarant(m_declarant);
@@ -270,6 +281,10 @@ void TfmPrincipal::showHelpContents() {
 void TfmPrincipal::showAbout() {
     TfmSobre about(this);
     about.exec();
+}
+
+bool TfmPrincipal::onDeclarationList() const {
+    return pcPrinc->currentWidget() == tsSelDec;
 }
 
 bool TfmPrincipal::onEntryPage() const {

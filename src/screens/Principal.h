@@ -90,6 +90,7 @@ private:
     void showDeclarantList();
     void newDeclarant();
     void showDeclarationList();
+    void newDeclaration();
     void editDeclarant();
     void quit();
     void openCurrentLine();
@@ -101,6 +102,7 @@ private:
     void showHelpContents();
     void showAbout();
     // Enabled rules.
+    bool onDeclarationList() const;
     bool onEntryPage() const;
     bool canOpenLine() const;
     bool canRecalculate() const;
