@@ -8,11 +8,10 @@
 #include "Rejection.h"
 #include "Session.h"
 #include "db/Schema.h"
+#include "entry/RulesRegistry.h"
 #include "model/Bookkeeping.h"
 #include "rules/CadContribRules.h"
-#include "rules/CadTomPrestRules.h"
 #include "rules/CtaServRules.h"
-#include "rules/DocFiscRules.h"
 #include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
 #include "rules/ListaDeErros.h"
@@ -255,18 +254,12 @@ void TfmCadCont::openDatasets(int inscMun) {
     make(m_docFisc, "DocFisc");
     make(m_contResp, "ContResp");
     make(m_tomPrest, "CadTomPrest");
-    m_contribRules = std::make_unique<CadContribRules>(m_ui);
-    m_contribRules->attach(*m_contrib, inscMun);
-    m_quadSocRules = std::make_unique<QuadSocRules>(m_ui, inscMun);
-    m_quadSocRules->attach(*m_quadSoc);
-    m_ctaServRules = std::make_unique<CtaServRules>(m_ui, inscMun);
-    m_ctaServRules->attach(*m_ctaServ);
-    m_docFiscRules = std::make_unique<DocFiscRules>(m_ui, inscMun);
-    m_docFiscRules->attach(*m_docFisc);
-    m_contRespRules = std::make_unique<ContRespRules>(m_ui, inscMun);
-    m_contRespRules->attach(*m_contResp);
-    m_tomPrestRules = std::make_unique<CadTomPrestRules>(m_ui, inscMun);
-    m_tomPrestRules->attach(*m_tomPrest);
+    // The same rules as the command line's, from the one registry.
+    std::vector<std::unique_ptr<DatasetRules>> rules;
+    for (Dataset* ds : {m_contrib.get(), m_quadSoc.get(), m_ctaServ.get(), m_docFisc.get(),
+                        m_contResp.get(), m_tomPrest.get()})
+        rules.push_back(AttachTableRules(QLatin1String(ds->table().name), *ds, m_ui, inscMun));
+    m_rules = std::move(rules);
     try {
         for (Dataset* ds : {m_contrib.get(), m_quadSoc.get(), m_ctaServ.get(), m_docFisc.get(),
                             m_contResp.get(), m_tomPrest.get()})
@@ -601,17 +594,12 @@ void TfmCadCont::gravar() {
                 "relacionados."));
             return;
         }
-        const double total =
-            db.scalar(QStringLiteral(
-                          "select coalesce(sum(qscPartic), 0) from QuadSoc where ctrInscMun = %1")
-                          .arg(m_inscMun))
-                .toDouble();
-        if (total > 100) {
+        // The same check the partner rules run on each row, over the saved rows.
+        try {
+            CheckSavedPartnerShares(db, m_inscMun);
+        } catch (const Rejection& r) {
             holdPartners();
-            m_ui.error(QStringLiteral("Soma das participações societárias maior do que %1. "
-                                      "Percentuais informados somam %2%3.")
-                           .arg(QStringLiteral("100%"), FormatFloat(QStringLiteral("0.00"), total),
-                                QStringLiteral("%")));
+            m_ui.error(r.message());
             return;
         }
     }

@@ -19,14 +19,8 @@ class QValidator;
 
 namespace vardo {
 
-class CadContribRules;
-class CadTomPrestRules;
-class ContRespRules;
-class CtaServRules;
 class DatasetModel;
-class DocFiscRules;
 class Interaction;
-class QuadSocRules;
 class Session;
 
 // The register of one declarant: its own row, the bookkeeping types, partners,
@@ -83,12 +77,7 @@ private:
     int m_result = 0;
 
     std::unique_ptr<Dataset> m_contrib, m_quadSoc, m_ctaServ, m_docFisc, m_contResp, m_tomPrest;
-    std::unique_ptr<CadContribRules> m_contribRules;
-    std::unique_ptr<QuadSocRules> m_quadSocRules;
-    std::unique_ptr<CtaServRules> m_ctaServRules;
-    std::unique_ptr<DocFiscRules> m_docFiscRules;
-    std::unique_ptr<ContRespRules> m_contRespRules;
-    std::unique_ptr<CadTomPrestRules> m_tomPrestRules;
+    std::vector<std::unique_ptr<DatasetRules>> m_rules;
     DatasetModel* m_quadSocModel = nullptr;
     DatasetModel* m_ctaServModel = nullptr;
     DatasetModel* m_docFiscModel = nullptr;
