@@ -20,6 +20,7 @@ class QValidator;
 namespace vardo {
 
 class DatasetModel;
+class EntryGrid;
 class Interaction;
 class Session;
 
@@ -52,9 +53,7 @@ protected:
 private:
     QWidget* buildDadosTab();
     QWidget* buildTiposTab();
-    QWidget* buildGridTab(const char* name, Dataset& ds, DatasetModel*& model,
-                          const std::vector<std::pair<QString, QString>>& columns,
-                          const QString& title);
+    QWidget* buildGridTab(const char* name, Dataset& ds, const QString& title);
     QWidget* buildRespTab();
     QLineEdit* bind(Dataset& ds, const char* field, const char* objectName, bool startsRow = false);
     QComboBox* bindUF();
@@ -78,10 +77,7 @@ private:
 
     std::unique_ptr<Dataset> m_contrib, m_quadSoc, m_ctaServ, m_docFisc, m_contResp, m_tomPrest;
     std::vector<std::unique_ptr<DatasetRules>> m_rules;
-    DatasetModel* m_quadSocModel = nullptr;
-    DatasetModel* m_ctaServModel = nullptr;
-    DatasetModel* m_docFiscModel = nullptr;
-    DatasetModel* m_tomPrestModel = nullptr;
+    std::vector<EntryGrid*> m_grids;
 
     QTabWidget* pcCadastro = nullptr;
     QLabel* laCabecalho = nullptr;
