@@ -1,6 +1,7 @@
 #include "CadCont.h"
 
 #include "DatasetModel.h"
+#include "EntryGrid.h"
 #include "ErrorText.h"
 #include "FilterDelegate.h"
 #include "Interaction.h"
@@ -8,11 +9,11 @@
 #include "Rejection.h"
 #include "Session.h"
 #include "db/Schema.h"
+#include "entry/EntryFrame.h"
+#include "entry/RulesRegistry.h"
 #include "model/Bookkeeping.h"
 #include "rules/CadContribRules.h"
-#include "rules/CadTomPrestRules.h"
 #include "rules/CtaServRules.h"
-#include "rules/DocFiscRules.h"
 #include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
 #include "rules/ListaDeErros.h"
@@ -100,35 +101,17 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
     pcCadastro->setStyleSheet(QStringLiteral("QTabBar::tab:selected { color: blue; }"));
     pcCadastro->addTab(buildDadosTab(), QStringLiteral("Dados do Declarante"));
     pcCadastro->addTab(buildTiposTab(), QStringLiteral("Tipo de Escrituração"));
-    pcCadastro->addTab(buildGridTab("tsQuadSoc", *m_quadSoc, m_quadSocModel,
-                                    {{"qscCNPJCPF", "CPF / CNPJ"},
-                                     {"qscNome", "Nome / Razão Social"},
-                                     {"qscPartic", "Participação (%)"},
-                                     {"qscNumReg", "Número"},
-                                     {"qscOrgao", "Órgão (Sigla)"},
-                                     {"qscForm", "Formação"}},
-                                    {}),
+    pcCadastro->addTab(buildGridTab("tsQuadSoc", *m_quadSoc, {}),
                        QStringLiteral("Quadro Societário"));
     pcCadastro->addTab(buildContasTab(), QStringLiteral("Contas de Receitas"));
-    pcCadastro->addTab(buildGridTab("tsDocFisc", *m_docFisc, m_docFiscModel,
-                                    {{"dcfEspDoc", "Espécie"},
-                                     {"dcfSerie", "Série"},
-                                     {"dcfAut", "Nº Autorização / Ano"},
-                                     {"dcfInicial", "Nº Inicial"},
-                                     {"dcfFinal", "Nº Final"}},
-                                    {}),
+    pcCadastro->addTab(buildGridTab("tsDocFisc", *m_docFisc, {}),
                        QStringLiteral("Documentos Fiscais"));
     pcCadastro->addTab(buildRespTab(), QStringLiteral("Responsável"));
-    pcCadastro->addTab(buildGridTab("tsTomPrest", *m_tomPrest, m_tomPrestModel,
-                                    {{"tpsTipo", "Tipo"},
-                                     {"tpsNome", "Nome Empresarial / Nome"},
-                                     {"tpsInscMun", "Inscrição Municipal"},
-                                     {"tpsCNPJCPF", "CNPJ / CPF"}},
-                                    {}),
+    pcCadastro->addTab(buildGridTab("tsTomPrest", *m_tomPrest, {}),
                        QStringLiteral("Cadastro Prest./Tom. Serviço"));
     {
-        // Pick lists of the grids: document kinds (not the electronic invoice
-        // nor "other"), takers and providers, and the usual service rates.
+        // Authorised documents are of the printed kinds: not the electronic
+        // invoice nor "other".
         QStringList codes, texts, kindCodes, kindTexts;
         m_session.lists().GetList(QStringLiteral("DOCFISCAUT"), &codes, &texts);
         for (int i = 0; i < codes.size(); ++i)
@@ -145,39 +128,6 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
              }});
         findChild<QTableView*>(QStringLiteral("dbgDocFisc"))
             ->setItemDelegateForColumn(0, new ListDelegate(kindCodes, kindTexts, false, this));
-        findChild<QTableView*>(QStringLiteral("dbgTomPrest"))
-            ->setItemDelegateForColumn(
-                0, new ListDelegate({QStringLiteral("T"), QStringLiteral("P")},
-                                    {QStringLiteral("Tomador"), QStringLiteral("Prestador")}, false,
-                                    this));
-        m_session.lists().GetList(QStringLiteral("ALIQISS"), &codes, &texts);
-        auto* rates = new ListDelegate(codes, texts, true, this);
-        rates->setCharFilter(CharFilter::amount());
-        m_contasGrid->setItemDelegateForColumn(2, rates);
-        // Keyboard filters of the grid columns; texts stop at their column's length.
-        auto filter = [this](const char* grid, Dataset& ds, int column, const char* field,
-                             const QRegularExpression& allowed, int length = -1) {
-            findChild<QTableView*>(QLatin1String(grid))
-                ->setItemDelegateForColumn(
-                    column,
-                    new FilterDelegate(
-                        allowed, length >= 0 ? length : ds.maxLength(QLatin1String(field)), this));
-        };
-        filter("dbgQuadSoc", *m_quadSoc, 0, "qscCNPJCPF", CharFilter::digits());
-        filter("dbgQuadSoc", *m_quadSoc, 1, "qscNome", CharFilter::freeText());
-        filter("dbgQuadSoc", *m_quadSoc, 2, "qscPartic", CharFilter::amount());
-        filter("dbgQuadSoc", *m_quadSoc, 3, "qscNumReg", CharFilter::anything());
-        filter("dbgQuadSoc", *m_quadSoc, 4, "qscOrgao", CharFilter::freeText());
-        filter("dbgQuadSoc", *m_quadSoc, 5, "qscForm", CharFilter::freeText());
-        filter("dbgContas", *m_ctaServ, 0, "ctaCod", CharFilter::anything());
-        filter("dbgContas", *m_ctaServ, 1, "ctaDesc", CharFilter::freeText());
-        filter("dbgDocFisc", *m_docFisc, 1, "dcfSerie", CharFilter::freeText());
-        filter("dbgDocFisc", *m_docFisc, 2, "dcfAut", CharFilter::digits(QStringLiteral("/")));
-        filter("dbgDocFisc", *m_docFisc, 3, "dcfInicial", CharFilter::digits());
-        filter("dbgDocFisc", *m_docFisc, 4, "dcfFinal", CharFilter::digits());
-        filter("dbgTomPrest", *m_tomPrest, 1, "tpsNome", CharFilter::freeText());
-        filter("dbgTomPrest", *m_tomPrest, 2, "tpsInscMun", CharFilter::digits(), 8);
-        filter("dbgTomPrest", *m_tomPrest, 3, "tpsCNPJCPF", CharFilter::digits());
     }
     layout->addWidget(pcCadastro, 1);
 
@@ -222,6 +172,7 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
         bbGravar->hide();
         for (auto* b : findChildren<QPushButton*>(QStringLiteral("bbExcluir"))) b->hide();
         for (auto* v : findChildren<QTableView*>()) v->setEnabled(false);
+        for (auto* b : findChildren<QPushButton*>(QStringLiteral("bbIncluir"))) b->hide();
     }
     // A click into an edit selects its whole text, ready to be typed over.
     for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
@@ -255,18 +206,12 @@ void TfmCadCont::openDatasets(int inscMun) {
     make(m_docFisc, "DocFisc");
     make(m_contResp, "ContResp");
     make(m_tomPrest, "CadTomPrest");
-    m_contribRules = std::make_unique<CadContribRules>(m_ui);
-    m_contribRules->attach(*m_contrib, inscMun);
-    m_quadSocRules = std::make_unique<QuadSocRules>(m_ui, inscMun);
-    m_quadSocRules->attach(*m_quadSoc);
-    m_ctaServRules = std::make_unique<CtaServRules>(m_ui, inscMun);
-    m_ctaServRules->attach(*m_ctaServ);
-    m_docFiscRules = std::make_unique<DocFiscRules>(m_ui, inscMun);
-    m_docFiscRules->attach(*m_docFisc);
-    m_contRespRules = std::make_unique<ContRespRules>(m_ui, inscMun);
-    m_contRespRules->attach(*m_contResp);
-    m_tomPrestRules = std::make_unique<CadTomPrestRules>(m_ui, inscMun);
-    m_tomPrestRules->attach(*m_tomPrest);
+    // The same rules as the command line's, from the one registry.
+    std::vector<std::unique_ptr<DatasetRules>> rules;
+    for (Dataset* ds : {m_contrib.get(), m_quadSoc.get(), m_ctaServ.get(), m_docFisc.get(),
+                        m_contResp.get(), m_tomPrest.get()})
+        rules.push_back(AttachTableRules(QLatin1String(ds->table().name), *ds, m_ui, inscMun));
+    m_rules = std::move(rules);
     try {
         for (Dataset* ds : {m_contrib.get(), m_quadSoc.get(), m_ctaServ.get(), m_docFisc.get(),
                             m_contResp.get(), m_tomPrest.get()})
@@ -406,44 +351,17 @@ QWidget* TfmCadCont::buildTiposTab() {
     return page;
 }
 
-QWidget* TfmCadCont::buildGridTab(const char* name, Dataset& ds, DatasetModel*& model,
-                                  const std::vector<std::pair<QString, QString>>& columns,
-                                  const QString& title) {
+QWidget* TfmCadCont::buildGridTab(const char* name, Dataset& ds, const QString& title) {
     auto* page = new QWidget;
     page->setObjectName(QLatin1String(name));
     auto* layout = new QVBoxLayout(page);
     if (!title.isEmpty()) layout->addWidget(new QLabel(title, page));
-    std::vector<DatasetModel::Column> cols;
-    for (const auto& [field, caption] : columns) cols.push_back({field, caption});
-    model = new DatasetModel(ds, cols, m_ui, page);
-    auto* view = new QTableView(page);
-    view->setObjectName(QStringLiteral("dbg") + QLatin1String(name).mid(2));
-    view->setModel(model);
-    // Every caption shows whole; columns grow with what they hold.
-    view->resizeColumnsToContents();
-    connect(model, &QAbstractItemModel::modelReset, view, &QTableView::resizeColumnsToContents);
-    view->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(view);
-    // Insert adds a row, as in any grid of the program.
-    auto* insert = new QShortcut(QKeySequence(Qt::Key_Insert), view);
-    connect(insert, &QShortcut::activated, this, [this, &ds, view, m = model] {
-        // Typing goes straight into the new row's first cell.
-        if (attempt([&] { ds.append(); })) m->moveOnto(view, ds.current());
-    });
-    auto* remove = new QPushButton(QStringLiteral("&Excluir"), page);
-    remove->setObjectName(QStringLiteral("bbExcluir"));
-    connect(remove, &QPushButton::clicked, this, [this, &ds, view] {
-        if (m_session.mode() == OperatingMode::Xalm) {
-            m_ui.error(QStringLiteral("Função não permitida no modo XALM"));
-            return;
-        }
-        if (ds.rowCount() == 0) return;
-        if (view->currentIndex().isValid())
-            attempt([&] { ds.setCurrent(view->currentIndex().row()); });
-        if (!m_ui.confirm(QStringLiteral("Confirma a exclusão do registro selecionado ?"))) return;
-        attempt([&] { ds.remove(); });
-    });
-    layout->addWidget(remove, 0, Qt::AlignLeft);
+    // The same grid as the entry frames, from the grid's definition.
+    const EntryFrameDef* def = RegisterGrid(QStringLiteral("dbg") + QLatin1String(name).mid(2));
+    auto* grid = new EntryGrid(*def, ds, m_ui, m_session.lists(), 0, page);
+    if (m_session.mode() == OperatingMode::Xalm) grid->setEditable(false);
+    m_grids.push_back(grid);
+    layout->addWidget(grid);
     return page;
 }
 
@@ -601,17 +519,12 @@ void TfmCadCont::gravar() {
                 "relacionados."));
             return;
         }
-        const double total =
-            db.scalar(QStringLiteral(
-                          "select coalesce(sum(qscPartic), 0) from QuadSoc where ctrInscMun = %1")
-                          .arg(m_inscMun))
-                .toDouble();
-        if (total > 100) {
+        // The same check the partner rules run on each row, over the saved rows.
+        try {
+            CheckSavedPartnerShares(db, m_inscMun);
+        } catch (const Rejection& r) {
             holdPartners();
-            m_ui.error(QStringLiteral("Soma das participações societárias maior do que %1. "
-                                      "Percentuais informados somam %2%3.")
-                           .arg(QStringLiteral("100%"), FormatFloat(QStringLiteral("0.00"), total),
-                                QStringLiteral("%")));
+            m_ui.error(r.message());
             return;
         }
     }
@@ -718,8 +631,7 @@ bool TfmCadCont::mayLeaveTab(int from) {
 
 QWidget* TfmCadCont::buildContasTab() {
     QWidget* page = buildGridTab(
-        "tsContas", *m_ctaServ, m_ctaServModel,
-        {{"ctaCod", "Código da Conta"}, {"ctaDesc", "Descrição"}, {"ctaAliq", "Alíquota"}},
+        "tsContas", *m_ctaServ,
         QStringLiteral("Contas de Receita de Serviços Sujeitas à Incidência de VARDO"));
     m_contasGrid = page->findChild<QTableView*>();
     auto* layout = static_cast<QVBoxLayout*>(page->layout());

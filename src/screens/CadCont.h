@@ -19,14 +19,9 @@ class QValidator;
 
 namespace vardo {
 
-class CadContribRules;
-class CadTomPrestRules;
-class ContRespRules;
-class CtaServRules;
 class DatasetModel;
-class DocFiscRules;
+class EntryGrid;
 class Interaction;
-class QuadSocRules;
 class Session;
 
 // The register of one declarant: its own row, the bookkeeping types, partners,
@@ -58,9 +53,7 @@ protected:
 private:
     QWidget* buildDadosTab();
     QWidget* buildTiposTab();
-    QWidget* buildGridTab(const char* name, Dataset& ds, DatasetModel*& model,
-                          const std::vector<std::pair<QString, QString>>& columns,
-                          const QString& title);
+    QWidget* buildGridTab(const char* name, Dataset& ds, const QString& title);
     QWidget* buildRespTab();
     QLineEdit* bind(Dataset& ds, const char* field, const char* objectName, bool startsRow = false);
     QComboBox* bindUF();
@@ -83,16 +76,8 @@ private:
     int m_result = 0;
 
     std::unique_ptr<Dataset> m_contrib, m_quadSoc, m_ctaServ, m_docFisc, m_contResp, m_tomPrest;
-    std::unique_ptr<CadContribRules> m_contribRules;
-    std::unique_ptr<QuadSocRules> m_quadSocRules;
-    std::unique_ptr<CtaServRules> m_ctaServRules;
-    std::unique_ptr<DocFiscRules> m_docFiscRules;
-    std::unique_ptr<ContRespRules> m_contRespRules;
-    std::unique_ptr<CadTomPrestRules> m_tomPrestRules;
-    DatasetModel* m_quadSocModel = nullptr;
-    DatasetModel* m_ctaServModel = nullptr;
-    DatasetModel* m_docFiscModel = nullptr;
-    DatasetModel* m_tomPrestModel = nullptr;
+    std::vector<std::unique_ptr<DatasetRules>> m_rules;
+    std::vector<EntryGrid*> m_grids;
 
     QTabWidget* pcCadastro = nullptr;
     QLabel* laCabecalho = nullptr;

@@ -4,6 +4,9 @@
 
 #include "Interaction.h"
 #include "Rejection.h"
+#include "rules/FormatFloat.h"
+
+#include <algorithm>
 
 #include <utility>
 
@@ -20,15 +23,22 @@ DatasetModel::DatasetModel(Dataset& dataset, std::vector<Column> columns, Intera
     connect(&m_ds, &Dataset::rowChanged, this, [this](int row) {
         if (row >= 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
-    // Rows come and go one at a time; a reset keeps the view simple and exact.
+    connect(&m_ds, &Dataset::rowAboutToBeInserted, this, [this](int row) {
+        m_changingRows = true;
+        beginInsertRows({}, row, row);
+    });
     connect(&m_ds, &Dataset::rowInserted, this, [this](int) {
         m_typed = false;
-        beginResetModel();
-        endResetModel();
+        endInsertRows();
+        m_changingRows = false;
+    });
+    connect(&m_ds, &Dataset::rowAboutToBeRemoved, this, [this](int row) {
+        m_changingRows = true;
+        beginRemoveRows({}, row, row);
     });
     connect(&m_ds, &Dataset::rowRemoved, this, [this](int) {
-        beginResetModel();
-        endResetModel();
+        endRemoveRows();
+        m_changingRows = false;
     });
 }
 
@@ -46,9 +56,18 @@ int DatasetModel::fieldOf(int column) const {
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
+    const Column& c = m_columns[size_t(index.column())];
+    if (c.compute) {
+        if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+        const QVariant v = c.compute(index.row());
+        if (v.isNull() || c.computeFormat.isEmpty()) return v.toString();
+        return FormatFloat(c.computeFormat, v.toDouble());
+    }
     if (role == Qt::EditRole) return m_ds.editTextAt(index.row(), fieldOf(index.column()));
     if (role != Qt::DisplayRole) return {};
-    return m_ds.textAt(index.row(), fieldOf(index.column()));
+    const QString text = m_ds.textAt(index.row(), fieldOf(index.column()));
+    const int code = c.codes.isEmpty() ? -1 : int(c.codes.indexOf(text.trimmed()));
+    return code >= 0 && code < c.texts.size() ? c.texts[code] : text;
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -58,10 +77,28 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
     return {};
 }
 
+bool DatasetModel::editable(int column) const {
+    if (m_readOnly || column < 0 || column >= int(m_columns.size())) return false;
+    const Column& c = m_columns[size_t(column)];
+    return !c.readOnly && !c.compute && fieldOf(column) >= 0;
+}
+
 Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && !m_columns[size_t(index.column())].readOnly) f |= Qt::ItemIsEditable;
+    if (index.isValid() && editable(index.column())) f |= Qt::ItemIsEditable;
     return f;
+}
+
+int DatasetModel::firstEditableColumn() const {
+    for (int c = 0; c < columnCount(); ++c)
+        if (editable(c)) return c;
+    return -1;
+}
+
+void DatasetModel::setReadOnly(bool readOnly) {
+    if (m_readOnly == readOnly) return;
+    m_readOnly = readOnly;
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 bool TellRefusal(Interaction& ui, const std::function<void()>& operation,
@@ -85,7 +122,7 @@ bool DatasetModel::attempt(const std::function<void()>& operation) {
 }
 
 bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || role != Qt::EditRole) return false;
+    if (!index.isValid() || role != Qt::EditRole || !editable(index.column())) return false;
     const QString field = m_columns[size_t(index.column())].field;
     const bool ok = attempt([&] {
         m_ds.setCurrent(index.row());
@@ -97,21 +134,24 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     return ok;
 }
 
-void DatasetModel::moveOnto(QAbstractItemView* view, int row) {
+void DatasetModel::moveOnto(QAbstractItemView* view, int row, int column) {
     m_arriving = true;
-    view->setCurrentIndex(index(row, 0));
+    view->setCurrentIndex(index(row, std::max(column, 0)));
     m_arriving = false;
 }
 
 bool DatasetModel::submit() {
-    if (m_arriving) return true;
+    if (m_arriving || m_changingRows) return true;
     if (std::exchange(m_entryRefused, false)) return false;
     if (!m_ds.isEditing()) return true;
     if (m_ds.state() == Dataset::State::Insert && !m_typed) {
         m_ds.cancel();
         return true;
     }
-    return attempt([&] { m_ds.post(); });
+    const int row = m_ds.current();
+    if (attempt([&] { m_ds.post(); })) return true;
+    emit postRefused(row);
+    return false;
 }
 
 void DatasetModel::revert() {

@@ -23,9 +23,15 @@ class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     struct Column {
-        QString field;
+        QString field;  // empty for a computed column
         QString caption;
         bool readOnly = false;
+        // A value shown but not stored, from the row (read-only).
+        std::function<QVariant(int row)> compute = {};
+        QString computeFormat = {};  // FormatFloat pattern of a computed amount
+        // A pick list: a cell holding one of the codes shows its text.
+        QStringList codes = {};
+        QStringList texts = {};
     };
 
     DatasetModel(Dataset& dataset, std::vector<Column> columns, Interaction& ui,
@@ -42,15 +48,26 @@ public:
     void revert() override;
 
     Dataset& dataset() { return m_ds; }
-    // Makes a row the view's current one (a new row, just appended) without
-    // submitting it on the way.
-    void moveOnto(QAbstractItemView* view, int row);
+    // Makes a cell the view's current one (a new row, just appended, or a
+    // refused one) without submitting the row being left on the way.
+    void moveOnto(QAbstractItemView* view, int row, int column = 0);
+    // The first column that may be typed into; -1 when none may.
+    int firstEditableColumn() const;
+    // Nothing may be typed (a frame without rules, a sent declaration).
+    void setReadOnly(bool readOnly);
+    bool readOnly() const { return m_readOnly; }
 
     // Runs a dataset operation, telling a refusal to the user; false when refused.
     bool attempt(const std::function<void()>& operation);
 
+signals:
+    // A row was refused when the grid left it; it stays in edit with what
+    // the user typed.
+    void postRefused(int row);
+
 private:
     int fieldOf(int column) const;
+    bool editable(int column) const;
 
     Dataset& m_ds;
     std::vector<Column> m_columns;
@@ -62,6 +79,9 @@ private:
     // A new row nothing was typed into is dropped when left, not refused.
     bool m_typed = false;
     bool m_arriving = false;
+    // Rows are coming or going: the view's moves meanwhile are not the user's.
+    bool m_changingRows = false;
+    bool m_readOnly = false;
 };
 
 }  // namespace vardo

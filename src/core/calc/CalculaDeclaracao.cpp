@@ -2,6 +2,7 @@
 
 #include "Interaction.h"
 #include "calc/CalculaEscrituracao.h"
+#include "calc/Compensacao.h"
 #include "db/Database.h"
 #include "rules/ListaDeErros.h"
 #include "rules/Validacoes.h"
@@ -85,25 +86,10 @@ Declaracao CalculaDeclaracao(Database& db, Interaction& ui, const DeclarationKey
     }
 
     if (key.seq == 0 || key.seq > 20) {
-        const double limit = d.SubTotARec * 80 / 100;
-        if (limit >= d.ImpAComp) {
-            d.ImpComp = d.ImpAComp;
-            d.ImpCompExced = 0;
-            const double room = limit - d.ImpComp;
-            if (room >= d.SaldoAtual) {
-                d.ImpComp += d.SaldoAtual;
-                d.ImpCompExced = -d.SaldoAtual;
-                d.SaldoFinal = 0;
-            } else {
-                d.ImpCompExced = ArredValor(-room);
-                d.ImpComp = ArredValor(limit);
-                d.SaldoFinal = d.SaldoAtual + d.ImpCompExced;
-            }
-        } else {
-            d.ImpComp = ArredValor(d.SubTotARec / 100 * 80);
-            d.ImpCompExced = d.ImpAComp - d.ImpComp;
-            d.SaldoFinal = d.SaldoAtual + d.ImpCompExced;
-        }
+        const Compensacao c = Compensa(d.SubTotARec * 80 / 100, d.ImpAComp, d.SaldoAtual, true);
+        d.ImpComp = c.ImpComp;
+        d.ImpCompExced = c.ImpCompExced;
+        d.SaldoFinal = c.Saldo;
         d.SubTotARec -= d.ImpComp;
     } else {
         // Complementary declarations compensate nothing; the balance passes

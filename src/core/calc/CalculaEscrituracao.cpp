@@ -1,5 +1,7 @@
 #include "CalculaEscrituracao.h"
 
+#include "calc/Compensacao.h"
+
 #include "db/Database.h"
 #include "db/ListCache.h"
 #include "rules/ListaDeErros.h"
@@ -392,26 +394,13 @@ void Nfse(Reader& r, Database& db, const BookkeepingKey& k, Escrituracao& e) {
     CSum(r, e);
 }
 
-// The compensation of a construction work: at most 80 % of its own tax, the
-// requested amount first, then the work's balance.
+// The compensation of a construction work: the requested amount first, then
+// the work's balance; a request beyond the cap is carried by the caller.
 void ApplyCompensation(Escrituracao& e, double cap) {
-    if (e.ImpAComp > cap) {
-        e.ImpComp = ArredValor(cap);
-        e.ImpCompExced = e.ImpAComp - e.ImpComp;
-        return;
-    }
-    e.ImpComp = e.ImpAComp;
-    e.ImpCompExced = 0;
-    const double room = cap - e.ImpComp;
-    if (room >= e.SaldoTranf) {
-        e.ImpComp += e.SaldoTranf;
-        e.ImpCompExced = -e.SaldoTranf;
-        e.SaldoTranf = 0;
-    } else {
-        e.ImpCompExced = ArredValor(-room);
-        e.ImpComp = ArredValor(cap);
-        e.SaldoTranf += e.ImpCompExced;
-    }
+    const Compensacao c = Compensa(cap, e.ImpAComp, e.SaldoTranf, false);
+    e.ImpComp = c.ImpComp;
+    e.ImpCompExced = c.ImpCompExced;
+    e.SaldoTranf = c.Saldo;
 }
 
 struct Work {
@@ -570,13 +559,8 @@ void Development(Reader& r, Database& db, const BookkeepingKey& k, Escrituracao&
     TSums(r, e);
     CSum(r, e);
     e.SubTotARec = std::max(0.0, e.ImpRespProp - e.ImpST + ajuste);
-    const double cap = e.SubTotARec * 80 / 100;
-    if (cap >= e.ImpAComp) {
-        ApplyCompensation(e, cap);
-    } else {
-        e.ImpComp = ArredValor(e.SubTotARec / 100 * 80);
-        e.ImpCompExced = e.ImpAComp - e.ImpComp;
-    }
+    // The balance of a development work does not grow by a request beyond the cap.
+    ApplyCompensation(e, e.SubTotARec * 80 / 100);
     e.SubTotARec = e.ImpRespProp - e.ImpComp + ajuste;
     e.TotRec = e.SubTotARec + e.ImpRetSubst + e.ImpRetRespSol + e.ImpRetCPOM;
     e.ImpST = 0;

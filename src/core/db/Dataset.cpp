@@ -309,6 +309,7 @@ void Dataset::append() {
         const int c = requireColumn(col);
         row[c] = coerce(c, val);
     }
+    emit rowAboutToBeInserted(rowCount());
     m_rows.push_back(std::move(row));
     m_current = rowCount() - 1;
     m_original.clear();
@@ -404,6 +405,7 @@ void Dataset::post() {
 void Dataset::cancel() {
     if (m_state == State::Insert) {
         const int row = m_current;
+        emit rowAboutToBeRemoved(row);
         m_rows.erase(m_rows.begin() + row);
         m_current = m_rows.empty() ? -1 : std::min(row, rowCount() - 1);
         setState(State::Browse);
@@ -439,6 +441,7 @@ void Dataset::remove() {
     if (m_rules) m_rules->afterDelete(*this);
     tx.commit();
     const int row = m_current;
+    emit rowAboutToBeRemoved(row);
     m_rows.erase(m_rows.begin() + row);
     m_current = m_rows.empty() ? -1 : std::min(row, rowCount() - 1);
     emit rowRemoved(row);

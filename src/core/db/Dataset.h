@@ -128,7 +128,11 @@ public:
 signals:
     void reset();
     void rowChanged(int row);
+    // A row is about to be added or taken away (a view makes room first),
+    // and then was.
+    void rowAboutToBeInserted(int row);
     void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void stateChanged();
 

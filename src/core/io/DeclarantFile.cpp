@@ -4,11 +4,9 @@
 #include "Rejection.h"
 #include "db/Dataset.h"
 #include "db/Schema.h"
+#include "entry/RulesRegistry.h"
 #include "rules/CadContribRules.h"
-#include "rules/CtaServRules.h"
-#include "rules/DocFiscRules.h"
 #include "rules/ListaDeErros.h"
-#include "rules/QuadSocRules.h"
 
 #include <QFile>
 #include <QHash>
@@ -265,23 +263,7 @@ struct DetailTable {
 DetailTable OpenDetail(Database& db, Interaction& ui, const QString& table, int insc) {
     DetailTable d;
     d.ds = std::make_unique<Dataset>(db, table);
-    if (table == QLatin1String("ContResp")) {
-        auto r = std::make_unique<ContRespRules>(ui, insc);
-        r->attach(*d.ds);
-        d.rules = std::move(r);
-    } else if (table == QLatin1String("QuadSoc")) {
-        auto r = std::make_unique<QuadSocRules>(ui, insc);
-        r->attach(*d.ds);
-        d.rules = std::move(r);
-    } else if (table == QLatin1String("DocFisc")) {
-        auto r = std::make_unique<DocFiscRules>(ui, insc);
-        r->attach(*d.ds);
-        d.rules = std::move(r);
-    } else {
-        auto r = std::make_unique<CtaServRules>(ui, insc);
-        r->attach(*d.ds);
-        d.rules = std::move(r);
-    }
+    d.rules = AttachTableRules(table, *d.ds, ui, insc);
     d.ds->open();
     return d;
 }
@@ -315,8 +297,7 @@ int AddDeclarantFromFile(Database& db, Interaction& ui, const QString& path) {
         // The declarant's own refusals name its fields; its lines may be
         // anywhere in the file.
         Dataset ds(db, QStringLiteral("CadContrib"));
-        CadContribRules rules(ui);
-        rules.attach(ds, 0);
+        const auto rules = AttachTableRules(QStringLiteral("CadContrib"), ds, ui, 0);
         ds.open();
         ds.append();
         fill(ds, file.declarant());

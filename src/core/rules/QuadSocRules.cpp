@@ -103,14 +103,7 @@ void QuadSocRules::beforePost(Dataset& ds) {
                       .arg(m_inscMun),
                   {own})
             .toDouble();
-    const double total = others + partic.toDouble();
-    // Compared in cents: 0,01 + 65,40 + 34,59 makes 100 even when the binary
-    // sum lands a hair above it.
-    if (std::llround(total * 100.0) > 10000)
-        Rejeitar(QStringLiteral("Soma das participações societárias maior do que %1. Percentuais "
-                                "informados somam %2%3.")
-                     .arg(QStringLiteral("100%"), FormatFloat(QStringLiteral("0.00"), total),
-                          QStringLiteral("%")));
+    CheckPartnerShares(others + partic.toDouble());
     if (partic.toDouble() <= 0)
         Rejeitar(QStringLiteral("O percentual de participação deve ser maior do que zero."));
 }
@@ -155,6 +148,22 @@ void QuadSocRules::beforeDelete(Dataset& ds) {
                 {cnpj});
     }
     ReopenDeclarant(db, m_ui, m_inscMun);
+}
+
+void CheckPartnerShares(double total) {
+    if (std::llround(total * 100.0) > 10000)
+        Rejeitar(QStringLiteral("Soma das participações societárias maior do que %1. Percentuais "
+                                "informados somam %2%3.")
+                     .arg(QStringLiteral("100%"), FormatFloat(QStringLiteral("0.00"), total),
+                          QStringLiteral("%")));
+}
+
+void CheckSavedPartnerShares(Database& db, int inscMun) {
+    CheckPartnerShares(
+        db.scalar(QStringLiteral(
+                      "select coalesce(sum(qscPartic), 0) from QuadSoc where ctrInscMun = %1")
+                      .arg(inscMun))
+            .toDouble());
 }
 
 QString QuadSocRules::onPostError(Dataset&, const DbError& e) {

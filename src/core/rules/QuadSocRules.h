@@ -30,4 +30,13 @@ private:
     QString m_editedCnpj;  // the partner's CNPJ/CPF when the edit began
 };
 
+// The partners' shares of a declarant may add up to 100 % at most. The sum is
+// compared in cents, so 0,01 + 65,40 + 34,59 makes 100 even when the binary
+// sum lands a hair above it. Refuses (Rejeitar) with the program's message.
+void CheckPartnerShares(double total);
+
+// The same check over the declarant's saved partners (the register form,
+// when its partners tab is saved).
+void CheckSavedPartnerShares(Database& db, int inscMun);
+
 }  // namespace vardo

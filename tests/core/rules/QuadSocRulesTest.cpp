@@ -132,9 +132,18 @@ TEST_F(Partners, SharesAreAddedInCents) {
     ASSERT_EQ(refusal(), "");
     fill("98765432100", "Caio", "34,59");
     EXPECT_EQ(refusal(), "");
+    // The register form checks the saved rows when its partners tab is saved:
+    // it agrees with the rules that let each row in.
+    EXPECT_EQ(vardo::test::RefusalMessage([&] { CheckSavedPartnerShares(db(), kInsc); }), "");
     fill("11144477735", "Davi", "0,01");
-    EXPECT_EQ(refusal(), QStringLiteral("Soma das participações societárias maior do que 100%. "
-                                        "Percentuais informados somam 100,01%."));
+    const QString over = QStringLiteral(
+        "Soma das participações societárias maior do que 100%. Percentuais informados somam "
+        "100,01%.");
+    EXPECT_EQ(refusal(), over);
+    // A share stored past the rules (an older version) is refused by the form alike.
+    ds->cancel();
+    db().exec(QStringLiteral("update QuadSoc set qscPartic = 0.02 where qscPartic = 0.01"));
+    EXPECT_EQ(vardo::test::RefusalMessage([&] { CheckSavedPartnerShares(db(), kInsc); }), over);
 }
 
 TEST_F(Partners, APartnerIsListedInTheFirstOpenSocietyBookkeepings) {

@@ -1,0 +1,725 @@
+#include "entry/EntryFrame.h"
+
+#include "db/Dataset.h"
+#include "db/ListCache.h"
+#include "model/Bookkeeping.h"
+#include "rules/CadContribRules.h"
+
+#include <algorithm>
+
+namespace vardo {
+
+namespace {
+
+using K = EditorKind;
+
+const char* const kDoc = "Documento Fiscal";
+const char* const kPrestador = "Identificação do Prestador";
+const char* const kRetido = "Imposto Retido";
+
+const std::vector<const char*> kWarningPrest = {
+    "ATENÇÃO: Serviços prestados por NFSE", "não devem",
+    "ser lançados nesta escrituração. Usar escrituração \"NFSE - Nota Fiscal de Serviços "
+    "Eletrônica\" "};
+const std::vector<const char*> kWarningTom = {
+    "ATENÇÃO: Serviços tomados por NFSE", "não devem",
+    "ser lançados nesta escrituração. Usar escrituração \"NFSE - Nota Fiscal de Serviços "
+    "Eletrônica\" "};
+
+double Num(const Dataset& ds, int row, const char* field) {
+    return ds.valueAt(row, ds.column(QLatin1String(field))).toDouble();
+}
+
+// Tourism: what is left of a service after the airfare and the per diem.
+QVariant BaseTurismo(const Dataset& ds, int row) {
+    return Num(ds, row, "svpValServ") - Num(ds, row, "svpDiarias") - Num(ds, row, "svpPassAer");
+}
+
+// Deductible services: the retention at the row's ST rate, empty without one.
+QVariant ValorRetidoDedutivel(const Dataset& ds, int row) {
+    const QVariant rate = ds.valueAt(row, ds.column(QStringLiteral("svtAliqST")));
+    if (rate.isNull()) return {};
+    return rate.toDouble() * Num(ds, row, "svtValTot") / 100;
+}
+
+// The document columns every services-provided grid begins with.
+std::vector<EntryColumn> DocumentoPrestado(const char* canc) {
+    return {
+        {.field = "svpDtDoc", .caption = "Data", .editor = K::Date, .width = 10, .group = kDoc},
+        {.field = "svpEspDoc",
+         .caption = "Espécie",
+         .editor = K::PickList,
+         .width = 22,
+         .group = kDoc,
+         .list = "DOCFISCAUT"},
+        {.field = "svpSerDoc", .caption = "Série", .width = 5, .group = kDoc},
+        {.field = "svpNumDoc", .caption = "Número", .editor = K::Digits, .width = 8, .group = kDoc},
+        {.field = "svpDocCanc",
+         .caption = canc,
+         .editor = K::PickList,
+         .width = 4,
+         .group = kDoc,
+         .list = "SIMNAO"}};
+}
+
+// The provider and document columns every services-taken grid begins with.
+std::vector<EntryColumn> DocumentoTomado(const char* insc, const char* cnpj, const char* especies) {
+    return {{.field = "svtPrestInscMun",
+             .caption = insc,
+             .editor = K::Digits,
+             .width = 10,
+             .group = kPrestador,
+             .picker = 1,
+             .pickerCnpj = "svtPrestCNPJCPF"},
+            {.field = "svtPrestCNPJCPF",
+             .caption = cnpj,
+             .editor = K::Digits,
+             .width = 18,
+             .group = kPrestador},
+            {.field = "svtDtDoc", .caption = "Data", .editor = K::Date, .width = 10, .group = kDoc},
+            {.field = "svtEspDoc",
+             .caption = "Espécie",
+             .editor = K::PickList,
+             .width = 22,
+             .group = kDoc,
+             .list = especies},
+            {.field = "svtSerDoc", .caption = "Série", .width = 5, .group = kDoc},
+            {.field = "svtNumDoc",
+             .caption = "Número",
+             .editor = K::Digits,
+             .width = 8,
+             .group = kDoc}};
+}
+
+template <typename... More>
+std::vector<EntryColumn> Join(std::vector<EntryColumn> first, More&&... more) {
+    (first.insert(first.end(), more.begin(), more.end()), ...);
+    return first;
+}
+
+std::vector<EntryFrameDef> MakeFrames() {
+    std::vector<EntryFrameDef> f;
+    const char* imposto = "Imposto";
+
+    // Ordinary services provided.
+    f.push_back(
+        {.code = 1,
+         .name = "TfrDclMensServPrest",
+         .table = "ServPrest",
+         .kindField = "svpTipoReg",
+         .kindValue = "P",
+         .columns = Join(DocumentoPrestado("Can."),
+                         std::vector<EntryColumn>{{.field = "svpValServ",
+                                                   .caption = "Valor Serviço",
+                                                   .editor = K::Money,
+                                                   .width = 14,
+                                                   .total = true},
+                                                  {.field = "svpImpAliq",
+                                                   .caption = "Alíq.",
+                                                   .editor = K::Money,
+                                                   .width = 6,
+                                                   .group = imposto},
+                                                  {.field = "svpImpValor",
+                                                   .caption = "Valor",
+                                                   .editor = K::Money,
+                                                   .width = 12,
+                                                   .group = imposto,
+                                                   .readOnly = true,
+                                                   .total = true},
+                                                  {.field = "svpSTValor",
+                                                   .caption = "Valor",
+                                                   .editor = K::Money,
+                                                   .width = 12,
+                                                   .group = "Imp. Retido por Subst. Tributária",
+                                                   .total = true},
+                                                  {.field = "svpSTInscMun",
+                                                   .caption = "Insc.Mun.",
+                                                   .editor = K::Digits,
+                                                   .width = 10,
+                                                   .group = "Imp. Retido por Subst. Tributária",
+                                                   .picker = 0,
+                                                   .pickerCnpj = "svpCNPJCPFTom"},
+                                                  {.field = "svpCNPJCPFTom",
+                                                   .caption = "CNPJ",
+                                                   .editor = K::Digits,
+                                                   .width = 18,
+                                                   .group = "Imp. Retido por Subst. Tributária",
+                                                   .readOnly = true}}),
+         .skipField = "svpDocCanc",
+         .skipValue = "S",
+         .warning = kWarningPrest});
+
+    // Services taken, on the tabs "Serviços Tomados" and "Outros Serviços Tomados".
+    f.push_back({.code = 2,
+                 .name = "TfrDclMensSrvTomNaoDed",
+                 .table = "ServTom",
+                 .kindField = "svtTipoReg",
+                 .kindValue = "N",
+                 .columns = Join(DocumentoTomado("Inscr. Mun.", "CNPJ/CPF", "DOCFISCAUT"),
+                                 std::vector<EntryColumn>{{.field = "svtValTot",
+                                                           .caption = "Valor Serviço",
+                                                           .editor = K::Money,
+                                                           .width = 14,
+                                                           .group = kDoc,
+                                                           .total = true},
+                                                          {.field = "svtAliqST",
+                                                           .caption = "AlíqST",
+                                                           .editor = K::RateList,
+                                                           .width = 6,
+                                                           .group = kRetido,
+                                                           .list = "ALIQST"},
+                                                          {.field = "svtRedBaseCalc",
+                                                           .caption = "RBC",
+                                                           .editor = K::PickList,
+                                                           .width = 5,
+                                                           .group = kRetido,
+                                                           .list = "REDBC"},
+                                                          {.field = "svtValST",
+                                                           .caption = "Subst. Trib.",
+                                                           .editor = K::Money,
+                                                           .width = 12,
+                                                           .group = kRetido,
+                                                           .readOnly = true,
+                                                           .total = true},
+                                                          {.field = "svtAliqCPOM",
+                                                           .caption = "Aliq CPOM",
+                                                           .editor = K::RateList,
+                                                           .width = 6,
+                                                           .group = kRetido,
+                                                           .list = "ALIQST",
+                                                           .readOnlyForTypes = {TipoEsc::MicEmp}},
+                                                          {.field = "svtValCPOM",
+                                                           .caption = "Valor CPOM",
+                                                           .editor = K::Money,
+                                                           .width = 12,
+                                                           .group = kRetido,
+                                                           .readOnly = true,
+                                                           .total = true},
+                                                          {.field = "svtAliqRS",
+                                                           .caption = "AlíqRS",
+                                                           .editor = K::RateList,
+                                                           .width = 6,
+                                                           .group = kRetido,
+                                                           .list = "ALIQISS"},
+                                                          {.field = "svtValRS",
+                                                           .caption = "Resp. Solid.",
+                                                           .editor = K::Money,
+                                                           .width = 12,
+                                                           .group = kRetido,
+                                                           .readOnly = true,
+                                                           .total = true}}),
+                 .warning = kWarningTom});
+
+    // Deductible services taken (publicity, health plans).
+    f.push_back({.code = 5,
+                 .name = "TfrDclMensPublDedLeg",
+                 .table = "ServTom",
+                 .kindField = "svtTipoReg",
+                 .kindValue = "P",
+                 .columns = Join(DocumentoTomado("Inscr. Municipal", "CNPJ", "DOCFISCAUT"),
+                                 std::vector<EntryColumn>{{.field = "svtValTot",
+                                                           .caption = "Valor do Serviço",
+                                                           .editor = K::Money,
+                                                           .width = 14,
+                                                           .group = kDoc,
+                                                           .total = true},
+                                                          {.field = "svtTipoServ",
+                                                           .caption = "Tipo de Serviço",
+                                                           .editor = K::PickList,
+                                                           .width = 16,
+                                                           .group = "Tipo de Serviço",
+                                                           .list = "TIPOSERV"},
+                                                          {.field = "svtAliqST",
+                                                           .caption = "Alíq.",
+                                                           .editor = K::RateList,
+                                                           .width = 6,
+                                                           .group = kRetido,
+                                                           .list = "ALIQST"},
+                                                          {.caption = "Valor",
+                                                           .editor = K::Money,
+                                                           .width = 12,
+                                                           .group = kRetido,
+                                                           .readOnly = true,
+                                                           .total = true,
+                                                           .compute = ValorRetidoDedutivel},
+                                                          {.field = "svtAliqCPOM",
+                                                           .caption = "AliqCPOM",
+                                                           .editor = K::RateList,
+                                                           .width = 6,
+                                                           .group = kRetido,
+                                                           .list = "ALIQST"},
+                                                          {.field = "svtValCPOM",
+                                                           .caption = "ValCPOM",
+                                                           .editor = K::Money,
+                                                           .width = 12,
+                                                           .group = kRetido,
+                                                           .readOnly = true,
+                                                           .total = true}}),
+                 .warning = kWarningTom});
+
+    // Tourism deductions: airfare and per diem of the services provided.
+    {
+        std::vector<EntryColumn> doc = DocumentoPrestado("Can.");
+        doc.pop_back();  // no cancellation column here
+        for (EntryColumn& c : doc) c.readOnly = true;
+        f.push_back({.code = 6,
+                     .name = "TfrDclMensTurDedLeg",
+                     .table = "ServPrest",
+                     .kindField = "svpTipoReg",
+                     .kindValue = "P",
+                     .columns = Join(doc, std::vector<EntryColumn>{{.field = "svpValServ",
+                                                                    .caption = "Valor do Serviço",
+                                                                    .editor = K::Money,
+                                                                    .width = 14,
+                                                                    .group = kDoc,
+                                                                    .readOnly = true,
+                                                                    .total = true},
+                                                                   {.field = "svpPassAer",
+                                                                    .caption = "Passagens Aéreas",
+                                                                    .editor = K::Money,
+                                                                    .width = 14,
+                                                                    .group = "Deduções",
+                                                                    .total = true},
+                                                                   {.field = "svpDiarias",
+                                                                    .caption = "Diárias",
+                                                                    .editor = K::Money,
+                                                                    .width = 14,
+                                                                    .group = "Deduções",
+                                                                    .total = true},
+                                                                   {.caption = "Base de Cálculo",
+                                                                    .editor = K::Money,
+                                                                    .width = 14,
+                                                                    .readOnly = true,
+                                                                    .total = true,
+                                                                    .compute = BaseTurismo}}),
+                     .skipField = "svpDocCanc",
+                     .skipValue = "S",
+                     .canInsert = false,
+                     .warning = kWarningTom});
+    }
+
+    // Services taken by a public administration.
+    f.push_back({.code = 7,
+                 .name = "TfrDclMensSTAdmMun",
+                 .table = "ServTom",
+                 .kindField = "svtTipoReg",
+                 .kindValue = "T",
+                 .columns = Join(
+                     std::vector<EntryColumn>{
+                         {.field = "svtPrestInscMun",
+                          .caption = "Inscr.Mun.",
+                          .editor = K::Digits,
+                          .width = 10,
+                          .group = kPrestador,
+                          .picker = 1,
+                          .pickerCnpj = "svtPrestCNPJCPF"},
+                         {.field = "svtPrestCNPJCPF",
+                          .caption = "CNPJ/CPF",
+                          .editor = K::Digits,
+                          .width = 18,
+                          .group = kPrestador},
+                         {.field = "svtMatObra",
+                          .caption = "Mat.Obra",
+                          .editor = K::Digits,
+                          .width = 10,
+                          .group = kPrestador},
+                         {.field = "svtDtDoc",
+                          .caption = "Data",
+                          .editor = K::Date,
+                          .width = 10,
+                          .group = kDoc},
+                         {.field = "svtEspDoc",
+                          .caption = "Espécie",
+                          .editor = K::PickList,
+                          .width = 8,
+                          .group = kDoc,
+                          .list = "DOCFISCAUTABR"},
+                         {.field = "svtSerDoc", .caption = "Série", .width = 5, .group = kDoc},
+                         {.field = "svtNumDoc",
+                          .caption = "Número",
+                          .editor = K::Digits,
+                          .width = 8,
+                          .group = kDoc},
+                         {.field = "svtValTot",
+                          .caption = "Valor Total",
+                          .editor = K::Money,
+                          .width = 14,
+                          .group = kDoc,
+                          .total = true},
+                         {.field = "svtDtPag",
+                          .caption = "Data Pgto",
+                          .editor = K::Date,
+                          .width = 10,
+                          .group = kDoc}},
+                     std::vector<EntryColumn>{{.field = "svtAliqST",
+                                               .caption = "AlíqST",
+                                               .editor = K::RateList,
+                                               .width = 6,
+                                               .group = kRetido,
+                                               .list = "ALIQST"},
+                                              {.field = "svtRedBaseCalc",
+                                               .caption = "RBC",
+                                               .editor = K::PickList,
+                                               .width = 5,
+                                               .group = kRetido,
+                                               .list = "REDBC"},
+                                              {.field = "svtValST",
+                                               .caption = "Subst.Trib",
+                                               .editor = K::Money,
+                                               .width = 12,
+                                               .group = kRetido,
+                                               .readOnly = true,
+                                               .total = true},
+                                              {.field = "svtAliqCPOM",
+                                               .caption = "AlíqCPOM",
+                                               .editor = K::RateList,
+                                               .width = 6,
+                                               .group = kRetido,
+                                               .list = "ALIQST"},
+                                              {.field = "svtValCPOM",
+                                               .caption = "Val CPOM",
+                                               .editor = K::Money,
+                                               .width = 12,
+                                               .group = kRetido,
+                                               .readOnly = true,
+                                               .total = true},
+                                              {.field = "svtAliqRS",
+                                               .caption = "AlíqRS",
+                                               .editor = K::RateList,
+                                               .width = 6,
+                                               .group = kRetido,
+                                               .list = "ALIQISS"},
+                                              {.field = "svtValRS",
+                                               .caption = "Resp.Solid.",
+                                               .editor = K::Money,
+                                               .width = 12,
+                                               .group = kRetido,
+                                               .readOnly = true,
+                                               .total = true}}),
+                 .warning = kWarningTom});
+
+    // Services provided without own tax (the tax is the taker's to retain).
+    f.push_back(
+        {.code = 12,
+         .name = "TfrDclMensSrvPrestSemImp",
+         .table = "ServPrest",
+         .kindField = "svpTipoReg",
+         .kindValue = "S",
+         .columns = Join(DocumentoPrestado("Canc."),
+                         std::vector<EntryColumn>{{.field = "svpValServ",
+                                                   .caption = "Valor do Serviço",
+                                                   .editor = K::Money,
+                                                   .width = 14,
+                                                   .total = true},
+                                                  {.field = "svpSTValor",
+                                                   .caption = "Valor",
+                                                   .editor = K::Money,
+                                                   .width = 12,
+                                                   .group = "Imposto Retido por Subst. Trib.",
+                                                   .total = true},
+                                                  {.field = "svpSTInscMun",
+                                                   .caption = "Insc.Municipal",
+                                                   .editor = K::Digits,
+                                                   .width = 10,
+                                                   .group = "Imposto Retido por Subst. Trib.",
+                                                   .picker = 0,
+                                                   .pickerCnpj = "svpCNPJCPFTom"},
+                                                  {.field = "svpCNPJCPFTom",
+                                                   .caption = "CNPJ",
+                                                   .editor = K::Digits,
+                                                   .width = 18,
+                                                   .group = "Imposto Retido por Subst. Trib."}}),
+         .skipField = "svpDocCanc",
+         .skipValue = "S",
+         .warning = kWarningPrest});
+
+    // Services provided by a declarant of the fiscal-coupon type.
+    f.push_back(
+        {.code = 14,
+         .name = "TfrDclMensSrvPrestCupom",
+         .table = "ServPrest",
+         .kindField = "svpTipoReg",
+         .kindValue = "C",
+         .columns = Join(
+             DocumentoPrestado("Canc."),
+             std::vector<EntryColumn>{
+                 {.field = "svpValServ", .caption = "Valor", .editor = K::Money, .width = 14},
+                 {.field = "svpNuTiq", .caption = "Nº Tíquete", .editor = K::Digits, .width = 10}}),
+         .skipField = "svpDocCanc",
+         .skipValue = "S",
+         .warning = kWarningPrest});
+
+    // Services taxed outside the municipality.
+    f.push_back({.code = 25,
+                 .name = "TfrSerPrestOutMun",
+                 .table = "ServPrest",
+                 .kindField = "svpTipoReg",
+                 .kindValue = "M",
+                 .columns = Join(DocumentoPrestado("Can."),
+                                 std::vector<EntryColumn>{{.field = "svpValServ",
+                                                           .caption = "Valor Total",
+                                                           .editor = K::Money,
+                                                           .width = 14,
+                                                           .group = kDoc,
+                                                           .total = true},
+                                                          {.field = "svpCNPJCPFTom",
+                                                           .caption = "CNPJ / CPF",
+                                                           .editor = K::Digits,
+                                                           .width = 18,
+                                                           .group = "Identificação do Tomador"},
+                                                          {.field = "svpMun",
+                                                           .caption = "Município/País",
+                                                           .width = 20,
+                                                           .group = "Identificação do Tomador"},
+                                                          {.field = "svpUF",
+                                                           .caption = "UF",
+                                                           .editor = K::PickList,
+                                                           .width = 10,
+                                                           .group = "Identificação do Tomador",
+                                                           .list = "UF"}}),
+                 .skipField = "svpDocCanc",
+                 .skipValue = "S",
+                 .warning = kWarningPrest});
+
+    // Services provided with a reduced calculation base.
+    f.push_back(
+        {.code = 26,
+         .name = "TfrDclMensServPrestRedBCalc",
+         .table = "ServPrest",
+         .kindField = "svpTipoReg",
+         .kindValue = "P",
+         .columns = Join(DocumentoPrestado("Canc."),
+                         std::vector<EntryColumn>{{.field = "svpValServ",
+                                                   .caption = "Val. Serviço",
+                                                   .editor = K::Money,
+                                                   .width = 14,
+                                                   .total = true},
+                                                  {.field = "svpImpAliq",
+                                                   .caption = "Alíq.",
+                                                   .editor = K::Money,
+                                                   .width = 6,
+                                                   .group = imposto},
+                                                  {.field = "svpRedBaseCalc",
+                                                   .caption = "RBC",
+                                                   .editor = K::PickList,
+                                                   .width = 5,
+                                                   .group = imposto,
+                                                   .list = "REDBC"},
+                                                  {.field = "svpImpReduzido",
+                                                   .caption = "Reduzido",
+                                                   .editor = K::Money,
+                                                   .width = 12,
+                                                   .group = imposto,
+                                                   .readOnly = true},
+                                                  {.field = "svpComplImposto",
+                                                   .caption = "Complemento",
+                                                   .editor = K::Money,
+                                                   .width = 12,
+                                                   .group = imposto,
+                                                   .readOnly = true},
+                                                  {.field = "svpImpValor",
+                                                   .caption = "Val. Imposto",
+                                                   .editor = K::Money,
+                                                   .width = 12,
+                                                   .group = imposto,
+                                                   .readOnly = true,
+                                                   .total = true},
+                                                  {.field = "svpSTValor",
+                                                   .caption = "Valor ST",
+                                                   .editor = K::Money,
+                                                   .width = 12,
+                                                   .group = "Retido por Subst. Tributária",
+                                                   .total = true},
+                                                  {.field = "svpSTInscMun",
+                                                   .caption = "Insc.Munic.",
+                                                   .editor = K::Digits,
+                                                   .width = 10,
+                                                   .group = "Retido por Subst. Tributária",
+                                                   .picker = 0,
+                                                   .pickerCnpj = "svpCNPJCPFTom"},
+                                                  {.field = "svpCNPJCPFTom",
+                                                   .caption = "CNPJ",
+                                                   .editor = K::Digits,
+                                                   .width = 18,
+                                                   .group = "Retido por Subst. Tributária"}}),
+         .skipField = "svpDocCanc",
+         .skipValue = "S",
+         .warning = kWarningPrest});
+    return f;
+}
+
+std::vector<EntryFrameDef> MakeRegisterGrids() {
+    std::vector<EntryFrameDef> g;
+    g.push_back(
+        {.name = "dbgQuadSoc",
+         .table = "QuadSoc",
+         .columns = {
+             {.field = "qscCNPJCPF", .caption = "CPF / CNPJ", .editor = K::Digits, .width = 0},
+             {.field = "qscNome", .caption = "Nome / Razão Social", .width = 0},
+             {.field = "qscPartic", .caption = "Participação (%)", .editor = K::Money, .width = 0},
+             {.field = "qscNumReg", .caption = "Número", .editor = K::Code, .width = 0},
+             {.field = "qscOrgao", .caption = "Órgão (Sigla)", .width = 0},
+             {.field = "qscForm", .caption = "Formação", .width = 0}}});
+    g.push_back(
+        {.name = "dbgContas",
+         .table = "CtaServ",
+         .columns = {
+             {.field = "ctaCod", .caption = "Código da Conta", .editor = K::Code, .width = 0},
+             {.field = "ctaDesc", .caption = "Descrição", .width = 0},
+             {.field = "ctaAliq",
+              .caption = "Alíquota",
+              .editor = K::RateList,
+              .width = 0,
+              .list = "ALIQISS"}}});
+    g.push_back(
+        {.name = "dbgDocFisc",
+         .table = "DocFisc",
+         .columns = {
+             {.field = "dcfEspDoc",
+              .caption = "Espécie",
+              .editor = K::PickList,
+              .width = 0,
+              .list = "DOCFISCAUT"},
+             {.field = "dcfSerie", .caption = "Série", .width = 0},
+             {.field = "dcfAut",
+              .caption = "Nº Autorização / Ano",
+              .editor = K::Digits,
+              .width = 0,
+              .extraChars = "/"},
+             {.field = "dcfInicial", .caption = "Nº Inicial", .editor = K::Digits, .width = 0},
+             {.field = "dcfFinal", .caption = "Nº Final", .editor = K::Digits, .width = 0}}});
+    g.push_back(
+        {.name = "dbgTomPrest",
+         .table = "CadTomPrest",
+         .columns = {
+             {.field = "tpsTipo",
+              .caption = "Tipo",
+              .editor = K::PickList,
+              .width = 0,
+              .list = "TOMPREST"},
+             {.field = "tpsNome", .caption = "Nome Empresarial / Nome", .width = 0},
+             {.field = "tpsInscMun",
+              .caption = "Inscrição Municipal",
+              .editor = K::Digits,
+              .width = 0,
+              .maxLength = 8},
+             {.field = "tpsCNPJCPF", .caption = "CNPJ / CPF", .editor = K::Digits, .width = 0}}});
+    return g;
+}
+
+const std::vector<EntryFrameDef>& RegisterGrids() {
+    static const std::vector<EntryFrameDef> grids = MakeRegisterGrids();
+    return grids;
+}
+
+}  // namespace
+
+int EntryFrameDef::columnOf(const QString& field) const {
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (field.compare(QLatin1String(columns[i].field), Qt::CaseInsensitive) == 0) return int(i);
+    return -1;
+}
+
+const std::vector<EntryFrameDef>& EntryFrames() {
+    static const std::vector<EntryFrameDef> frames = MakeFrames();
+    return frames;
+}
+
+const EntryFrameDef* EntryFrameByName(const QString& name) {
+    for (const auto* list : {&EntryFrames(), &RegisterGrids()})
+        for (const EntryFrameDef& d : *list)
+            if (name.compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0) return &d;
+    return nullptr;
+}
+
+const EntryFrameDef* EntryFrameByCode(int code) {
+    const TRegPasta* tab = Pasta(code);
+    return tab ? EntryFrameByName(QLatin1String(tab->frame)) : nullptr;
+}
+
+const EntryFrameDef* EntryFrameFor(const QString& codeOrName) {
+    bool isCode = false;
+    const int code = codeOrName.toInt(&isCode);
+    return isCode ? EntryFrameByCode(code) : EntryFrameByName(codeOrName);
+}
+
+const EntryFrameDef* RegisterGrid(const QString& name) {
+    for (const EntryFrameDef& d : RegisterGrids())
+        if (name.compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0) return &d;
+    return nullptr;
+}
+
+std::vector<std::pair<QString, QVariant>> EntryFilter(const EntryFrameDef& def,
+                                                      const BookkeepingKey& key) {
+    std::vector<std::pair<QString, QVariant>> f{{QStringLiteral("ctrInscMun"), key.inscMun},
+                                                {QStringLiteral("dcmCompet"), key.compet},
+                                                {QStringLiteral("dcmSeq"), key.seq},
+                                                {QStringLiteral("escTipoEsc"), key.tipoEsc},
+                                                {QStringLiteral("escNumSubDecl"), key.subDecl}};
+    if (def.kindField)
+        f.emplace_back(QLatin1String(def.kindField), QString::fromLatin1(def.kindValue));
+    return f;
+}
+
+void FilterEntryDataset(Dataset& ds, const EntryFrameDef& def, const BookkeepingKey& key) {
+    ds.setFilter(EntryFilter(def, key));
+}
+
+bool EntryColumnReadOnly(const EntryColumn& column, int tipoEsc) {
+    if (column.readOnly || column.compute) return true;
+    return std::find(column.readOnlyForTypes.begin(), column.readOnlyForTypes.end(), tipoEsc) !=
+           column.readOnlyForTypes.end();
+}
+
+QVariant EntryValue(const EntryColumn& column, const Dataset& ds, int row) {
+    if (column.compute) return column.compute(ds, row);
+    return ds.valueAt(row, ds.column(QLatin1String(column.field)));
+}
+
+std::vector<std::pair<int, double>> EntryTotals(const EntryFrameDef& def, const Dataset& ds) {
+    std::vector<std::pair<int, double>> totals;
+    for (size_t c = 0; c < def.columns.size(); ++c)
+        if (def.columns[c].total) totals.emplace_back(int(c), 0.0);
+    const int skip = def.skipField ? ds.column(QLatin1String(def.skipField)) : -1;
+    for (int r = 0; r < ds.rowCount(); ++r) {
+        if (skip >= 0 && ds.valueAt(r, skip).toString().trimmed() == QLatin1String(def.skipValue))
+            continue;
+        for (auto& [c, sum] : totals) sum += EntryValue(def.columns[size_t(c)], ds, r).toDouble();
+    }
+    return totals;
+}
+
+void EntryPickList(const ListCache& lists, const QString& id, int tipoEsc, QStringList* codes,
+                   QStringList* texts) {
+    codes->clear();
+    texts->clear();
+    auto add = [&](const QString& code, const QString& text) {
+        *codes << code;
+        *texts << text;
+    };
+    if (id == QLatin1String("SIMNAO")) {
+        add(QStringLiteral("S"), QStringLiteral("Sim"));
+        add(QStringLiteral("N"), QStringLiteral("Não"));
+    } else if (id == QLatin1String("TOMPREST")) {
+        add(QStringLiteral("T"), QStringLiteral("Tomador"));
+        add(QStringLiteral("P"), QStringLiteral("Prestador"));
+    } else if (id == QLatin1String("UF")) {
+        for (const QString& uf : SiglasUF()) add(uf, uf);
+        add(QStringLiteral("EX"), QStringLiteral("EXTERIOR"));
+    } else if (id == QLatin1String("REDBC")) {
+        add(QString(), QString());
+        add(QStringLiteral("40"), QStringLiteral("40 %"));
+    } else if (id == QLatin1String("ALIQST")) {
+        for (const char* rate : {"2,0", "2,5", "2,79", "3,0", "3,5", "3,84", "3,87", "4,0", "4,23",
+                                 "4,26", "4,31", "4,61", "4,65", "5,0"})
+            add(QLatin1String(rate), QLatin1String(rate));
+    } else if (id == QLatin1String("TIPOSERV")) {
+        lists.GetList(tipoEsc == TipoEsc::PlanoSau ? QStringLiteral("TIPOSERVPLANSAU")
+                                                   : QStringLiteral("TIPOSERVPUBL"),
+                      codes, texts);
+    } else {
+        lists.GetList(id, codes, texts);
+    }
+}
+
+}  // namespace vardo

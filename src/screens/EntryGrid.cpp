@@ -1,0 +1,243 @@
+#include "EntryGrid.h"
+
+#include "DatasetModel.h"
+#include "FilterDelegate.h"
+#include "Interaction.h"
+#include "ListDelegate.h"
+#include "Session.h"
+#include "db/Dataset.h"
+#include "entry/RulesRegistry.h"
+#include "rules/FormatFloat.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace vardo {
+
+namespace {
+const QString kTotalFormat = QStringLiteral("###,###,###,###,##0.00");
+
+// Enter ends the cell, not the row: the row is posted when the user leaves
+// it, so a document is typed cell by cell without being refused half-way.
+class EntryTableView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+        if (hint == QAbstractItemDelegate::SubmitModelCache) hint = QAbstractItemDelegate::NoHint;
+        QTableView::closeEditor(editor, hint);
+    }
+};
+
+QString TotalName(const EntryColumn& c, int column) {
+    return QStringLiteral("lbTotal_") +
+           (*c.field ? QLatin1String(c.field) : QStringLiteral("col%1").arg(column));
+}
+}  // namespace
+
+EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, const ListCache& lists,
+                     int tipoEsc, QWidget* parent)
+    : QWidget(parent), m_def(def), m_ds(ds), m_ui(ui) {
+    const QString name = QLatin1String(def.name);
+    const bool registerGrid = name.startsWith(QLatin1String("dbg"));
+    setObjectName(registerGrid ? QStringLiteral("fr") + name.mid(3)
+                               : name + QStringLiteral("Grid"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    std::vector<DatasetModel::Column> columns;
+    for (const EntryColumn& c : def.columns) {
+        DatasetModel::Column col{QLatin1String(c.field), QString::fromUtf8(c.caption),
+                                 EntryColumnReadOnly(c, tipoEsc)};
+        if (c.editor == EditorKind::PickList)
+            EntryPickList(lists, QLatin1String(c.list), tipoEsc, &col.codes, &col.texts);
+        if (c.compute) {
+            col.compute = [this, &c](int row) { return EntryValue(c, m_ds, row); };
+            if (c.editor == EditorKind::Money) col.computeFormat = QStringLiteral("#,0.00");
+        }
+        columns.push_back(std::move(col));
+    }
+    m_model = new DatasetModel(ds, std::move(columns), ui, this);
+    m_view = new EntryTableView(this);
+    m_view->setObjectName(registerGrid ? name : QStringLiteral("dbgDados"));
+    m_view->setModel(m_model);
+    m_view->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(m_view, 1);
+
+    // Editors: what each column lets the keyboard type, and its pick list.
+    const QFontMetrics fm(m_view->font());
+    for (size_t i = 0; i < def.columns.size(); ++i) {
+        const EntryColumn& c = def.columns[i];
+        const int column = int(i);
+        const int length =
+            c.maxLength >= 0 ? c.maxLength : (*c.field ? ds.maxLength(QLatin1String(c.field)) : 0);
+        QAbstractItemDelegate* delegate = nullptr;
+        switch (c.editor) {
+            case EditorKind::Text:
+                delegate = new FilterDelegate(CharFilter::freeText(), length, this);
+                break;
+            case EditorKind::Code:
+                delegate = new FilterDelegate(CharFilter::anything(), length, this);
+                break;
+            case EditorKind::Digits:
+                delegate = new FilterDelegate(
+                    CharFilter::digits(c.extraChars ? QLatin1String(c.extraChars) : QString()),
+                    length, this);
+                break;
+            case EditorKind::Date:
+                delegate = new FilterDelegate(CharFilter::digits(QStringLiteral("/")), 10, this);
+                break;
+            case EditorKind::Money:
+                delegate = new FilterDelegate(CharFilter::amount(), 0, this);
+                break;
+            case EditorKind::PickList:
+            case EditorKind::RateList: {
+                QStringList codes, texts;
+                EntryPickList(lists, QLatin1String(c.list), tipoEsc, &codes, &texts);
+                auto* list = new ListDelegate(codes, texts, c.editor == EditorKind::RateList, this);
+                if (c.editor == EditorKind::RateList) list->setCharFilter(CharFilter::amount());
+                delegate = list;
+                break;
+            }
+        }
+        m_view->setItemDelegateForColumn(column, delegate);
+        if (c.width > 0)
+            m_view->setColumnWidth(column,
+                                   std::max(fm.horizontalAdvance(QLatin1Char('0')) * c.width + 12,
+                                            m_view->horizontalHeader()->sectionSizeHint(column)));
+    }
+    // Register grids grow with what they hold; every caption shows whole.
+    if (registerGrid) {
+        m_view->resizeColumnsToContents();
+        connect(m_model, &QAbstractItemModel::modelReset, m_view,
+                &QTableView::resizeColumnsToContents);
+    }
+
+    // The totals line.
+    std::vector<std::pair<int, double>> totals = EntryTotals(def, ds);
+    if (!totals.empty()) {
+        auto* line = new QHBoxLayout;
+        auto* total = new QLabel(QStringLiteral("Total"), this);
+        total->setObjectName(QStringLiteral("laTotal"));
+        line->addWidget(total);
+        for (const auto& [column, sum] : totals) {
+            const EntryColumn& c = def.columns[size_t(column)];
+            line->addSpacing(12);
+            line->addWidget(new QLabel(QString::fromUtf8(c.caption) + QLatin1Char(':'), this));
+            auto* value = new QLabel(this);
+            value->setObjectName(TotalName(c, column));
+            line->addWidget(value);
+            m_totals.emplace_back(column, value);
+        }
+        line->addStretch();
+        layout->addLayout(line);
+        for (auto signal : {&Dataset::rowChanged, &Dataset::rowInserted, &Dataset::rowRemoved})
+            connect(&ds, signal, this, &EntryGrid::refreshTotals);
+        connect(&ds, &Dataset::reset, this, &EntryGrid::refreshTotals);
+    }
+
+    for (size_t i = 0; i < def.warning.size(); ++i) {
+        auto* label = new QLabel(QString::fromUtf8(def.warning[i]), this);
+        label->setObjectName(QStringLiteral("laAviso%1").arg(i + 1));
+        label->setStyleSheet(QStringLiteral("color: red;"));
+        layout->addWidget(label);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    m_incluir = new QPushButton(QStringLiteral("&Incluir"), this);
+    m_incluir->setObjectName(QStringLiteral("bbIncluir"));
+    m_excluir = new QPushButton(QStringLiteral("&Excluir"), this);
+    m_excluir->setObjectName(QStringLiteral("bbExcluir"));
+    for (QPushButton* b : {m_incluir, m_excluir}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    m_incluir->setVisible(def.canInsert);
+    connect(m_incluir, &QPushButton::clicked, this, &EntryGrid::incluir);
+    connect(m_excluir, &QPushButton::clicked, this, &EntryGrid::excluir);
+    // Insert adds a row, as in any grid of the program.
+    auto* insert = new QShortcut(QKeySequence(Qt::Key_Insert), m_view);
+    connect(insert, &QShortcut::activated, this, &EntryGrid::incluir);
+
+    // A refused row keeps the cursor: the grid goes back to it once the
+    // view has finished moving away.
+    connect(
+        m_model, &DatasetModel::postRefused, this,
+        [this](int row) {
+            if (row < 0 || row >= m_ds.rowCount() || m_ds.current() != row || !m_ds.isEditing())
+                return;
+            m_model->moveOnto(m_view, row, std::max(0, m_view->currentIndex().column()));
+        },
+        Qt::QueuedConnection);
+    refreshTotals();
+}
+
+void EntryGrid::setEditable(bool editable) {
+    m_editable = editable;
+    m_model->setReadOnly(!editable);
+    m_incluir->setEnabled(editable && m_def.canInsert);
+    m_excluir->setEnabled(editable && m_def.canInsert);
+}
+
+bool EntryGrid::incluir() {
+    if (!m_editable || !m_def.canInsert) return false;
+    // The row being left goes first: dropped when untouched, else posted.
+    if (!m_model->submit()) return false;
+    if (!m_model->attempt([&] { m_ds.append(); })) return false;
+    m_model->moveOnto(m_view, m_ds.current(), m_model->firstEditableColumn());
+    m_view->setFocus();
+    return true;
+}
+
+bool EntryGrid::excluir() {
+    if (!m_editable || m_ds.rowCount() == 0) return false;
+    if (m_view->currentIndex().isValid()) {
+        const int row = m_view->currentIndex().row();
+        if (!m_model->attempt([&] { m_ds.setCurrent(row); })) return false;
+    }
+    if (!m_ui.confirm(QStringLiteral("Confirma a exclusão do registro selecionado ?")))
+        return false;
+    return m_model->attempt([&] { m_ds.remove(); });
+}
+
+void EntryGrid::refreshTotals() {
+    if (m_totals.empty()) return;
+    const auto totals = EntryTotals(m_def, m_ds);
+    for (size_t i = 0; i < totals.size() && i < m_totals.size(); ++i)
+        m_totals[i].second->setText(FormatFloat(kTotalFormat, totals[i].second));
+}
+
+EntryFrame::EntryFrame(Session& session, Interaction& ui, int tabCode, const BookkeepingKey& key,
+                       QWidget* parent)
+    : QWidget(parent) {
+    const EntryFrameDef* def = EntryFrameByCode(tabCode);
+    if (!def) throw std::invalid_argument("entry tab without a grid");
+    setObjectName(QLatin1String(def->name));
+    m_ds = std::make_unique<Dataset>(session.db(), QLatin1String(def->table));
+    m_rules = AttachFrameRules(tabCode, *m_ds, ui, key);
+    m_ds->open();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_grid = new EntryGrid(*def, *m_ds, ui, session.lists(), key.tipoEsc, this);
+    // Without its rules a frame could store rows nothing checked: it only shows.
+    m_grid->setEditable(m_rules != nullptr);
+    layout->addWidget(m_grid);
+}
+
+EntryFrame::~EntryFrame() {
+    // The grid (and an editor still open in it) goes before the dataset.
+    delete m_grid;
+}
+
+}  // namespace vardo

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "entry/EntryFrame.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace vardo {
+
+class Dataset;
+class DatasetModel;
+class DatasetRules;
+class Interaction;
+class ListCache;
+class Session;
+
+// The one grid every entry frame and register grid is built from: the
+// definition's columns with their editors, widths and read-only rules over a
+// dataset, a totals line, the warning labels, and the buttons "Incluir" and
+// "Excluir" (Insert adds a row too). A new row starts in its first editable
+// cell; a new row left untouched goes without a word; a refused row keeps
+// what was typed and the cursor goes back to it. The grid checks nothing: the
+// dataset's rules do.
+class EntryGrid : public QWidget {
+    Q_OBJECT
+public:
+    // tipoEsc chooses the read-only columns and pick lists that depend on the
+    // bookkeeping type (0 for register grids).
+    EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, const ListCache& lists,
+              int tipoEsc, QWidget* parent = nullptr);
+
+    const EntryFrameDef& definition() const { return m_def; }
+    QTableView* view() const { return m_view; }
+    DatasetModel* model() const { return m_model; }
+    Dataset& dataset() { return m_ds; }
+
+    // Whether rows may be typed, added and deleted.
+    void setEditable(bool editable);
+    bool editable() const { return m_editable; }
+
+    // "Incluir": a new row, the cursor in its first editable cell. False when
+    // the row being left was refused or no row may be added.
+    bool incluir();
+    // "Excluir": asks, then deletes the current row.
+    bool excluir();
+    void refreshTotals();
+
+private:
+    const EntryFrameDef& m_def;
+    Dataset& m_ds;
+    Interaction& m_ui;
+    bool m_editable = true;
+    QTableView* m_view = nullptr;
+    DatasetModel* m_model = nullptr;
+    QPushButton* m_incluir = nullptr;
+    QPushButton* m_excluir = nullptr;
+    std::vector<std::pair<int, QLabel*>> m_totals;  // column, label of its sum
+};
+
+// An entry tab of the monthly declaration: its frame's dataset over the open
+// bookkeeping with the rules the registry gives, shown in an EntryGrid. A
+// frame whose rules are not written yet shows its rows read-only.
+class EntryFrame : public QWidget {
+    Q_OBJECT
+public:
+    // Throws DbError when the rows cannot be read; std::invalid_argument for
+    // a tab that is not defined as a grid.
+    EntryFrame(Session& session, Interaction& ui, int tabCode, const BookkeepingKey& key,
+               QWidget* parent = nullptr);
+    ~EntryFrame() override;
+
+    EntryGrid* grid() const { return m_grid; }
+    Dataset& dataset() { return *m_ds; }
+    bool hasRules() const { return m_rules != nullptr; }
+
+private:
+    std::unique_ptr<Dataset> m_ds;
+    std::unique_ptr<DatasetRules> m_rules;
+    EntryGrid* m_grid = nullptr;
+};
+
+}  // namespace vardo

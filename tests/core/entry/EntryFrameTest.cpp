@@ -1,0 +1,108 @@
+#include "TestHome.h"
+
+#include "db/Dataset.h"
+#include "db/Schema.h"
+#include "db/TableDef.h"
+#include "entry/EntryFrame.h"
+#include "entry/RulesRegistry.h"
+#include "model/Bookkeeping.h"
+
+#include <gtest/gtest.h>
+
+using namespace vardo;
+using vardo::test::Insert;
+using vardo::test::TestHome;
+
+namespace {
+
+// A misspelt field or list would show an empty column (or none) only when
+// a user opens the tab; every definition is checked against the schema and
+// the seeded lists here.
+TEST(EntryFrames, EveryColumnNamesAFieldOfItsTableAndEveryListHasChoices) {
+    TestHome home;
+    auto session = home.session();
+    ASSERT_TRUE(session->start());
+    std::vector<const EntryFrameDef*> defs;
+    for (const EntryFrameDef& d : EntryFrames()) defs.push_back(&d);
+    for (const char* g : {"dbgQuadSoc", "dbgContas", "dbgDocFisc", "dbgTomPrest"})
+        defs.push_back(RegisterGrid(QLatin1String(g)));
+    for (const EntryFrameDef* d : defs) {
+        ASSERT_NE(d, nullptr);
+        SCOPED_TRACE(d->name);
+        const TableDef* table = FindTable(QLatin1String(d->table));
+        ASSERT_NE(table, nullptr);
+        auto known = [&](const char* field) {
+            return field && FindColumn(*table, QLatin1String(field)) != nullptr;
+        };
+        EXPECT_TRUE(!d->kindField || known(d->kindField));
+        EXPECT_TRUE(!d->skipField || known(d->skipField));
+        for (const EntryColumn& c : d->columns) {
+            SCOPED_TRACE(c.caption);
+            EXPECT_FALSE(QString::fromUtf8(c.caption).isEmpty());
+            EXPECT_TRUE(c.compute ? !*c.field : known(c.field));
+            EXPECT_TRUE(c.picker < 0 || known(c.pickerCnpj));
+            if (c.editor == EditorKind::PickList || c.editor == EditorKind::RateList) {
+                QStringList codes, texts;
+                for (int type : {TipoEsc::PublProp, TipoEsc::PlanoSau}) {
+                    EntryPickList(session->lists(), QLatin1String(c.list), type, &codes, &texts);
+                    EXPECT_GE(codes.size(), 2) << c.list;
+                    EXPECT_EQ(codes.size(), texts.size());
+                }
+            }
+        }
+    }
+}
+
+TEST(EntryFrames, TheTabsOfServicesProvidedAndTakenHaveTheirFrames) {
+    for (int code : {1, 2, 4, 5, 6, 7, 12, 14, 25, 26}) {
+        const EntryFrameDef* def = EntryFrameByCode(code);
+        ASSERT_NE(def, nullptr) << code;
+        EXPECT_STREQ(def->name, Pasta(code)->frame);
+        EXPECT_EQ(EntryFrameFor(QString::number(code)), def);
+        EXPECT_EQ(EntryFrameFor(QLatin1String(def->name)), def);
+    }
+    // Tabs 2 and 4 hold the same frame; a tab that is a form has no grid.
+    EXPECT_EQ(EntryFrameByCode(2), EntryFrameByCode(4));
+    EXPECT_EQ(EntryFrameByCode(15), nullptr);
+    EXPECT_EQ(EntryFrameFor("99"), nullptr);
+}
+
+// A frame shows its own bookkeeping's rows of its kind and nothing else, and
+// its totals leave cancelled documents out.
+TEST(EntryFrames, AFrameReadsItsBookkeepingsRowsOfItsKind) {
+    TestHome home;
+    auto session = home.session();
+    ASSERT_TRUE(session->start());
+    const BookkeepingKey key{123420, 200905, 0, 1, 0};
+    int seq = 0;
+    auto doc = [&](int compet, const char* kind, double value, const char* canc) {
+        Insert(session->db(), "ServPrest",
+               {{"ctrInscMun", key.inscMun},
+                {"dcmCompet", compet},
+                {"dcmSeq", 0},
+                {"escTipoEsc", 1},
+                {"escNumSubDecl", 0},
+                {"svpTipoReg", kind},
+                {"svpSeqDoc", ++seq},
+                {"svpValServ", value},
+                {"svpImpValor", value / 10},
+                {"svpDocCanc", canc}});
+    };
+    doc(200905, "P", 100, "N");
+    doc(200905, "P", 40, "S");
+    doc(200905, "M", 7, "N");
+    doc(200904, "P", 1000, "N");
+    RecordingInteraction ui;
+    Dataset ds(session->db(), "ServPrest");
+    // Not written yet: the frame comes without rules, filtered all the same.
+    EXPECT_EQ(AttachFrameRules(1, ds, ui, key), nullptr);
+    EXPECT_FALSE(HasFrameRules(1));
+    ds.open();
+    EXPECT_EQ(ds.rowCount(), 2);
+    const auto totals = EntryTotals(*EntryFrameByCode(1), ds);
+    ASSERT_EQ(totals.size(), 3u);
+    EXPECT_DOUBLE_EQ(totals[0].second, 100);  // service value
+    EXPECT_DOUBLE_EQ(totals[1].second, 10);   // tax
+}
+
+}  // namespace
