@@ -145,11 +145,18 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
         connect(&ds, &Dataset::reset, this, &EntryGrid::refreshTotals);
     }
 
-    for (size_t i = 0; i < def.warning.size(); ++i) {
-        auto* label = new QLabel(QString::fromUtf8(def.warning[i]), this);
-        label->setObjectName(QStringLiteral("laAviso%1").arg(i + 1));
-        label->setStyleSheet(QStringLiteral("color: red;"));
-        layout->addWidget(label);
+    // The warning's labels read as one sentence, side by side.
+    if (!def.warning.empty()) {
+        auto* warning = new QHBoxLayout;
+        warning->setSpacing(4);
+        for (size_t i = 0; i < def.warning.size(); ++i) {
+            auto* label = new QLabel(QString::fromUtf8(def.warning[i]), this);
+            label->setObjectName(QStringLiteral("laAviso%1").arg(i + 1));
+            label->setStyleSheet(QStringLiteral("color: red;"));
+            warning->addWidget(label);
+        }
+        warning->addStretch();
+        layout->addLayout(warning);
     }
 
     auto* buttons = new QHBoxLayout;

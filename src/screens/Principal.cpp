@@ -3,6 +3,9 @@
 #include "PaginaMensal.h"
 #include "PaginaResumo.h"
 
+#include "EntryGrid.h"
+#include "entry/EntryFrame.h"
+
 #include "CadCont.h"
 #include "DclNova.h"
 #include "ErrorText.h"
@@ -429,9 +432,16 @@ QWidget* TfmPrincipal::buildDeclarationPage() {
 
 QWidget* TfmPrincipal::buildEntryPage() {
     m_entry = new PaginaMensal;
+    // Each tab defined as a grid holds its frame over the open bookkeeping;
+    // without rules yet it shows its rows read-only.
+    m_entry->setFrameFactory([this](int code) -> QWidget* {
+        if (!EntryFrameByCode(code) || !m_hasOpen) return nullptr;
+        auto* frame = new EntryFrame(m_session, m_ui, code, *openBookkeeping());
+        if (m_session.mode() == OperatingMode::Xalm || !m_opened.editable)
+            frame->grid()->setEditable(false);
+        return frame;
+    });
     QHBoxLayout* buttons = m_entry->buttons();
-    buttons->addWidget(button("bbExcluirEntrada", QStringLiteral("&Excluir")));
-    buttons->addWidget(button("bbIncluirEntrada", QStringLiteral("&Incluir")));
     buttons->addWidget(button("bbMensal", QStringLiteral("&Mensal"), m_actions.at("acDclMensal")));
     buttons->addWidget(button("bbEditarCadastro", QStringLiteral("Editar Cadastro"),
                               m_actions.at("acCadContrib")));

@@ -7,15 +7,36 @@
 #include "rules/CtaServRules.h"
 #include "rules/DocFiscRules.h"
 #include "rules/QuadSocRules.h"
+#include "rules/ServTomRules.h"
+#include "rules/TurDedLegRules.h"
 
 #include <stdexcept>
 
 namespace vardo {
 
+namespace {
+
+// The rules classes of the entry frames set their own filter and handlers.
+template <typename Rules>
+std::unique_ptr<DatasetRules> MakeFrameRules(Dataset& ds, const RulesContext& ctx) {
+    auto rules = std::make_unique<Rules>(ctx.ui, ctx.key);
+    rules->attach(ds);
+    return rules;
+}
+
+}  // namespace
+
 FrameRulesFactory FrameRulesFactoryFor(int tabCode) {
     switch (tabCode) {
-        // One case per entry tab whose frame has rules, e.g.
-        //   case 1: return MakeServPrestRules;
+        case 2:
+        case 4:
+            return MakeFrameRules<ServTomNaoDedRules>;
+        case 5:
+            return MakeFrameRules<ServTomPublRules>;
+        case 6:
+            return MakeFrameRules<TurDedLegRules>;
+        case 7:
+            return MakeFrameRules<STAdmMunRules>;
         default:
             return nullptr;
     }
