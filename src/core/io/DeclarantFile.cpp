@@ -1,257 +1,45 @@
 #include "io/DeclarantFile.h"
 
-#include "ErrorText.h"
 #include "Rejection.h"
 #include "db/Dataset.h"
 #include "db/Schema.h"
 #include "entry/RulesRegistry.h"
+#include "io/FieldFile.h"
 #include "rules/CadContribRules.h"
 #include "rules/ListaDeErros.h"
 
-#include <QFile>
-#include <QHash>
-#include <QStringDecoder>
-
 #include <map>
 #include <memory>
-#include <stdexcept>
 
 namespace vardo {
 
 namespace {
 
-// No register value is longer than a few hundred characters; a line past
-// this is refused before more of it is read into memory.
-constexpr qsizetype kMaxLine = 4096;
-
-struct ReadFailed {};
-
-[[noreturn]] void RefuseLine(const QString& path, int line, const QString& why) {
-    Rejeitar(QStringLiteral("Arquivo %1, linha %2: %3").arg(path).arg(line).arg(why));
-}
-
-// The lines of a file, read a block at a time. A line ends in LF, CR LF or
-// a lone CR (old Macintosh files).
-class LineReader {
-public:
-    explicit LineReader(QIODevice& in) : m_in(in) {}
-
-    // The next line without its ending, at most kMaxLine bytes of it
-    // (tooLong tells that more was skipped); false at the end of the file.
-    bool next(QByteArray& line, bool& tooLong) {
-        line.clear();
-        tooLong = false;
-        bool any = false;
-        for (;;) {
-            if (m_pos == m_block.size()) {
-                m_block = m_in.read(1 << 16);
-                m_pos = 0;
-                if (m_block.isEmpty()) {
-                    if (!m_in.atEnd()) throw ReadFailed{};
-                    return any;
-                }
-            }
-            const char* data = m_block.constData();
-            if (m_skipLf) {
-                m_skipLf = false;
-                if (data[m_pos] == '\n') {
-                    ++m_pos;
-                    continue;
-                }
-            }
-            any = true;
-            qsizetype end = m_pos;
-            while (end < m_block.size() && data[end] != '\n' && data[end] != '\r') ++end;
-            const qsizetype room = kMaxLine - line.size();
-            if (end - m_pos > room) tooLong = true;
-            line.append(data + m_pos, std::min(end - m_pos, room));
-            if (end == m_block.size()) {
-                m_pos = end;
-                continue;
-            }
-            m_skipLf = data[end] == '\r';
-            m_pos = end + 1;
-            return true;
-        }
+// Where a key of the declarant file goes: the declarant's row (id ""), the
+// responsible person's ("ContResp") or a numbered detail ("QuadSoc.2").
+FieldFile::Target Resolve(const QString& key) {
+    const QStringList parts = key.split(QLatin1Char('.'));
+    QString column = key;
+    QString id;
+    if (parts.size() == 2 && parts[0] == QLatin1String("ContResp")) {
+        column = parts[1];
+        id = parts[0];
+    } else if (parts.size() == 3 &&
+               (parts[0] == QLatin1String("QuadSoc") || parts[0] == QLatin1String("DocFisc") ||
+                parts[0] == QLatin1String("CtaServ"))) {
+        column = parts[2];
+        id = parts[0] + QLatin1Char('.') + parts[1];
+    } else if (parts.size() != 1) {
+        Rejeitar(QStringLiteral("campo desconhecido: %1").arg(key));
     }
-
-private:
-    QIODevice& m_in;
-    QByteArray m_block;
-    qsizetype m_pos = 0;
-    bool m_skipLf = false;  // a CR ended the last line; an LF right after it belongs to it
-};
-
-bool HasHighBytes(const QByteArray& bytes) {
-    for (char c : bytes)
-        if (uchar(c) >= 0x80) return true;
-    return false;
+    const TableDef* table = FindTable(id.isEmpty() ? QStringLiteral("CadContrib") : parts[0]);
+    const ColumnDef* c = FindColumn(*table, column);
+    // Detail rows take the declarant's registration number by themselves.
+    const bool detailKey =
+        !id.isEmpty() && column.compare(QLatin1String("ctrInscMun"), Qt::CaseInsensitive) == 0;
+    if (!c || detailKey) Rejeitar(QStringLiteral("campo desconhecido: %1").arg(key));
+    return {id, table, int(c - table->columns.data())};
 }
-
-// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
-// surrogates, nothing past U+10FFFF, no sequence cut short.
-bool ValidUtf8(const QByteArray& bytes) {
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        const uchar c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        uint code = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > n) return false;
-        for (int k = 1; k < length; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            code = (code << 6) | (p[i + k] & 0x3F);
-        }
-        if (length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) return false;
-        if (length == 4 && (code < 0x10000 || code > 0x10FFFF)) return false;
-        i += length;
-    }
-    return true;
-}
-
-// The detail tables a file may name, one string each, shared by every row.
-const QString& DetailTableName(const QString& name) {
-    static const QString names[] = {QStringLiteral("ContResp"), QStringLiteral("QuadSoc"),
-                                    QStringLiteral("DocFisc"), QStringLiteral("CtaServ")};
-    for (const QString& n : names)
-        if (n == name) return n;
-    throw std::invalid_argument("not a detail table");
-}
-
-// Where a field of the file goes: the row and the column of its table.
-struct Target {
-    DeclarantFile::Row* row;
-    int column;
-};
-
-}  // namespace
-
-DeclarantFile DeclarantFile::read(const QString& path) {
-    DeclarantFile f;
-    f.m_name = path;
-    f.m_declarant.table = QStringLiteral("CadContrib");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        Rejeitar(QStringLiteral("Não foi possível ler o arquivo %1: %2")
-                     .arg(path, FileErrorText(path, file)));
-
-    auto refuse = [&](int line, const QString& why) { RefuseLine(path, line, why); };
-    QHash<QString, size_t> detailIndex;  // "QuadSoc.2" -> position in m_details
-    // Finds the row and column a key names, making the detail row on its first field.
-    auto resolve = [&](const QString& key, int line) -> Target {
-        const QStringList parts = key.split(QLatin1Char('.'));
-        Row* row = &f.m_declarant;
-        QString column = key;
-        QString id;
-        if (parts.size() == 2 && parts[0] == QLatin1String("ContResp")) {
-            column = parts[1];
-            id = parts[0];
-        } else if (parts.size() == 3 &&
-                   (parts[0] == QLatin1String("QuadSoc") || parts[0] == QLatin1String("DocFisc") ||
-                    parts[0] == QLatin1String("CtaServ"))) {
-            column = parts[2];
-            id = parts[0] + QLatin1Char('.') + parts[1];
-        } else if (parts.size() != 1) {
-            RefuseLine(path, line, QStringLiteral("campo desconhecido: %1").arg(key));
-        }
-        const TableDef& table = *FindTable(id.isEmpty() ? f.m_declarant.table : parts[0]);
-        const ColumnDef* c = FindColumn(table, column);
-        // Detail rows take the declarant's registration number by themselves.
-        const bool detailKey =
-            !id.isEmpty() && column.compare(QLatin1String("ctrInscMun"), Qt::CaseInsensitive) == 0;
-        if (!c || detailKey)
-            RefuseLine(path, line, QStringLiteral("campo desconhecido: %1").arg(key));
-        if (!id.isEmpty()) {
-            auto it = detailIndex.constFind(id);
-            if (it == detailIndex.constEnd()) {
-                it = detailIndex.insert(id, f.m_details.size());
-                f.m_details.push_back({DetailTableName(parts[0]), line, {}});
-            }
-            row = &f.m_details[*it];
-        }
-        return {row, int(c - table.columns.data())};
-    };
-
-    int firstInvalid = 0;   // first line that is not UTF-8
-    bool utf8Seen = false;  // some line has UTF-8 beyond ASCII
-    LineReader lines(file);
-    QByteArray bytes;
-    bool tooLong = false;
-    int n = 0;
-    try {
-        while (lines.next(bytes, tooLong)) {
-            ++n;
-            if (n == 1 && bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-            if (HasHighBytes(bytes)) {
-                if (!tooLong && ValidUtf8(bytes))
-                    utf8Seen = true;
-                else if (!tooLong && firstInvalid == 0)
-                    firstInvalid = n;
-            }
-            const QByteArray line = bytes.trimmed();
-            if (line.isEmpty() || line.startsWith('#') || line.startsWith(';')) continue;
-            const qsizetype eq = line.indexOf('=');
-            if (eq <= 0) refuse(n, QStringLiteral("esperado campo=valor"));
-            const QString key = QString::fromLatin1(line.left(eq).trimmed());
-            const Target t = resolve(key, n);
-            const TableDef& table = *FindTable(t.row->table);
-            if (tooLong) {
-                // Refused by the column's own check where the column is text.
-                try {
-                    CheckColumnText(table, t.column, QString::fromUtf8(line.mid(eq + 1)));
-                } catch (const Rejection& r) {
-                    refuse(n, r.message());
-                }
-                refuse(n,
-                       QStringLiteral("linha longa demais (mais de %1 caracteres)").arg(kMaxLine));
-            }
-            for (const Field& other : t.row->fields)
-                if (other.column == t.column)
-                    refuse(n, QStringLiteral("campo repetido: %1 (já informado na linha %2)")
-                                  .arg(key)
-                                  .arg(other.line));
-            const QByteArray value = line.mid(eq + 1).trimmed();
-            if (t.row->fields.empty()) t.row->firstLine = n;
-            t.row->fields.push_back({t.column, n, f.m_values.size(), value.size()});
-            f.m_values.append(value);
-        }
-    } catch (const ReadFailed&) {
-        Rejeitar(QStringLiteral("Não foi possível ler o arquivo %1: %2")
-                     .arg(path, FileErrorText(path, file)));
-    }
-    if (firstInvalid > 0 && utf8Seen)
-        refuse(firstInvalid,
-               QStringLiteral("o texto não é UTF-8, mas outras linhas do arquivo são; grave o "
-                              "arquivo inteiro em UTF-8 ou em Windows-1252"));
-    f.m_windows1252 = firstInvalid > 0;
-    f.m_values.squeeze();
-    return f;
-}
-
-QString DeclarantFile::value(const Field& field) const {
-    const QByteArrayView bytes(m_values.constData() + field.offset, field.length);
-    if (!m_windows1252) return QString::fromUtf8(bytes).trimmed();
-    QStringDecoder cp1252("windows-1252");
-    return QString(cp1252.decode(bytes)).trimmed();
-}
-
-namespace {
 
 // The rules of one detail table over a dataset opened once for all of its
 // rows, so each row costs the same however many came before it.
@@ -271,18 +59,12 @@ DetailTable OpenDetail(Database& db, Interaction& ui, const QString& table, int 
 }  // namespace
 
 int AddDeclarantFromFile(Database& db, Interaction& ui, const QString& path) {
-    const DeclarantFile file = DeclarantFile::read(path);
+    const FieldFile file = FieldFile::read(path, Resolve);
     auto atLine = [&](int line, const Rejection& r) {
-        return Rejection(
-            QStringLiteral("Arquivo %1, linha %2: %3").arg(file.name()).arg(line).arg(r.message()));
+        return Rejection(FileLineMessage(file.name(), line, r.message()));
     };
-    auto lineOf = [](const DeclarantFile::Row& row, int column) {
-        for (const DeclarantFile::Field& f : row.fields)
-            if (f.column == column) return f.line;
-        return 0;
-    };
-    auto fill = [&](Dataset& ds, const DeclarantFile::Row& row) {
-        for (const DeclarantFile::Field& f : row.fields) {
+    auto fill = [&](Dataset& ds, const FieldFile::Row& row) {
+        for (const FieldFile::Field& f : row.fields) {
             try {
                 ds.setText(QLatin1String(ds.table().columns[size_t(f.column)].name), file.value(f));
             } catch (const Rejection& r) {
@@ -296,31 +78,37 @@ int AddDeclarantFromFile(Database& db, Interaction& ui, const QString& path) {
     {
         // The declarant's own refusals name its fields; its lines may be
         // anywhere in the file.
+        static const FieldFile::Row none;
+        const FieldFile::Row* declarant = &none;
+        for (const FieldFile::Row& row : file.rows())
+            if (row.id.isEmpty()) declarant = &row;
         Dataset ds(db, QStringLiteral("CadContrib"));
         const auto rules = AttachTableRules(QStringLiteral("CadContrib"), ds, ui, 0);
         ds.open();
         ds.append();
-        fill(ds, file.declarant());
+        fill(ds, *declarant);
         CheckActivityCodes(ds);
         try {
             ds.post();
         } catch (const ColumnTextRejection& r) {
             // Named by the line that gave the text, when the file gave it.
-            if (const int line = lineOf(file.declarant(), r.column())) throw atLine(line, r);
+            if (const int line = FieldFile::lineOf(*declarant, r.column())) throw atLine(line, r);
             throw;
         }
         insc = ds.value(QStringLiteral("ctrInscMun")).toInt();
     }
     std::map<QString, DetailTable> tables;
-    for (const DeclarantFile::Row& row : file.details()) {
-        DetailTable& d = tables[row.table];
-        if (!d.ds) d = OpenDetail(db, ui, row.table, insc);
+    for (const FieldFile::Row& row : file.rows()) {
+        if (row.id.isEmpty()) continue;
+        const QString table = QLatin1String(row.table->name);
+        DetailTable& d = tables[table];
+        if (!d.ds) d = OpenDetail(db, ui, table, insc);
         d.ds->append();
         fill(*d.ds, row);
         try {
             d.ds->post();
         } catch (const ColumnTextRejection& r) {
-            const int line = lineOf(row, r.column());
+            const int line = FieldFile::lineOf(row, r.column());
             throw atLine(line ? line : row.firstLine, r);
         } catch (const Rejection& r) {
             throw atLine(row.firstLine, r);
