@@ -11,6 +11,7 @@
 #include "db/ServerDatabase.h"
 #include "declaration/NovaDeclaracao.h"
 #include "io/DeclarantFile.h"
+#include "io/EntryFile.h"
 #include "rules/FormatFloat.h"
 #include "rules/Validacoes.h"
 
@@ -37,6 +38,8 @@ const char* const kUsage =
     "  new-declaration INSCMUN AAAAMM [--type T] [--rectifying] [--without-movement]\n"
     "         abre a declaração mensal de uma competência (ou mais uma escrituração dela,\n"
     "         ou uma retificadora)\n"
+    "  entry-add INSCMUN COMPET SEQ TIPO[/OBRA] ARQUIVO\n"
+    "         lança documentos numa escrituração a partir de linhas QUADRO.N.campo=valor\n"
     "  create-database\n"
     "         cria as tabelas do VARDODec no banco de dados do servidor indicado em VARDOnet.ini\n"
     "  schema-sql [--engine postgresql|sqlite]\n"
@@ -220,6 +223,49 @@ int NewDeclaration(Session& s, const QStringList& params, QTextStream& out) {
     return 0;
 }
 
+// The bookkeeping an entry command names: INSCMUN COMPET SEQ TIPO[/OBRA].
+std::optional<BookkeepingKey> BookkeepingArgs(const QStringList& params, QString* why) {
+    const std::optional<int> insc = LerInscMun(params.value(0));
+    bool okCompet = false, okSeq = false, okTipo = false, okSub = true;
+    const int compet = params.value(1).toInt(&okCompet);
+    const int seq = params.value(2).toInt(&okSeq);
+    const QStringList type = params.value(3).split(QLatin1Char('/'));
+    const int tipo = type.value(0).toInt(&okTipo);
+    const int sub = type.size() > 1 ? type[1].toInt(&okSub) : 0;
+    if (!insc || !okCompet || !okSeq || !okTipo || !okSub || type.size() > 2 || compet % 100 < 1 ||
+        compet % 100 > 12) {
+        *why = QStringLiteral(
+            "uso: entry-add INSCMUN AAAAMM SEQ TIPO[/OBRA] ARQUIVO (inscrição com 8 dígitos, "
+            "competência AAAAMM, sequência e tipo de escrituração em números)");
+        return std::nullopt;
+    }
+    return BookkeepingKey{*insc, compet, seq, tipo, sub};
+}
+
+// Posts a file's documents into one bookkeeping through the entry screens' rules.
+int EntryAdd(Session& s, const QStringList& params, QTextStream& out) {
+    QString why;
+    const auto key = BookkeepingArgs(params, &why);
+    if (!key) return 2;  // already refused before the program was opened
+    if (s.mode() == OperatingMode::Xalm) {
+        s.ui().error(QStringLiteral("Função não permitida no modo XALM"));
+        return 1;
+    }
+    try {
+        const int posted = AddEntriesFromFile(s.db(), s.ui(), *key, params[4]);
+        out << "entries: " << posted << Qt::endl;
+    } catch (const Rejection& r) {
+        s.ui().error(r.message());
+        return 1;
+    } catch (const DbError& e) {
+        s.ui().error(DatabaseMessage(
+            e, s.db().params().databaseName,
+            QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText())));
+        return 1;
+    }
+    return 0;
+}
+
 std::optional<Settings> LoadSettings(const ProgramHome& home, Interaction& ui) {
     QString why;
     auto settings = Settings::load(home.settingsIni(), &why);
@@ -352,6 +398,13 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
          {0, [](Session& s, const QStringList&, QTextStream& o) { return Info(s, o); }}},
         {QStringLiteral("recalc"), {3, Recalc}},
         {QStringLiteral("declarant-add"), {1, DeclarantAdd}},
+        {QStringLiteral("entry-add"),
+         {5, EntryAdd,
+          [](const QStringList& p) {
+              QString why;
+              BookkeepingArgs(p, &why);
+              return why;
+          }}},
         {QStringLiteral("new-declaration"),
          {-1, NewDeclaration,
           [](const QStringList& p) {

@@ -1,0 +1,128 @@
+#include "io/EntryFile.h"
+
+#include "Rejection.h"
+#include "db/Database.h"
+#include "db/Dataset.h"
+#include "db/Schema.h"
+#include "declaration/DeclarationList.h"
+#include "entry/EntryFrame.h"
+#include "entry/RulesRegistry.h"
+#include "io/FieldFile.h"
+#include "model/Bookkeeping.h"
+#include "rules/FormatFloat.h"
+#include "rules/ListaDeErros.h"
+
+#include <map>
+#include <memory>
+
+namespace vardo {
+
+namespace {
+
+// One entry screen's dataset with its rules, opened once for all its rows.
+struct Screen {
+    std::unique_ptr<Dataset> ds;
+    std::unique_ptr<DatasetRules> rules;
+};
+
+}  // namespace
+
+int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
+                       const QString& path) {
+    const QString state =
+        db.scalar(QStringLiteral("select escSituacao from Escrit where ") + key.condition())
+            .toString()
+            .trimmed();
+    if (state.isEmpty())
+        Rejeitar(QStringLiteral("Escrituração não encontrada: inscrição %1, competência %2, "
+                                "sequência %3, tipo %4/%5.")
+                     .arg(FormatFloat(QStringLiteral("000000'-'0'-'0"), key.inscMun))
+                     .arg(key.compet)
+                     .arg(key.seq)
+                     .arg(key.tipoEsc)
+                     .arg(key.subDecl));
+    // As in the window: a sent, closed or superseded declaration keeps its documents.
+    if (state != QLatin1String("A") && state != QLatin1String("P"))
+        Rejeitar(QStringLiteral("A declaração está %1; seus documentos não podem ser alterados.")
+                     .arg(StateText(state).toLower()));
+    const std::vector<int> tabs = EntryTabCodes(key.tipoEsc, key.seq, key.compet, state);
+
+    // "4.1.svtValor" -> the frame of tab 4, its row 1, column svtValor.
+    std::map<QString, int> tabOfRow;
+    const FieldFile file = FieldFile::read(path, [&](const QString& k) -> FieldFile::Target {
+        const int lastDot = int(k.lastIndexOf(QLatin1Char('.')));
+        const int rowDot = lastDot > 0 ? int(k.lastIndexOf(QLatin1Char('.'), lastDot - 1)) : -1;
+        if (rowDot <= 0) Rejeitar(QStringLiteral("esperado QUADRO.N.campo: %1").arg(k));
+        const QString tab = k.left(rowDot);
+        const QString row = k.mid(rowDot + 1, lastDot - rowDot - 1);
+        const QString column = k.mid(lastDot + 1);
+        const EntryFrameDef* def = EntryFrameFor(tab);
+        if (!def) Rejeitar(QStringLiteral("quadro desconhecido: %1").arg(tab));
+        // The tab the bookkeeping shows for that frame (2 and 4 share one).
+        int code = 0;
+        for (int t : tabs)
+            if (EntryFrameByCode(t) == def) code = t;
+        if (!code)
+            Rejeitar(QStringLiteral("o quadro %1 não faz parte desta escrituração").arg(tab));
+        if (!HasFrameRules(code))
+            Rejeitar(QStringLiteral("o quadro %1 ainda não aceita lançamentos").arg(tab));
+        bool numbered = false;
+        row.toInt(&numbered);
+        if (!numbered) Rejeitar(QStringLiteral("número de linha inválido: %1").arg(k));
+        const TableDef* table = FindTable(QLatin1String(def->table));
+        const ColumnDef* c = FindColumn(*table, column);
+        // The key columns and the row's kind come from the bookkeeping and the screen.
+        bool fixed = false;
+        for (const auto& [name, value] : EntryFilter(*def, key))
+            if (column.compare(name, Qt::CaseInsensitive) == 0) fixed = true;
+        if (!c || fixed) Rejeitar(QStringLiteral("campo desconhecido: %1").arg(k));
+        const QString id = QString::number(code) + QLatin1Char('.') + row;
+        tabOfRow[id] = code;
+        return {id, table, int(c - table->columns.data())};
+    });
+
+    auto atLine = [&](int line, const Rejection& r) {
+        // A refusal without words is a question the terminal answered No.
+        return Rejection(FileLineMessage(
+            file.name(), line,
+            r.message().isEmpty() ? QStringLiteral("lançamento não confirmado") : r.message()));
+    };
+    Transaction tx(db);
+    std::map<int, Screen> screens;
+    int posted = 0;
+    for (const FieldFile::Row& row : file.rows()) {
+        const int code = tabOfRow.at(row.id);
+        Screen& s = screens[code];
+        if (!s.ds) {
+            s.ds = std::make_unique<Dataset>(db, QLatin1String(row.table->name));
+            s.rules = AttachFrameRules(code, *s.ds, ui, key);
+            s.ds->open();
+        }
+        try {
+            s.ds->append();
+        } catch (const Rejection& r) {
+            throw atLine(row.firstLine, r);
+        }
+        for (const FieldFile::Field& f : row.fields) {
+            try {
+                s.ds->setText(QLatin1String(row.table->columns[size_t(f.column)].name),
+                              file.value(f));
+            } catch (const Rejection& r) {
+                throw atLine(f.line, r);
+            }
+        }
+        try {
+            s.ds->post();
+        } catch (const ColumnTextRejection& r) {
+            const int line = FieldFile::lineOf(row, r.column());
+            throw atLine(line ? line : row.firstLine, r);
+        } catch (const Rejection& r) {
+            throw atLine(row.firstLine, r);
+        }
+        ++posted;
+    }
+    tx.commit();
+    return posted;
+}
+
+}  // namespace vardo

@@ -1,0 +1,126 @@
+#include "TestHome.h"
+
+#include "CommandLine.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace vardo;
+using vardo::test::Insert;
+using vardo::test::TestHome;
+
+namespace {
+
+struct CliRun {
+    int rc;
+    QString out, err;
+};
+
+CliRun Cli(const QStringList& args) {
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int rc = RunCommandLine(args, o, e);
+    o.flush();
+    e.flush();
+    return {rc, out, err};
+}
+
+// A declarant of the ordinary type with January 2024 open, as the window
+// would have it after "Nova Declaração".
+class EntryAdd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        {
+            auto s = home.session();
+            ASSERT_TRUE(s->start());
+            Insert(s->db(), "CadContrib", {{"ctrInscMun", 123420}, {"ctrEscRecBruta", "V"}});
+        }
+        const CliRun opened =
+            Cli(with({"--today", "2024-02-10", "--yes", "new-declaration", "00123420", "202401"}));
+        ASSERT_EQ(opened.rc, 0) << opened.err.toStdString();
+    }
+    QStringList with(QStringList args) { return QStringList{"--home", home.root()} + args; }
+    CliRun add(const QString& name, const QByteArray& text) {
+        home.writeFile(name, text);
+        return Cli(with({"--today", "2024-02-10", "entry-add", "001234-2-0", "202401", "0", "1",
+                         home.home().path(name)}));
+    }
+    QStringList stored() {
+        auto s = home.session();
+        EXPECT_TRUE(s->start());
+        QStringList out;
+        QSqlQuery q = s->db().exec("select svtNumDoc, svtValST from ServTom order by svtNumDoc");
+        while (q.next())
+            out << q.value(0).toString().trimmed() + ':' + QString::number(q.value(1).toDouble());
+        return out;
+    }
+    TestHome home;
+};
+
+const QByteArray kTwoDocuments =
+    "# serviços tomados com retenção\n"
+    "4.1.svtPrestCNPJCPF=11.444.777/0001-61\n4.1.svtDtDoc=15/01/2024\n4.1.svtEspDoc=1\n"
+    "4.1.svtSerDoc=A\n4.1.svtNumDoc=123\n4.1.svtValTot=1.000,00\n4.1.svtAliqST=5\n"
+    "TfrDclMensSrvTomNaoDed.2.svtPrestCNPJCPF=11.444.777/0001-61\n"
+    "TfrDclMensSrvTomNaoDed.2.svtDtDoc=16/01/2024\nTfrDclMensSrvTomNaoDed.2.svtEspDoc=1\n"
+    "TfrDclMensSrvTomNaoDed.2.svtSerDoc=A\nTfrDclMensSrvTomNaoDed.2.svtNumDoc=124\n"
+    "TfrDclMensSrvTomNaoDed.2.svtValTot=200,00\nTfrDclMensSrvTomNaoDed.2.svtAliqST=5\n";
+
+// Rows typed as a person types them go through the screen's rules and
+// computations, and the bookkeeping's tax follows.
+TEST_F(EntryAdd, PostsTheRowsThroughTheScreensRules) {
+    const CliRun r = add("docs.txt", kTwoDocuments);
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "entries: 2\n");
+    EXPECT_EQ(stored(), QStringList({"123:50", "124:10"}));
+    const CliRun recalc = Cli(with({"recalc", "00123420", "202401", "0"}));
+    EXPECT_TRUE(recalc.out.contains("escrituracao 1 0 escTotRec 60,00"))
+        << recalc.out.toStdString();
+}
+
+// One refusal anywhere stores nothing, and names the line it came from.
+TEST_F(EntryAdd, ARefusalNamesItsLineAndStoresNothing) {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QString message;
+    } cases[] = {
+        {"a field's own check", QByteArray(kTwoDocuments).replace("16/01/2024", "32/01/2024"),
+         "linha 10: "},
+        {"the same document twice", QByteArray(kTwoDocuments).replace("=124", "=123"),
+         "linha 9: Já foi especificado um documento do mesmo tipo"},
+        {"a tab the bookkeeping lacks", kTwoDocuments + "9.1.prfNome=Ana\n",
+         "linha 16: quadro desconhecido: 9"},
+        {"a screen without its rules yet", kTwoDocuments + "1.1.svpValor=1\n",
+         "linha 16: o quadro 1 ainda não aceita lançamentos"},
+        {"a key column", "4.1.dcmSeq=3\n", "linha 1: campo desconhecido: 4.1.dcmSeq"},
+        {"a field given twice", kTwoDocuments + "4.1.svtNumDoc=9\n",
+         "linha 16: campo repetido: 4.1.svtNumDoc (já informado na linha 6)"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = add("bad.txt", c.text);
+        EXPECT_EQ(r.rc, 1) << c.name;
+        EXPECT_TRUE(r.err.contains(
+            QStringLiteral("Arquivo %1, %2").arg(home.home().path("bad.txt"), c.message)))
+            << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(stored().isEmpty()) << c.name;
+    }
+}
+
+TEST_F(EntryAdd, ASentDeclarationKeepsItsDocuments) {
+    {
+        auto s = home.session();
+        ASSERT_TRUE(s->start());
+        s->db().exec("update Escrit set escSituacao = 'E'");
+        s->db().exec("update DclMensal set dcmSituacao = 'E'");
+    }
+    const CliRun r = add("docs.txt", kTwoDocuments);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("A declaração está enviada")))
+        << r.err.toStdString();
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(Cli(with({"entry-add", "001234-2-0", "2024", "0", "1", "x"})).rc, 2);
+}
+
+}  // namespace
