@@ -14,8 +14,13 @@ QString ColumnTypeSql(const ColumnDef& column);
 QString CreateTableSql(const TableDef& table, const QString& nameOverride = {});
 const ColumnDef* FindColumn(const TableDef& table, const QString& column);
 
-// The scripts that make and fill a new database.
+QString CreateIndexSql(const IndexDef& index);
+
+// The scripts that make and fill a new database. The create script ends
+// with the indexes.
 Script CreateScript();
+// Creates the indexes a database lacks; run on every start.
+Script IndexScript();
 Script SeedScript(const Settings& settings);
 Script ConfigInsertScript();
 Script AliquotaScript();
