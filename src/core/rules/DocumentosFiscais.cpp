@@ -52,33 +52,34 @@ QStringList FormasDoNumero(const QString& numero) {
     return out;
 }
 
-Repeticao DocumentoRepetido(Database& db, const DeclarationKey& declaracao, int especie,
-                            const QString& serie, const QString& numero, TabelaDocumento tabela,
-                            const QString& extra, const QVariantList& extraBinds) {
+Consulta DocumentoRepetidoConsulta(const DeclarationKey& declaracao, int especie,
+                                   const QString& serie, const QString& numero,
+                                   TabelaDocumento tabela, const QString& extra,
+                                   const QVariantList& extraBinds) {
     const bool prestados = tabela == TabelaDocumento::Prestados;
     const QString table = prestados ? QStringLiteral("ServPrest") : QStringLiteral("ServTom");
     const QString p = prestados ? QStringLiteral("svp") : QStringLiteral("svt");
 
-    QVariantList binds;
+    Consulta c;
     QString seriesCondition;
     if (serie.isEmpty()) {
         seriesCondition = QStringLiteral("(s.%1SerDoc is null or s.%1SerDoc = '')").arg(p);
     } else {
         seriesCondition = QStringLiteral("s.%1SerDoc = ?").arg(p);
-        binds << serie;
+        c.binds << serie;
     }
-    const QStringList forms = FormasDoNumero(numero);
     QStringList marks;
-    for (const QString& f : forms) {
+    for (const QString& f : FormasDoNumero(numero)) {
         marks << QStringLiteral("?");
-        binds << f;
+        c.binds << f;
     }
-    binds << extraBinds;
+    c.binds << extraBinds;
 
     // Every match found through the index on (declarant, kind, series,
     // number) is then kept only when it belongs to the current declaration
-    // of its competence.
-    const QString sql =
+    // of its competence. No "order by": sorting by competence would lead the
+    // engine to walk the declarant's whole history in key order instead.
+    c.sql =
         QStringLiteral(
             "select s.ctrInscMun, s.dcmCompet, s.dcmSeq from %1 s where s.ctrInscMun = %2 and "
             "s.%3EspDoc = %4 and %5 and s.%3NumDoc in (%6) and (s.dcmSeq = (select max(d.dcmSeq) "
@@ -91,24 +92,38 @@ Repeticao DocumentoRepetido(Database& db, const DeclarationKey& declaracao, int 
             .arg(p)
             .arg(especie)
             .arg(seriesCondition, marks.join(QStringLiteral(", "))) +
-        extra + QStringLiteral(" order by s.dcmCompet, s.dcmSeq");
+        extra;
+    return c;
+}
 
+Repeticao DocumentoRepetido(Database& db, const DeclarationKey& declaracao, int especie,
+                            const QString& serie, const QString& numero, TabelaDocumento tabela,
+                            const QString& extra, const QVariantList& extraBinds) {
+    const Consulta c =
+        DocumentoRepetidoConsulta(declaracao, especie, serie, numero, tabela, extra, extraBinds);
     Repeticao r;
-    QSqlQuery q = db.exec(sql, binds);
+    QSqlQuery q = db.exec(c.sql, c.binds);
+    // The first match is the earliest one, by competence and sequence.
+    int firstInsc = 0, firstCompet = 0, firstSeq = 0;
     while (q.next()) {
-        if (r.count++ > 0) continue;
         const int insc = q.value(0).toInt();
         const int compet = q.value(1).toInt();
         const int seq = q.value(2).toInt();
-        if (insc != declaracao.inscMun)
-            r.onde = OndeRepetido::OutroDeclarante;
-        else if (compet != declaracao.compet)
-            r.onde = OndeRepetido::OutraCompetencia;
-        else if (seq != declaracao.seq)
-            r.onde = OndeRepetido::OutraSequencia;
-        else
-            r.onde = OndeRepetido::MesmaDeclaracao;
+        if (r.count++ == 0 || compet < firstCompet || (compet == firstCompet && seq < firstSeq)) {
+            firstInsc = insc;
+            firstCompet = compet;
+            firstSeq = seq;
+        }
     }
+    if (r.count == 0) return r;
+    if (firstInsc != declaracao.inscMun)
+        r.onde = OndeRepetido::OutroDeclarante;
+    else if (firstCompet != declaracao.compet)
+        r.onde = OndeRepetido::OutraCompetencia;
+    else if (firstSeq != declaracao.seq)
+        r.onde = OndeRepetido::OutraSequencia;
+    else
+        r.onde = OndeRepetido::MesmaDeclaracao;
     return r;
 }
 

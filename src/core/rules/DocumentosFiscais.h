@@ -63,6 +63,16 @@ Repeticao DocumentoRepetido(Database& db, const DeclarationKey& declaracao, int 
                             const QString& serie, const QString& numero, TabelaDocumento tabela,
                             const QString& extra = {}, const QVariantList& extraBinds = {});
 
+// The statement DocumentoRepetido runs, for a look at how the engine plans it.
+struct Consulta {
+    QString sql;
+    QVariantList binds;
+};
+Consulta DocumentoRepetidoConsulta(const DeclarationKey& declaracao, int especie,
+                                   const QString& serie, const QString& numero,
+                                   TabelaDocumento tabela, const QString& extra = {},
+                                   const QVariantList& extraBinds = {});
+
 // What the entry screens of one family of documents remember from the last
 // document posted, so the next one starts from it: date, kind, series and
 // rate. The window shares one of these among its services-provided screens.

@@ -2,6 +2,7 @@
 
 #include "db/Schema.h"
 #include "db/TableDef.h"
+#include "rules/DocumentosFiscais.h"
 
 #include <QSqlQuery>
 
@@ -46,12 +47,16 @@ TEST(SchemaIndexes, DocumentLookupUsesTheIndex) {
     TestHome home;
     auto session = home.session();
     ASSERT_TRUE(session->start());
-    QSqlQuery q = session->db().exec(
-        "explain query plan select count(*) from ServPrest s where s.ctrInscMun = 1 and "
-        "s.svpEspDoc = 1 and s.svpSerDoc = '01' and s.svpNumDoc in ('7', '07', '007')");
+    // The very statement of the duplicate test, as an edited row runs it.
+    const Consulta c = DocumentoRepetidoConsulta(
+        {123420, 202401, 0}, 1, "01", "7", TabelaDocumento::Prestados,
+        QStringLiteral(" and not (%1 and s.svpTipoReg = ? and s.svpSeqDoc = 3)")
+            .arg(BookkeepingKey{123420, 202401, 0, 1, 0}.condition("s.")),
+        {"P"});
+    QSqlQuery q = session->db().exec("explain query plan " + c.sql, c.binds);
     QString plan;
     while (q.next()) plan += q.value(3).toString() + QLatin1Char(' ');
-    EXPECT_TRUE(plan.contains("ixServPrestDoc")) << plan.toStdString();
+    EXPECT_TRUE(plan.contains("USING INDEX ixServPrestDoc")) << plan.toStdString();
 }
 
 TEST(SchemaIndexes, CreateScriptSpellsEachIndexForBothEngines) {
