@@ -142,7 +142,7 @@ bool Session::start() {
         try {
             if (!m_db.tableExists(QStringLiteral("aliquota")))
                 RunScript(m_db, AliquotaScript(), true);
-            RunScript(m_db, IndexScript(), true);
+            if (const Script ix = MissingIndexScript(m_db); !ix.empty()) RunScript(m_db, ix, true);
         } catch (const DbError& e) {
             m_ui.error(DatabaseMessage(e, m_home.databaseFile(),
                                        QString::fromUtf8(kUpgradeFailedMessage)));

@@ -62,6 +62,23 @@ Script IndexScript() {
     return s;
 }
 
+Script MissingIndexScript(Database& db) {
+    // Read first: a start-up that writes nothing does not wait for another
+    // program's write lock.
+    QSqlQuery q = db.exec(
+        db.engine() == Engine::SQLite
+            ? QStringLiteral("select lower(name) from sqlite_master where type = 'index'")
+            : QStringLiteral(
+                  "select lower(indexname) from pg_indexes where schemaname = current_schema()"));
+    QStringList present;
+    while (q.next()) present << q.value(0).toString();
+    Script s;
+    for (const auto& i : SchemaIndexes())
+        if (!present.contains(QString::fromLatin1(i.name).toLower()))
+            s.push_back({CreateIndexSql(i), {}});
+    return s;
+}
+
 Script CreateScript() {
     Script s;
     for (const auto& t : SchemaTables()) s.push_back({CreateTableSql(t), {}});

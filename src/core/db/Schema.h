@@ -19,8 +19,10 @@ QString CreateIndexSql(const IndexDef& index);
 // The scripts that make and fill a new database. The create script ends
 // with the indexes.
 Script CreateScript();
-// Creates the indexes a database lacks; run on every start.
 Script IndexScript();
+// Creates the indexes the database lacks (none once it has them all); run on
+// every start. Throws DbError.
+Script MissingIndexScript(Database& db);
 Script SeedScript(const Settings& settings);
 Script ConfigInsertScript();
 Script AliquotaScript();
