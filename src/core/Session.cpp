@@ -137,9 +137,12 @@ bool Session::start() {
     // The rate table came after the schema versions; the first start of a
     // database without it creates it. The back office's server database is
     // never changed from here.
-    if (m_mode == OperatingMode::Contrib && !m_db.tableExists(QStringLiteral("aliquota"))) {
+    // The indexes likewise: an older database gets them once, on its first start.
+    if (m_mode == OperatingMode::Contrib) {
         try {
-            RunScript(m_db, AliquotaScript(), true);
+            if (!m_db.tableExists(QStringLiteral("aliquota")))
+                RunScript(m_db, AliquotaScript(), true);
+            if (const Script ix = MissingIndexScript(m_db); !ix.empty()) RunScript(m_db, ix, true);
         } catch (const DbError& e) {
             m_ui.error(DatabaseMessage(e, m_home.databaseFile(),
                                        QString::fromUtf8(kUpgradeFailedMessage)));

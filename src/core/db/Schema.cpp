@@ -46,9 +46,44 @@ const ColumnDef* FindColumn(const TableDef& table, const QString& column) {
     return nullptr;
 }
 
+// "if not exists" on both engines, so the same statement makes the index of
+// a new database and adds it to one that predates it.
+QString CreateIndexSql(const IndexDef& index) {
+    QStringList columns;
+    for (const char* c : index.columns) columns << QString::fromLatin1(c);
+    return QStringLiteral("create index if not exists %1 on %2 (%3)")
+        .arg(QLatin1String(index.name), QLatin1String(index.table),
+             columns.join(QStringLiteral(", ")));
+}
+
+Script IndexScript() {
+    Script s;
+    for (const auto& i : SchemaIndexes()) s.push_back({CreateIndexSql(i), {}});
+    return s;
+}
+
+Script MissingIndexScript(Database& db) {
+    // Read first: a start-up that writes nothing does not wait for another
+    // program's write lock.
+    QSqlQuery q = db.exec(
+        db.engine() == Engine::SQLite
+            ? QStringLiteral("select lower(name) from sqlite_master where type = 'index'")
+            : QStringLiteral(
+                  "select lower(indexname) from pg_indexes where schemaname = current_schema()"));
+    QStringList present;
+    while (q.next()) present << q.value(0).toString();
+    Script s;
+    for (const auto& i : SchemaIndexes())
+        if (!present.contains(QString::fromLatin1(i.name).toLower()))
+            s.push_back({CreateIndexSql(i), {}});
+    return s;
+}
+
 Script CreateScript() {
     Script s;
     for (const auto& t : SchemaTables()) s.push_back({CreateTableSql(t), {}});
+    const Script indexes = IndexScript();
+    s.insert(s.end(), indexes.begin(), indexes.end());
     return s;
 }
 

@@ -14,8 +14,15 @@ QString ColumnTypeSql(const ColumnDef& column);
 QString CreateTableSql(const TableDef& table, const QString& nameOverride = {});
 const ColumnDef* FindColumn(const TableDef& table, const QString& column);
 
-// The scripts that make and fill a new database.
+QString CreateIndexSql(const IndexDef& index);
+
+// The scripts that make and fill a new database. The create script ends
+// with the indexes.
 Script CreateScript();
+Script IndexScript();
+// Creates the indexes the database lacks (none once it has them all); run on
+// every start. Throws DbError.
+Script MissingIndexScript(Database& db);
 Script SeedScript(const Settings& settings);
 Script ConfigInsertScript();
 Script AliquotaScript();

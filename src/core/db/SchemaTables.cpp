@@ -569,6 +569,20 @@ const std::vector<TableDef>& SchemaTables() {
     return tables;
 }
 
+const std::vector<IndexDef>& SchemaIndexes() {
+    // The duplicate-document test finds a document by declarant, kind, series
+    // and number, whatever competence it lies in; the register and the
+    // services taken find a taker or provider by CNPJ/CPF or registration.
+    static const std::vector<IndexDef> indexes = {
+        {"ixServPrestDoc", "ServPrest", {"ctrInscMun", "svpEspDoc", "svpSerDoc", "svpNumDoc"}},
+        {"ixServTomDoc", "ServTom", {"ctrInscMun", "svtEspDoc", "svtSerDoc", "svtNumDoc"}},
+        {"ixServTomPrestCNPJCPF", "ServTom", {"ctrInscMun", "svtPrestCNPJCPF"}},
+        {"ixCadTomPrestCNPJCPF", "CadTomPrest", {"ctrInscMun", "tpsCNPJCPF"}},
+        {"ixCadTomPrestInscMun", "CadTomPrest", {"ctrInscMun", "tpsInscMun"}},
+    };
+    return indexes;
+}
+
 const TableDef& AliquotaTable() {
     static const TableDef table{"aliquota",
                                 {Sml("aliqEscrit"), Int("aliqCompet"), Num("aliqValor")},

@@ -29,6 +29,18 @@ struct TableDef {
 // not among them: it is created by the start-up probe.
 const std::vector<TableDef>& SchemaTables();
 
+// An index of a program table, for a rule that looks rows up by something
+// other than the primary key (a document number, a CNPJ/CPF).
+struct IndexDef {
+    const char* name;
+    const char* table;
+    std::vector<const char*> columns;
+};
+
+// Every index of the program tables. A new database gets them with its
+// tables; an existing one at start-up, where it lacks them.
+const std::vector<IndexDef>& SchemaIndexes();
+
 // The aliquota rate table, created at start-up when the probe query fails.
 const TableDef& AliquotaTable();
 

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "model/Declaration.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+namespace vardo {
+
+class Database;
+
+// Document kinds (list DOCFISCAUT) the entry rules treat apart.
+namespace EspecieDoc {
+constexpr int NFSE = 88;    // needs no series and no authorisation
+constexpr int Outros = 99;  // needs neither series nor number
+}  // namespace EspecieDoc
+
+// Whether the declarant was authorised to print the document: some DocFisc
+// range of the kind and series holds the number. Kind 99 always is. The
+// series is read as DocFisc stores it ("única" as "UNICA", "1" as "01").
+// A number that is not a whole number refuses with "'<text>' não é um valor
+// válido", as the conversion of the number would.
+bool AutorizacaoDocumento(Database& db, int inscMun, int especie, const QString& numero,
+                          const QString& serie);
+
+// The text forms a document number is equal to as an integer: "0012" and
+// "12" are the same document. A number that is not all digits is only equal
+// to itself. Every form fits the 15 characters of the number columns, so a
+// lookup is a handful of index probes instead of a scan of the declarant's
+// history.
+QStringList FormasDoNumero(const QString& numero);
+
+// Where the first of the matches of DocumentoRepetido lies, seen from the
+// declaration being entered.
+enum class OndeRepetido {
+    Nenhum,            // no match
+    MesmaDeclaracao,   // the declaration being entered
+    OutraSequencia,    // the same competence, another declaration
+    OutraCompetencia,  // another competence of the declarant
+    OutroDeclarante,   // another declarant (only when the extra condition allows)
+};
+
+struct Repeticao {
+    int count = 0;
+    OndeRepetido onde = OndeRepetido::Nenhum;
+};
+
+// Which table DocumentoRepetido looks into: services provided ('P', ServPrest)
+// or taken ('T', ServTom).
+enum class TabelaDocumento { Prestados, Tomados };
+
+// The declarant's documents with the same kind, series and number (equal as
+// integers or as text), in the current declaration of each competence: the
+// highest rectifying one where a competence has any (sequence above 20),
+// otherwise every declaration of sequence 20 or below. `extra` is appended to
+// the condition (" and ...", columns qualified by "s."), with its own binds.
+// The series and number are given as stored (trimmed, upper case); an empty
+// series matches documents stored without one.
+Repeticao DocumentoRepetido(Database& db, const DeclarationKey& declaracao, int especie,
+                            const QString& serie, const QString& numero, TabelaDocumento tabela,
+                            const QString& extra = {}, const QVariantList& extraBinds = {});
+
+// The statement DocumentoRepetido runs, for a look at how the engine plans it.
+struct Consulta {
+    QString sql;
+    QVariantList binds;
+};
+Consulta DocumentoRepetidoConsulta(const DeclarationKey& declaracao, int especie,
+                                   const QString& serie, const QString& numero,
+                                   TabelaDocumento tabela, const QString& extra = {},
+                                   const QVariantList& extraBinds = {});
+
+// What the entry screens of one family of documents remember from the last
+// document posted, so the next one starts from it: date, kind, series and
+// rate. The window shares one of these among its services-provided screens.
+struct UltimoDocumento {
+    bool lancado = false;  // a document was posted since the program started
+    QDate data;
+    QVariant especie;
+    QString serie;
+    double aliquota = 0;
+
+    void clear() { *this = UltimoDocumento(); }
+};
+
+// The one the services-provided screens share, for the life of the program.
+UltimoDocumento& UltimoDocumentoPrestado();
+
+// The greatest running number of the bookkeeping's documents in ServPrest
+// (svpSeqDoc, every record kind), ServTom (svtSeqDoc) or CompImp (cmpSeqDoc);
+// 0 when there is none. A screen starts its counter from it and gives each
+// new document the counter plus one.
+int ContadorDocumento(Database& db, const BookkeepingKey& key, const QString& table);
+
+}  // namespace vardo
