@@ -207,16 +207,18 @@ TEST_F(EntryGridTest, AGridThatMayNotChangeTakesNoTypingNorRows) {
 }
 
 // A tab whose rules are not written yet shows its rows and lets nothing in.
-TEST(EntryFrameWidget, AFrameWithoutRulesOnlyShows) {
+// The window's frame asks the registry for its rules: the services-provided
+// screen takes entries through them.
+TEST(EntryFrameWidget, AFrameTakesItsRulesFromTheRegistry) {
     TestHome home;
     auto session = home.session();
     ASSERT_TRUE(session->start());
     RecordingInteraction ui;
     EntryFrame frame(*session, ui, 1, kKey);
     EXPECT_EQ(frame.objectName(), "TfrDclMensServPrest");
-    EXPECT_FALSE(frame.hasRules());
-    EXPECT_FALSE(frame.grid()->editable());
-    EXPECT_FALSE(frame.findChild<QPushButton*>("bbIncluir")->isEnabled());
+    EXPECT_TRUE(frame.hasRules());
+    EXPECT_TRUE(frame.grid()->editable());
+    EXPECT_TRUE(frame.findChild<QPushButton*>("bbIncluir")->isEnabled());
     EXPECT_EQ(frame.grid()->view()->model()->headerData(0, Qt::Horizontal).toString(), "Data");
 }
 

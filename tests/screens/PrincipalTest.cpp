@@ -404,16 +404,13 @@ TEST_F(Principal, EntryTabsFollowTheTypeAndTheKindOfDeclaration) {
         EXPECT_EQ(tabCaptions(), want) << c.compet << "/" << c.seq;
         EXPECT_TRUE(window->windowTitle().contains(c.caption))
             << window->windowTitle().toStdString();
-        // A frame whose rules are still to come shows its rows but takes no
-        // entry; the taken-services frame has its rules; tabs not built are disabled.
+        // The document screens take entries; tabs not built yet are disabled.
         auto* tabs = find<QTabWidget>("pcMensal");
         for (int i = 0; i < tabs->count(); ++i) {
             const QString caption = tabs->tabText(i);
             auto* incluir = tabs->widget(i)->findChild<QPushButton*>("bbIncluir");
-            if (caption == QString::fromUtf8("Serviços Prestados")) {
-                ASSERT_TRUE(incluir);
-                EXPECT_FALSE(incluir->isEnabled());
-            } else if (caption == QString::fromUtf8("Serviços Tomados")) {
+            if (caption == QString::fromUtf8("Serviços Prestados") ||
+                caption == QString::fromUtf8("Serviços Tomados")) {
                 ASSERT_TRUE(incluir);
                 EXPECT_TRUE(incluir->isEnabled());
             } else if (caption == QString::fromUtf8("Compensação")) {

@@ -577,6 +577,7 @@ const std::vector<IndexDef>& SchemaIndexes() {
         {"ixServPrestDoc", "ServPrest", {"ctrInscMun", "svpEspDoc", "svpSerDoc", "svpNumDoc"}},
         {"ixServTomDoc", "ServTom", {"ctrInscMun", "svtEspDoc", "svtSerDoc", "svtNumDoc"}},
         {"ixServTomPrestCNPJCPF", "ServTom", {"ctrInscMun", "svtPrestCNPJCPF"}},
+        {"ixServTomPrestInscMun", "ServTom", {"ctrInscMun", "svtPrestInscMun"}},
         {"ixCadTomPrestCNPJCPF", "CadTomPrest", {"ctrInscMun", "tpsCNPJCPF"}},
         {"ixCadTomPrestInscMun", "CadTomPrest", {"ctrInscMun", "tpsInscMun"}},
     };

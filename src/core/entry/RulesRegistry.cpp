@@ -7,6 +7,7 @@
 #include "rules/CtaServRules.h"
 #include "rules/DocFiscRules.h"
 #include "rules/QuadSocRules.h"
+#include "rules/ServPrestRules.h"
 #include "rules/ServTomRules.h"
 #include "rules/TurDedLegRules.h"
 
@@ -28,6 +29,16 @@ std::unique_ptr<DatasetRules> MakeFrameRules(Dataset& ds, const RulesContext& ct
 
 FrameRulesFactory FrameRulesFactoryFor(int tabCode) {
     switch (tabCode) {
+        case 1:
+            return MakeFrameRules<ServPrestSTRules>;
+        case 12:
+            return MakeFrameRules<ServPrestSemImpRules>;
+        case 14:
+            return MakeFrameRules<ServPrestCupomRules>;
+        case 25:
+            return MakeFrameRules<ServPrestOutMunRules>;
+        case 26:
+            return MakeFrameRules<ServPrestRBCRules>;
         case 2:
         case 4:
             return MakeFrameRules<ServTomNaoDedRules>;

@@ -94,9 +94,10 @@ TEST(EntryFrames, AFrameReadsItsBookkeepingsRowsOfItsKind) {
     doc(200904, "P", 1000, "N");
     RecordingInteraction ui;
     Dataset ds(session->db(), "ServPrest");
-    // Not written yet: the frame comes without rules, filtered all the same.
-    EXPECT_EQ(AttachFrameRules(1, ds, ui, key), nullptr);
-    EXPECT_FALSE(HasFrameRules(1));
+    // The registry filters the dataset to the bookkeeping and the screen's kind.
+    const auto rules = AttachFrameRules(1, ds, ui, key);
+    EXPECT_TRUE(rules);
+    EXPECT_TRUE(HasFrameRules(1));
     ds.open();
     EXPECT_EQ(ds.rowCount(), 2);
     const auto totals = EntryTotals(*EntryFrameByCode(1), ds);
