@@ -223,3 +223,86 @@ TEST(EntryFrameWidget, AFrameTakesItsRulesFromTheRegistry) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ordinary services-provided screen as the window shows it: a document
+// typed in its cells gets its tax from the rules, and the totals line follows
+// once the row is saved; a refused row keeps what was typed.
+TEST(EntryFrameWidget, AnOrdinaryDocumentShowsItsTaxAndTheTotals) {
+    TestHome home;
+    auto session = home.session();
+    ASSERT_TRUE(session->start());
+    const BookkeepingKey key{123420, 202401, 0, 1, 0};
+    Database& db = session->db();
+    Insert(db, "CadContrib", {{"ctrInscMun", key.inscMun}, {"ctrEscRecBruta", "V"}});
+    Insert(db, "DclMensal",
+           {{"ctrInscMun", key.inscMun},
+            {"dcmCompet", key.compet},
+            {"dcmSeq", 0},
+            {"dcmSituacao", "A"},
+            {"dcmEntregue", "F"}});
+    Insert(db, "Escrit",
+           {{"ctrInscMun", key.inscMun},
+            {"dcmCompet", key.compet},
+            {"dcmSeq", 0},
+            {"escTipoEsc", 1},
+            {"escNumSubDecl", 0},
+            {"escSituacao", "A"}});
+    Insert(db, "DocFisc",
+           {{"ctrInscMun", key.inscMun},
+            {"dcfEspDoc", 1},
+            {"dcfSerie", "01"},
+            {"dcfInicial", 1},
+            {"dcfFinal", 999},
+            {"dcfAut", "123420"}});
+    RecordingInteraction ui;
+    EntryFrame frame(*session, ui, 1, key);
+    frame.resize(900, 300);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    const EntryFrameDef& def = *EntryFrameByCode(1);
+    QAbstractItemModel* model = frame.grid()->view()->model();
+    frame.findChild<QPushButton*>("bbIncluir")->click();
+    ASSERT_EQ(model->rowCount(), 1);
+    auto type = [&](const char* field, const char* text) {
+        const int column = def.columnOf(QLatin1String(field));
+        EXPECT_GE(column, 0) << field;
+        EXPECT_TRUE(model->setData(model->index(0, column), QString::fromUtf8(text)))
+            << field << ": " << ui.texts().join('|').toStdString();
+    };
+    type("svpDtDoc", "15/01/2024");
+    type("svpEspDoc", "1");
+    type("svpSerDoc", "1");
+    type("svpNumDoc", "10");
+    type("svpValServ", "333,33");
+    type("svpImpAliq", "3");
+    const int tax = def.columnOf(QStringLiteral("svpImpValor"));
+    EXPECT_EQ(model->index(0, tax).data().toString(), "9,99");
+    ASSERT_TRUE(model->submit()) << ui.texts().join('|').toStdString();
+    EXPECT_EQ(frame.findChild<QLabel*>("lbTotal_svpImpValor")->text(), "9,99");
+    EXPECT_EQ(Column(db, "select svpNumDoc from ServPrest"), QStringList({"10"}));
+
+    // The same document again is refused, and the row keeps its values.
+    frame.findChild<QPushButton*>("bbIncluir")->click();
+    ASSERT_EQ(model->rowCount(), 2);
+    for (const auto& [field, text] : {std::pair{"svpDtDoc", "16/01/2024"},
+                                      {"svpEspDoc", "1"},
+                                      {"svpSerDoc", "1"},
+                                      {"svpNumDoc", "10"},
+                                      {"svpValServ", "100,00"},
+                                      {"svpImpAliq", "3"}}) {
+        const int column = def.columnOf(QLatin1String(field));
+        model->setData(model->index(1, column), QString::fromUtf8(text));
+    }
+    EXPECT_FALSE(model->submit());
+    EXPECT_TRUE(ui.texts("error").last().startsWith(
+        QString::fromUtf8("Já foi especificado um documento do mesmo tipo")))
+        << ui.texts().join('|').toStdString();
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(1, def.columnOf(QStringLiteral("svpValServ"))).data().toString(),
+              "100,00");
+    EXPECT_EQ(Column(db, "select svpNumDoc from ServPrest"), QStringList({"10"}));
+}
+
+}  // namespace
