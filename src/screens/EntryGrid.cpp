@@ -145,18 +145,16 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
         connect(&ds, &Dataset::reset, this, &EntryGrid::refreshTotals);
     }
 
-    // The warning's labels read as one sentence, side by side.
+    // The warning's parts read as one sentence, wrapped to the frame's width
+    // rather than widening the window.
     if (!def.warning.empty()) {
-        auto* warning = new QHBoxLayout;
-        warning->setSpacing(4);
-        for (size_t i = 0; i < def.warning.size(); ++i) {
-            auto* label = new QLabel(QString::fromUtf8(def.warning[i]), this);
-            label->setObjectName(QStringLiteral("laAviso%1").arg(i + 1));
-            label->setStyleSheet(QStringLiteral("color: red;"));
-            warning->addWidget(label);
-        }
-        warning->addStretch();
-        layout->addLayout(warning);
+        QStringList parts;
+        for (const char* part : def.warning) parts << QString::fromUtf8(part);
+        auto* label = new QLabel(parts.join(QLatin1Char(' ')), this);
+        label->setObjectName(QStringLiteral("laAviso"));
+        label->setStyleSheet(QStringLiteral("color: red;"));
+        label->setWordWrap(true);
+        layout->addWidget(label);
     }
 
     auto* buttons = new QHBoxLayout;
