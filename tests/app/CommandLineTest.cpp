@@ -1,28 +1,16 @@
 #include "OlderDatabase.h"
 #include "TestHome.h"
 
-#include "CommandLine.h"
+#include "Cli.h"
 
 #include <gtest/gtest.h>
 
 using namespace vardo;
+using vardo::test::Cli;
+using vardo::test::CliRun;
 using vardo::test::TestHome;
 
 namespace {
-
-struct CliRun {
-    int rc;
-    QString out, err;
-};
-
-CliRun Cli(QStringList args) {
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int rc = RunCommandLine(args, o, e);
-    o.flush();
-    e.flush();
-    return {rc, out, err};
-}
 
 TEST(CommandLine, InitCreatesAndInfoReports) {
     TestHome home;

@@ -1,7 +1,7 @@
 #include "PgTestDatabase.h"
 #include "TestHome.h"
 
-#include "CommandLine.h"
+#include "Cli.h"
 #include "db/Schema.h"
 #include "db/ServerDatabase.h"
 
@@ -13,25 +13,13 @@
 #include <gtest/gtest.h>
 
 using namespace vardo;
+using vardo::test::Cli;
+using vardo::test::CliRun;
 using vardo::test::Column;
 using vardo::test::PgTestDatabase;
 using vardo::test::TestHome;
 
 namespace {
-
-struct CliRun {
-    int rc;
-    QString out, err;
-};
-
-CliRun Cli(const QStringList& args) {
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int rc = RunCommandLine(args, o, e);
-    o.flush();
-    e.flush();
-    return {rc, out, err};
-}
 
 const QString kNoTables = QString::fromUtf8(
     "O banco de dados configurado em VARDOnet.ini não contém as tabelas do VARDODec. Crie-as "

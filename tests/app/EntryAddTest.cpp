@@ -1,30 +1,18 @@
 #include "TestHome.h"
 
-#include "CommandLine.h"
+#include "Cli.h"
 
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
 using namespace vardo;
+using vardo::test::Cli;
+using vardo::test::CliRun;
 using vardo::test::Insert;
 using vardo::test::TestHome;
 
 namespace {
-
-struct CliRun {
-    int rc;
-    QString out, err;
-};
-
-CliRun Cli(const QStringList& args) {
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int rc = RunCommandLine(args, o, e);
-    o.flush();
-    e.flush();
-    return {rc, out, err};
-}
 
 // A declarant of the ordinary type with January 2024 open, as the window
 // would have it after "Nova Declaração".
