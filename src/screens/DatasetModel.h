@@ -22,6 +22,8 @@ bool TellRefusal(Interaction& ui, const std::function<void()>& operation,
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The current row counts as typed into (a value chosen from a dialog).
+    void markTyped() { m_typed = true; }
     struct Column {
         QString field;  // empty for a computed column
         QString caption;

@@ -1,5 +1,7 @@
 #include "EntryGrid.h"
 
+#include "SelTomPrest.h"
+
 #include "DatasetModel.h"
 #include "FilterDelegate.h"
 #include "Interaction.h"
@@ -162,7 +164,16 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
     m_incluir->setObjectName(QStringLiteral("bbIncluir"));
     m_excluir = new QPushButton(QStringLiteral("&Excluir"), this);
     m_excluir->setObjectName(QStringLiteral("bbExcluir"));
-    for (QPushButton* b : {m_incluir, m_excluir}) {
+    m_selecionar = new QPushButton(QStringLiteral("&Selecionar..."), this);
+    m_selecionar->setObjectName(QStringLiteral("bbSelTomPrest"));
+    for (const EntryColumn& c : def.columns)
+        if (c.picker >= 0 && !m_pickerColumn) m_pickerColumn = &c;
+    if (m_pickerColumn)
+        m_selecionar->setToolTip(m_pickerColumn->picker == 0
+                                     ? QStringLiteral("Escolhe o tomador no cadastro (F4)")
+                                     : QStringLiteral("Escolhe o prestador no cadastro (F4)"));
+    m_selecionar->setVisible(false);  // until a chooser is given
+    for (QPushButton* b : {m_incluir, m_excluir, m_selecionar}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -171,6 +182,9 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
     m_incluir->setVisible(def.canInsert);
     connect(m_incluir, &QPushButton::clicked, this, &EntryGrid::incluir);
     connect(m_excluir, &QPushButton::clicked, this, &EntryGrid::excluir);
+    connect(m_selecionar, &QPushButton::clicked, this, &EntryGrid::selecionar);
+    auto* choose = new QShortcut(QKeySequence(Qt::Key_F4), m_view);
+    connect(choose, &QShortcut::activated, this, &EntryGrid::selecionar);
     // Insert adds a row, as in any grid of the program.
     auto* insert = new QShortcut(QKeySequence(Qt::Key_Insert), m_view);
     connect(insert, &QShortcut::activated, this, &EntryGrid::incluir);
@@ -193,6 +207,33 @@ void EntryGrid::setEditable(bool editable) {
     m_model->setReadOnly(!editable);
     m_incluir->setEnabled(editable && m_def.canInsert);
     m_excluir->setEnabled(editable && m_def.canInsert);
+    m_selecionar->setEnabled(editable);
+}
+
+void EntryGrid::setChooser(Chooser chooser) {
+    m_chooser = std::move(chooser);
+    m_selecionar->setVisible(m_chooser && m_pickerColumn);
+}
+
+bool EntryGrid::selecionar() {
+    if (!m_editable || !m_chooser || !m_pickerColumn) return false;
+    if (m_ds.current() < 0 && !incluir()) return false;
+    const int row = m_ds.current();
+    const auto chosen = m_chooser(m_pickerColumn->picker);
+    if (!chosen) return false;
+    const bool ok = m_model->attempt([&] {
+        m_ds.setCurrent(row);
+        m_ds.edit();
+        if (m_pickerColumn->pickerCnpj)
+            m_ds.setText(QLatin1String(m_pickerColumn->pickerCnpj), chosen->second);
+        m_ds.setText(QLatin1String(m_pickerColumn->field),
+                     chosen->first
+                         ? QStringLiteral("%1").arg(chosen->first, 8, 10, QLatin1Char('0'))
+                         : QString());
+    });
+    m_model->markTyped();
+    m_view->setFocus();
+    return ok;
 }
 
 bool EntryGrid::incluir() {
@@ -237,6 +278,10 @@ EntryFrame::EntryFrame(Session& session, Interaction& ui, int tabCode, const Boo
     m_grid = new EntryGrid(*def, *m_ds, ui, session.lists(), key.tipoEsc, this);
     // Without its rules a frame could store rows nothing checked: it only shows.
     m_grid->setEditable(m_rules != nullptr);
+    Database& db = session.db();
+    m_grid->setChooser([&db, insc = key.inscMun, this](int kind) {
+        return SelectTakerProvider(db, insc, kind, this);
+    });
     layout->addWidget(m_grid);
 }
 

@@ -4,7 +4,10 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -49,6 +52,16 @@ public:
     bool incluir();
     // "Excluir": asks, then deletes the current row.
     bool excluir();
+
+    // Where the taker or provider of a document is chosen from: given the
+    // kind (0 takers and public bodies, 1 providers), the registration number
+    // (0: none) and CNPJ/CPF chosen, or nothing when cancelled. Without it the
+    // grid offers no selection.
+    using Chooser = std::function<std::optional<std::pair<int, QString>>(int kind)>;
+    void setChooser(Chooser chooser);
+    // "Selecionar": fills the current row's taker or provider (a new row
+    // when there is none) with the chosen one, through the dataset's rules.
+    bool selecionar();
     void refreshTotals();
 
 private:
@@ -60,6 +73,9 @@ private:
     DatasetModel* m_model = nullptr;
     QPushButton* m_incluir = nullptr;
     QPushButton* m_excluir = nullptr;
+    QPushButton* m_selecionar = nullptr;
+    Chooser m_chooser;
+    const EntryColumn* m_pickerColumn = nullptr;
     std::vector<std::pair<int, QLabel*>> m_totals;  // column, label of its sum
 };
 

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 using namespace vardo;
 using vardo::test::Column;
 using vardo::test::Insert;
@@ -303,6 +306,21 @@ TEST(EntryFrameWidget, AnOrdinaryDocumentShowsItsTaxAndTheTotals) {
     EXPECT_EQ(model->index(1, def.columnOf(QStringLiteral("svpValServ"))).data().toString(),
               "100,00");
     EXPECT_EQ(Column(db, "select svpNumDoc from ServPrest"), QStringList({"10"}));
+
+    // The taker of the retained tax is chosen from the register (button or
+    // F4) rather than typed.
+    int askedKind = -1;
+    frame.grid()->setChooser([&](int kind) {
+        askedKind = kind;
+        return std::optional<std::pair<int, QString>>({10000127, QString()});
+    });
+    auto* choose = frame.findChild<QPushButton*>("bbSelTomPrest");
+    ASSERT_TRUE(choose->isVisible());
+    model->revert();
+    choose->click();
+    EXPECT_EQ(askedKind, 0);
+    EXPECT_EQ(frame.dataset().value("svpSTInscMun").toInt(), 10000127)
+        << ui.texts().join('|').toStdString();
 }
 
 }  // namespace
