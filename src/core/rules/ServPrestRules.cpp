@@ -18,9 +18,6 @@ namespace vardo {
 
 namespace {
 
-// The registration number the tax office withdrew from use as a substitute.
-constexpr int kInscricaoVedada = 13744321;
-
 const QString kValServ = QStringLiteral("svpValServ");
 const QString kAliq = QStringLiteral("svpImpAliq");
 const QString kImposto = QStringLiteral("svpImpValor");
@@ -294,10 +291,7 @@ void ServPrestRules::checkOrdinary(Dataset& ds, const Config& cfg, const QString
             Rejeitar(
                 QStringLiteral("A inscrição municipal do tomador do serviço deve ser "
                                "diferente da inscrição municipal do declarante."));
-        if (!insc.isNull() && insc.toInt() == kInscricaoVedada)
-            Rejeitar(QStringLiteral(
-                "Não é mais permitido o uso desta inscrição. Caso o substituto tributário não seja "
-                "inscrito no Município de Quelmar, informar CNPJ."));
+        if (!insc.isNull()) RecusaInscricaoVedada(insc.toInt());
         if (!cnpj.isEmpty() && (cnpj.size() != 14 || !ValidaCNPJCPF(cnpj, false)))
             Rejeitar(QStringLiteral("CNPJ inválido"));
         if (!cnpj.isEmpty() && SoNumeros(cnpj) == SoNumeros(ownCnpj))

@@ -20,8 +20,6 @@ namespace {
 // The first competence in which a provider's missing CPOM registration makes
 // the taker retain its tax.
 constexpr int kFirstCpomCompet = 200904;
-// A registration number that once served every unregistered substitute.
-constexpr int kRetiredInscMun = 13744321;
 
 const QString kST = QStringLiteral("svtAliqST");
 const QString kRS = QStringLiteral("svtAliqRS");
@@ -340,11 +338,7 @@ void ServTomRules::checkProviderInscMun(Dataset& ds) const {
         Rejeitar(
             QStringLiteral("A inscrição municipal do prestador do serviço deve ser diferente "
                            "da inscrição municipal do declarante."));
-    if (insc.toInt() == kRetiredInscMun)
-        Rejeitar(
-            QStringLiteral("Não é mais permitido o uso desta inscrição. Caso o substituto "
-                           "tributário não seja inscrito no Município de Quelmar, informar "
-                           "CNPJ."));
+    RecusaInscricaoVedada(insc.toInt());
 }
 
 void ServTomRules::checkProviderCNPJCPF(Dataset& ds) const {

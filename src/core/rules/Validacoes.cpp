@@ -281,4 +281,11 @@ double ArredValor4(double x) {
     return Truncate(x, 10000);
 }
 
+void RecusaInscricaoVedada(int inscMun) {
+    if (inscMun == 13744321)
+        Rejeitar(QStringLiteral(
+            "Não é mais permitido o uso desta inscrição. Caso o substituto tributário não seja "
+            "inscrito no Município de Quelmar, informar CNPJ."));
+}
+
 }  // namespace vardo

@@ -37,6 +37,10 @@ bool ValidaInscMunAmpla(const QString& text, bool emptyAllowed);
 // one. The check digits are ValidaInscMun's business.
 std::optional<int> LerInscMun(const QString& text);
 
+// Refuses the registration number that once served every unregistered
+// substitute and may no longer be used (Rejeitar).
+void RecusaInscricaoVedada(int inscMun);
+
 // CNPJ (14 digits) or CPF (11 digits) check digits. The length itself is not
 // checked here: callers that need exactly 11 or 14 digits say so themselves.
 bool ValidaCNPJCPF(const QString& text, bool emptyAllowed);
