@@ -5,6 +5,7 @@
 #include "model/Bookkeeping.h"
 #include "model/Reopen.h"
 #include "rules/Competencia.h"
+#include "rules/DocumentosFiscais.h"
 #include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
 #include "rules/ListaDeErros.h"
@@ -71,11 +72,6 @@ qint64 Cents(double x) {
 }
 bool Blank(const QVariant& v) {
     return v.isNull() || v.toString().trimmed().isEmpty();
-}
-bool AllDigits(const QString& text) {
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return !text.isEmpty();
 }
 QString Normalized(const QVariant& v) {
     return v.isNull() ? QString() : v.toString().trimmed().toUpper();
@@ -381,39 +377,21 @@ void ServTomRules::checkRepeated(Dataset& ds, const QString& message) const {
         Normalized(ds.oldValue(kSer)) == serie && Normalized(ds.oldValue(kNum)) == number)
         return;
 
-    QString sql = QStringLiteral(
-                      "select count(*) from ServTom s where s.ctrInscMun = %1 and s.svtEspDoc = %2 "
-                      "and coalesce(trim(s.svtSerDoc), '') = ? and ")
-                      .arg(m_key.inscMun)
-                      .arg(kind);
-    QVariantList binds{serie};
-    // Numbers equal as text, or as integers ("012" is document 12).
-    if (AllDigits(number)) {
-        QString digits = number;
-        while (digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
-        sql += QStringLiteral("(trim(s.svtNumDoc) = ? or ltrim(trim(s.svtNumDoc), '0') = ?) and ");
-        binds << number << digits;
-    } else {
-        sql += QStringLiteral("trim(s.svtNumDoc) = ? and ");
-        binds << number;
-    }
     // Numbers belong to the provider: the same provider by registration, or
     // by CNPJ/CPF when it has none.
+    QString extra;
+    QVariantList binds;
     const QVariant insc = ds.value(kInsc);
     if (!insc.isNull()) {
-        sql += QStringLiteral("s.svtPrestInscMun = %1").arg(insc.toInt());
+        extra = QStringLiteral(" and s.svtPrestInscMun = %1").arg(insc.toInt());
     } else {
-        sql += QStringLiteral("s.svtPrestCNPJCPF = ?");
+        extra = QStringLiteral(" and s.svtPrestCNPJCPF = ?");
         binds << SoNumeros(ds.value(kCNPJ).toString());
     }
-    // Only the current declaration of each competence: its latest rectifying
-    // one, or the original and complementary ones while there is none.
-    sql += QStringLiteral(
-        " and (s.dcmSeq = (select max(d.dcmSeq) from DclMensal d where d.ctrInscMun = "
-        "s.ctrInscMun and d.dcmCompet = s.dcmCompet and d.dcmSeq > 20) or (s.dcmSeq <= 20 and not "
-        "exists (select 1 from DclMensal d where d.ctrInscMun = s.ctrInscMun and d.dcmCompet = "
-        "s.dcmCompet and d.dcmSeq > 20)))");
-    if (ds.db().scalar(sql, binds).toInt() > 0) Rejeitar(message);
+    if (DocumentoRepetido(ds.db(), m_key.declaration(), kind, serie, number,
+                          TabelaDocumento::Tomados, extra, binds)
+            .count > 0)
+        Rejeitar(message);
 }
 
 void ServTomRules::confirmReservedRate(Dataset& ds) const {
