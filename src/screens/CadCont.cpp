@@ -358,7 +358,8 @@ QWidget* TfmCadCont::buildGridTab(const char* name, Dataset& ds, const QString& 
     if (!title.isEmpty()) layout->addWidget(new QLabel(title, page));
     // The same grid as the entry frames, from the grid's definition.
     const EntryFrameDef* def = RegisterGrid(QStringLiteral("dbg") + QLatin1String(name).mid(2));
-    auto* grid = new EntryGrid(*def, ds, m_ui, m_session.lists(), 0, page);
+    auto* grid = new EntryGrid(*def, ds, m_ui, m_session.lists(),
+                               BookkeepingKey{.inscMun = m_inscMun}, page);
     if (m_session.mode() == OperatingMode::Xalm) grid->setEditable(false);
     m_grids.push_back(grid);
     layout->addWidget(grid);

@@ -9,6 +9,7 @@
 #include "Session.h"
 #include "db/Dataset.h"
 #include "entry/RulesRegistry.h"
+#include "rules/DocumentosFiscais.h"
 #include "rules/FormatFloat.h"
 
 #include <QHBoxLayout>
@@ -47,8 +48,9 @@ QString TotalName(const EntryColumn& c, int column) {
 }  // namespace
 
 EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, const ListCache& lists,
-                     int tipoEsc, QWidget* parent)
+                     const BookkeepingKey& key, QWidget* parent)
     : QWidget(parent), m_def(def), m_ds(ds), m_ui(ui) {
+    const int tipoEsc = key.tipoEsc;
     const QString name = QLatin1String(def.name);
     const bool registerGrid = name.startsWith(QLatin1String("dbg"));
     setObjectName(registerGrid ? QStringLiteral("fr") + name.mid(3)
@@ -57,11 +59,18 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
     layout->setContentsMargins(0, 0, 0, 0);
 
     std::vector<DatasetModel::Column> columns;
+    // The codes and texts of each column's list, for the cells and the editors.
+    std::vector<std::pair<QStringList, QStringList>> choices(def.columns.size());
     for (const EntryColumn& c : def.columns) {
         DatasetModel::Column col{QLatin1String(c.field), QString::fromUtf8(c.caption),
                                  EntryColumnReadOnly(c, tipoEsc)};
-        if (c.editor == EditorKind::PickList)
-            EntryPickList(lists, QLatin1String(c.list), tipoEsc, &col.codes, &col.texts);
+        auto& [codes, texts] = choices[columns.size()];
+        if (c.editor == EditorKind::PickList || c.editor == EditorKind::RateList)
+            EntryPickList(lists, QLatin1String(c.list), tipoEsc, &codes, &texts);
+        if (c.editor == EditorKind::PickList) {
+            col.codes = codes;
+            col.texts = texts;
+        }
         if (c.compute) {
             col.compute = [this, &c](int row) { return EntryValue(c, m_ds, row); };
             if (c.editor == EditorKind::Money) col.computeFormat = QStringLiteral("#,0.00");
@@ -103,8 +112,8 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
                 break;
             case EditorKind::PickList:
             case EditorKind::RateList: {
-                QStringList codes, texts;
-                EntryPickList(lists, QLatin1String(c.list), tipoEsc, &codes, &texts);
+                auto& [codes, texts] = choices[i];
+                if (c.authorisedKinds) EspeciesAutorizadas(ds.db(), key.inscMun, &codes, &texts);
                 auto* list = new ListDelegate(codes, texts, c.editor == EditorKind::RateList, this);
                 if (c.editor == EditorKind::RateList) list->setCharFilter(CharFilter::amount());
                 delegate = list;
@@ -275,7 +284,7 @@ EntryFrame::EntryFrame(Session& session, Interaction& ui, int tabCode, const Boo
     m_ds->open();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_grid = new EntryGrid(*def, *m_ds, ui, session.lists(), key.tipoEsc, this);
+    m_grid = new EntryGrid(*def, *m_ds, ui, session.lists(), key, this);
     // Without its rules a frame could store rows nothing checked: it only shows.
     m_grid->setEditable(m_rules != nullptr);
     Database& db = session.db();

@@ -33,10 +33,11 @@ class Session;
 class EntryGrid : public QWidget {
     Q_OBJECT
 public:
-    // tipoEsc chooses the read-only columns and pick lists that depend on the
-    // bookkeeping type (0 for register grids).
+    // The key's type chooses the read-only columns and pick lists that depend
+    // on the bookkeeping type (0 for register grids); its declarant, the kinds
+    // of document offered.
     EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, const ListCache& lists,
-              int tipoEsc, QWidget* parent = nullptr);
+              const BookkeepingKey& key, QWidget* parent = nullptr);
 
     const EntryFrameDef& definition() const { return m_def; }
     QTableView* view() const { return m_view; }

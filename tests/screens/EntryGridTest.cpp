@@ -7,6 +7,7 @@
 #include "entry/EntryFrame.h"
 #include "rules/ListaDeErros.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,7 +98,8 @@ protected:
         FilterEntryDataset(*ds, SimpleFrame(), kKey);
         ds->setRules(&rules);
         ds->open();
-        grid = std::make_unique<EntryGrid>(SimpleFrame(), *ds, ui, session->lists(), 1);
+        grid = std::make_unique<EntryGrid>(SimpleFrame(), *ds, ui, session->lists(),
+                                           BookkeepingKey{.tipoEsc = 1});
         grid->resize(700, 300);
         grid->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
@@ -274,6 +276,18 @@ TEST(EntryFrameWidget, AnOrdinaryDocumentShowsItsTaxAndTheTotals) {
         EXPECT_TRUE(model->setData(model->index(0, column), QString::fromUtf8(text)))
             << field << ": " << ui.texts().join('|').toStdString();
     };
+    // The kind's choice holds the one authorised kind and "Outros" only.
+    {
+        const QModelIndex kind = model->index(0, def.columnOf(QStringLiteral("svpEspDoc")));
+        QStyleOptionViewItem option;
+        std::unique_ptr<QWidget> editor(
+            frame.grid()->view()->itemDelegateForIndex(kind)->createEditor(nullptr, option, kind));
+        auto* combo = qobject_cast<QComboBox*>(editor.get());
+        ASSERT_NE(combo, nullptr);
+        QStringList offered;
+        for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+        EXPECT_EQ(offered, QStringList({"Nota Fiscal de Serviço", "Outros"}));
+    }
     type("svpDtDoc", "15/01/2024");
     type("svpEspDoc", "1");
     type("svpSerDoc", "1");

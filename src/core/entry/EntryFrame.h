@@ -44,6 +44,9 @@ struct EntryColumn {
     // choice writes this field and pickerCnpj. -1: no selection.
     int picker = -1;
     const char* pickerCnpj = nullptr;
+    // PickList: the choice offers only the kinds the declarant is authorised
+    // to issue (and 99), while every stored kind still shows by its name.
+    bool authorisedKinds = false;
     const char* extraChars = nullptr;  // Digits: other characters allowed ("/")
     int maxLength = -1;                // characters typed; -1: the column's length
 };

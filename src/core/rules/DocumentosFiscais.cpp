@@ -4,6 +4,9 @@
 #include "rules/DocFiscRules.h"
 #include "rules/ListaDeErros.h"
 
+#include <QSet>
+#include <QSqlQuery>
+
 #include <stdexcept>
 
 namespace vardo {
@@ -40,6 +43,21 @@ bool AutorizacaoDocumento(Database& db, int inscMun, int especie, const QString&
                          .arg(value),
                      {DocFiscSerie(serie)})
                .toInt() > 0;
+}
+
+void EspeciesAutorizadas(Database& db, int inscMun, QStringList* codes, QStringList* texts) {
+    QSet<int> kinds{EspecieDoc::Outros};
+    QSqlQuery q =
+        db.exec(QStringLiteral("select distinct dcfEspDoc from DocFisc where ctrInscMun = %1")
+                    .arg(inscMun));
+    while (q.next()) kinds.insert(q.value(0).toInt());
+    for (qsizetype i = codes->size() - 1; i >= 0; --i) {
+        bool ok = false;
+        const int code = codes->at(i).trimmed().toInt(&ok);
+        if (ok && kinds.contains(code)) continue;
+        codes->removeAt(i);
+        if (texts && i < texts->size()) texts->removeAt(i);
+    }
 }
 
 QStringList FormasDoNumero(const QString& numero) {

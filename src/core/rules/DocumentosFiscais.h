@@ -26,6 +26,12 @@ constexpr int Outros = 99;  // needs neither series nor number
 bool AutorizacaoDocumento(Database& db, int inscMun, int especie, const QString& numero,
                           const QString& serie);
 
+// The kinds a services-provided screen offers: narrows the codes (and texts)
+// of list DOCFISCAUT to those the declarant holds an authorisation of in
+// DocFisc, and kind 99, keeping the list's order. A kind already stored on a document still
+// shows by its name; only the choice is narrowed.
+void EspeciesAutorizadas(Database& db, int inscMun, QStringList* codes, QStringList* texts);
+
 // The text forms a document number is equal to as an integer: "0012" and
 // "12" are the same document. A number that is not all digits is only equal
 // to itself. Every form fits the 15 characters of the number columns, so a

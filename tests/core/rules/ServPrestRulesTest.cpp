@@ -287,6 +287,28 @@ TEST_F(ServPrest, OtherKindsNeedLessAndSeriesAreStoredAsTheAuthorisation) {
               QStringList({"99:-:-", "99:-:-", "88:-:123456789012", "88:0A:5", "1:UNICA:5"}));
 }
 
+TEST_F(ServPrest, KindChoiceOffersTheAuthorisedKindsAndOthersInListOrder) {
+    const QStringList all{"1", "2", "4", "88", "99"};
+    const QStringList names{"NF", "NFS", "M1", "NFS-e", "Outros"};
+    auto offered = [&] {
+        QStringList codes = all, texts = names;
+        EspeciesAutorizadas(db(), kInsc, &codes, &texts);
+        EXPECT_EQ(codes.size(), texts.size());
+        return codes.join(QLatin1Char(' ')) + QStringLiteral(" / ") + texts.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(offered(), "1 99 / NF Outros");
+    Insert(db(), "DocFisc",
+           {{"ctrInscMun", kInsc},
+            {"dcfEspDoc", 88},
+            {"dcfSerie", "01"},
+            {"dcfInicial", 1},
+            {"dcfFinal", 9},
+            {"dcfAut", "1"}});
+    EXPECT_EQ(offered(), "1 88 99 / NF NFS-e Outros");
+    db().exec(QStringLiteral("delete from DocFisc"));
+    EXPECT_EQ(offered(), "99 / Outros");
+}
+
 TEST_P(ServPrestOnEachEngine, DuplicatesAreLookedForInTheCurrentDeclarationOfEachCompetence) {
     // December: the original was rectified by 21, and 21 no longer holds 30.
     const auto dec0 = bookkeeping(TipoEsc::RecBruta, 0, 202312, 0, "R");
