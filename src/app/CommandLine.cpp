@@ -332,6 +332,12 @@ int SchemaSqlCommand(const Options& o, const QStringList& params, QTextStream& o
 
 }  // namespace
 
+QDate TodayOption(const QString& value) {
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!shape.match(value).hasMatch()) return {};
+    return QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+}
+
 int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) {
     Options o;
     // --today sets the program's date for this run only.
@@ -347,9 +353,8 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
             const QString value = a.contains(QLatin1Char('=')) ? a.section(QLatin1Char('='), 1)
                                   : i + 1 < args.size()        ? args[++i]
                                                                : QString();
-            static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-            const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
-            if (!shape.match(value).hasMatch() || !date.isValid())
+            const QDate date = TodayOption(value);
+            if (!date.isValid())
                 return Usage(err, QStringLiteral("--today precisa de uma data AAAA-MM-DD válida"));
             Clock::setFixed(QDateTime(date, QTime::currentTime()));
             todayScope.set = true;

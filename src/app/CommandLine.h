@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QStringList>
 #include <QTextStream>
 
@@ -8,6 +9,9 @@ namespace vardo {
 // Runs "vardodec [--home DIR] [--yes|--no] COMMAND ..." (arguments without the
 // program name). Returns the exit status: 0 done, 1 refused (the program's
 // message on err), 2 wrong usage.
+// The date of --today (YYYY-MM-DD); invalid when the text is no such date.
+QDate TodayOption(const QString& value);
+
 int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err);
 
 }  // namespace vardo

@@ -1,3 +1,4 @@
+#include "Clock.h"
 #include "CommandLine.h"
 #include "Principal.h"
 #include "Session.h"
@@ -10,13 +11,20 @@
 
 namespace {
 
-// Without a command the program opens its window; --home still applies.
-bool WantsWindow(const QStringList& args, QString* home) {
+// Without a command the program opens its window; --home and --today still
+// apply. A malformed --today goes to the command line, which explains it.
+bool WantsWindow(const QStringList& args, QString* home, QDate* today) {
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--home") && i + 1 < args.size()) {
             *home = args[++i];
         } else if (args[i].startsWith(QLatin1String("--home="))) {
             *home = args[i].mid(7);
+        } else if (args[i] == QLatin1String("--today") || args[i].startsWith("--today=")) {
+            *today = vardo::TodayOption(args[i].contains(QLatin1Char('='))
+                                            ? args[i].section(QLatin1Char('='), 1)
+                                        : i + 1 < args.size() ? args[++i]
+                                                              : QString());
+            if (!today->isValid()) return false;
         } else if (args[i] != QLatin1String("--yes") && args[i] != QLatin1String("--no")) {
             return false;
         }
@@ -65,7 +73,9 @@ int main(int argc, char* argv[]) {
         return l;
     }();
     QString home;
-    if (WantsWindow(raw, &home)) {
+    QDate today;
+    if (WantsWindow(raw, &home, &today)) {
+        if (today.isValid()) vardo::Clock::setFixed(QDateTime(today, QTime::currentTime()));
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("XALMA - VARDO"));
         vardo::LoadQtTranslations();

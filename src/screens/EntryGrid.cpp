@@ -4,6 +4,7 @@
 
 #include "DatasetModel.h"
 #include "FilterDelegate.h"
+#include "GroupedHeader.h"
 #include "Interaction.h"
 #include "ListDelegate.h"
 #include "Session.h"
@@ -45,6 +46,18 @@ QString TotalName(const EntryColumn& c, int column) {
     return QStringLiteral("lbTotal_") +
            (*c.field ? QLatin1String(c.field) : QStringLiteral("col%1").arg(column));
 }
+// A total is named by its column; where two totals share a caption ("Valor"
+// of the tax and "Valor" of the retained tax), by the column's group.
+QString TotalCaption(const EntryFrameDef& def, const std::vector<std::pair<int, double>>& totals,
+                     int column) {
+    const EntryColumn& c = def.columns[size_t(column)];
+    for (const auto& [other, sum] : totals)
+        if (other != column && qstrcmp(def.columns[size_t(other)].caption, c.caption) == 0 &&
+            c.group)
+            return QString::fromUtf8(c.group);
+    return QString::fromUtf8(c.caption);
+}
+
 }  // namespace
 
 EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, const ListCache& lists,
@@ -80,8 +93,14 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
     m_model = new DatasetModel(ds, std::move(columns), ui, this);
     m_view = new EntryTableView(this);
     m_view->setObjectName(registerGrid ? name : QStringLiteral("dbgDados"));
+    setFocusProxy(m_view);
+    QStringList groups;
+    for (const EntryColumn& c : def.columns)
+        groups << (c.group ? QString::fromUtf8(c.group) : QString());
+    auto* header = new GroupedHeader(groups, m_view);
+    m_view->setHorizontalHeader(header);
     m_view->setModel(m_model);
-    m_view->horizontalHeader()->setStretchLastSection(true);
+    header->setStretchLastSection(true);
     layout->addWidget(m_view, 1);
 
     // Editors: what each column lets the keyboard type, and its pick list.
@@ -126,6 +145,16 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
                                    std::max(fm.horizontalAdvance(QLatin1Char('0')) * c.width + 12,
                                             m_view->horizontalHeader()->sectionSizeHint(column)));
     }
+    // A group's caption shows whole over its columns: the last one widens.
+    for (int column = 0; column < int(def.columns.size()); ++column) {
+        const auto [first, last] = header->groupSpan(column);
+        if (first != column || header->groupOf(column).isEmpty()) continue;
+        int width = 0;
+        for (int i = first; i <= last; ++i) width += m_view->columnWidth(i);
+        const int needed = fm.horizontalAdvance(header->groupOf(column)) + 16;
+        if (width < needed)
+            m_view->setColumnWidth(last, m_view->columnWidth(last) + needed - width);
+    }
     // Register grids grow with what they hold; every caption shows whole.
     if (registerGrid) {
         m_view->resizeColumnsToContents();
@@ -143,7 +172,7 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
         for (const auto& [column, sum] : totals) {
             const EntryColumn& c = def.columns[size_t(column)];
             line->addSpacing(12);
-            line->addWidget(new QLabel(QString::fromUtf8(c.caption) + QLatin1Char(':'), this));
+            line->addWidget(new QLabel(TotalCaption(def, totals, column) + QLatin1Char(':'), this));
             auto* value = new QLabel(this);
             value->setObjectName(TotalName(c, column));
             line->addWidget(value);
@@ -192,10 +221,14 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
     connect(m_incluir, &QPushButton::clicked, this, &EntryGrid::incluir);
     connect(m_excluir, &QPushButton::clicked, this, &EntryGrid::excluir);
     connect(m_selecionar, &QPushButton::clicked, this, &EntryGrid::selecionar);
-    auto* choose = new QShortcut(QKeySequence(Qt::Key_F4), m_view);
+    // The keys belong to the grid that has the keyboard: a window holds a
+    // grid per tab, and a key claimed by several would do nothing at all.
+    auto* choose = new QShortcut(QKeySequence(Qt::Key_F4), m_view, nullptr, nullptr,
+                                 Qt::WidgetWithChildrenShortcut);
     connect(choose, &QShortcut::activated, this, &EntryGrid::selecionar);
     // Insert adds a row, as in any grid of the program.
-    auto* insert = new QShortcut(QKeySequence(Qt::Key_Insert), m_view);
+    auto* insert = new QShortcut(QKeySequence(Qt::Key_Insert), m_view, nullptr, nullptr,
+                                 Qt::WidgetWithChildrenShortcut);
     connect(insert, &QShortcut::activated, this, &EntryGrid::incluir);
 
     // A refused row keeps the cursor: the grid goes back to it once the
@@ -292,6 +325,7 @@ EntryFrame::EntryFrame(Session& session, Interaction& ui, int tabCode, const Boo
         return SelectTakerProvider(db, insc, kind, this);
     });
     layout->addWidget(m_grid);
+    setFocusProxy(m_grid);
 }
 
 EntryFrame::~EntryFrame() {

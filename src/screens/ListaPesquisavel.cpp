@@ -35,7 +35,7 @@ ListaPesquisavel::ListaPesquisavel(QStringList headers, QWidget* parent)
     m_grid->verticalHeader()->hide();
     // Captions show whole even before the first rows arrive.
     m_grid->resizeColumnsToContents();
-    connect(m_grid, &QTableView::doubleClicked, this, &ListaPesquisavel::chosen);
+    connect(m_grid, &QTableView::activated, this, &ListaPesquisavel::chosen);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &ListaPesquisavel::currentChanged);
     layout->addWidget(m_grid);

@@ -25,7 +25,7 @@ public:
     QLineEdit* box(int column) const { return m_boxes[column]; }
 
 signals:
-    void chosen();          // double click
+    void chosen();          // double click or Enter
     void currentChanged();  // another row highlighted
 
 private:

@@ -43,11 +43,12 @@ PaginaDeclaracoes::PaginaDeclaracoes(Session& session, QWidget* parent)
     dbgDecl->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgDecl->horizontalHeader()->setStretchLastSection(true);
     dbgDecl->verticalHeader()->hide();
-    connect(dbgDecl, &QTableView::doubleClicked, this,
+    connect(dbgDecl, &QTableView::activated, this,
             [this](const QModelIndex& i) { emit lineActivated(i.row()); });
     connect(dbgDecl->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &PaginaDeclaracoes::selectionChanged);
     pcListas->addTab(dbgDecl, QStringLiteral("Mensal"));
+    setFocusProxy(dbgDecl);
     // The annual declarations and estimate requests are listed here; their own
     // pages arrive with their own releases.
     dbgDecAno = MakeList(this, "dbgDecAno",

@@ -37,7 +37,7 @@ public:
     QHBoxLayout* buttons() const { return m_buttons; }
 
 signals:
-    void lineActivated(int row);  // a double click on a monthly line
+    void lineActivated(int row);  // a double click or Enter on a monthly line
     void selectionChanged();      // another line or list
 
 private:

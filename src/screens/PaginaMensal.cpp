@@ -41,9 +41,12 @@ void PaginaMensal::open(const EntryHeading& heading, const std::vector<int>& scr
         frame->setProperty("screenCode", code);
         pcMensal->addTab(frame, QString::fromUtf8(p->caption));
     }
+    // The page gives the keyboard to the grid of the tab in front.
+    if (pcMensal->count() > 0) setFocusProxy(pcMensal->currentWidget());
 }
 
 void PaginaMensal::release() {
+    setFocusProxy(nullptr);
     while (pcMensal->count() > 0) {
         QWidget* w = pcMensal->widget(0);
         pcMensal->removeTab(0);

@@ -1,5 +1,6 @@
 #include "Principal.h"
 #include "PaginaDeclaracoes.h"
+#include "PaginaDeclarantes.h"
 #include "PaginaMensal.h"
 #include "PaginaResumo.h"
 
@@ -10,7 +11,6 @@
 #include "DclNova.h"
 #include "ErrorText.h"
 #include "Interaction.h"
-#include "ListaPesquisavel.h"
 #include "Rejection.h"
 #include "Session.h"
 #include "Tools.h"
@@ -37,6 +37,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+
 #include <QSqlRecord>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -45,6 +46,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vardo {
 
@@ -54,11 +56,6 @@ const char* const kNotice =
     "AVISO: A KFZ informa que a partir de 1º de outubro de 2017, a apresentação da\n"
     "Declaração Mensal do VARDO somente poderá ser realizada através do sistema NETDCL\n"
     "(Instrução Normativa KFZ nº 06/2007, artigo 1º-A, alterada pela IN KFZ 01/2016).";
-
-const char* const kNoDeclarant =
-    "Não há declarantes cadastrados. Antes de iniciar o preenchimento de uma declaração, cadastre "
-    "pelo menos "
-    "um declarante.";
 
 }  // namespace
 
@@ -96,9 +93,12 @@ TfmPrincipal::TfmPrincipal(Session& session, Interaction& ui, QWidget* parent)
         pcPrinc->addWidget(p);
     setCentralWidget(pcPrinc);
 
-    resize(860, 486 + menuBar()->sizeHint().height() + 40);
+    // Wide enough for the document grids' columns where the screen allows.
+    int width = 1100;
+    if (QScreen* s = screen()) width = std::min(width, s->availableGeometry().width());
+    resize(width, 486 + menuBar()->sizeHint().height() + 40);
     if (QScreen* s = screen())
-        move(s->availableGeometry().center().x() - width() / 2, s->availableGeometry().top());
+        move(s->availableGeometry().center().x() - width / 2, s->availableGeometry().top());
     pcPrinc->setCurrentWidget(tsSelContri);
     onPageChanged();
     m_ui.warn(QString::fromUtf8(kNotice));
@@ -364,50 +364,20 @@ QWidget* TfmPrincipal::placeholderPage(const char* name, const QString& caption,
 }
 
 QWidget* TfmPrincipal::buildDeclarantPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsSelContri"));
-    page->setWindowTitle(QStringLiteral("Relação de Declarantes"));
-    auto* layout = new QVBoxLayout(page);
-    m_declarants =
-        new ListaPesquisavel({QStringLiteral("Inscrição Municipal"), QStringLiteral("CNPJ/CPF"),
-                              QStringLiteral("Nome Empresarial / Nome")},
-                             page);
-    m_declarants->grid()->setObjectName(QStringLiteral("dbgContrib"));
-    layout->addWidget(m_declarants);
-    auto choose = [this] {
-        const DeclarantRow* row = m_declarants->current();
-        if (!row) {
-            m_ui.warn(QString::fromUtf8(kNoDeclarant));
-            return;
-        }
-        chooseDeclarant(row->inscMun);
-    };
-    connect(m_declarants, &ListaPesquisavel::chosen, this, choose);
+    m_declarants = new PaginaDeclarantes(m_session, m_ui);
+    connect(m_declarants, &PaginaDeclarantes::chosen, this, &TfmPrincipal::chooseDeclarant);
     // The selected declarant is the one highlighted in the list: the register
     // commands act on it.
-    connect(m_declarants, &ListaPesquisavel::currentChanged, this, [this] {
-        if (const DeclarantRow* row = m_declarants->current()) {
-            m_declarant = row->inscMun;
-            m_session.setCurrentDeclarant(row->inscMun);
-        }
+    connect(m_declarants, &PaginaDeclarantes::currentChanged, this, [this](int inscMun) {
+        m_declarant = inscMun;
+        m_session.setCurrentDeclarant(inscMun);
     });
-
-    auto* buttons = new QHBoxLayout;
-    auto* select = new QPushButton(QStringLiteral("&Selecionar"), page);
-    select->setObjectName(QStringLiteral("bbSelecionar"));
-    connect(select, &QPushButton::clicked, this, choose);
-    buttons->addWidget(select);
-    auto* open = new QPushButton(QStringLiteral("Abrir Declarante"), page);
-    open->setObjectName(QStringLiteral("bbAbrirDeclarante"));
-    connect(open, &QPushButton::clicked, this, choose);
-    buttons->addWidget(open);
+    QHBoxLayout* buttons = m_declarants->buttons();
     buttons->addWidget(button("bbCadastrarNovo", QStringLiteral("&Cadastrar Novo Declarante"),
                               m_actions.at("mniNovoContrib")));
     buttons->addWidget(
         button("bbExcluirContrib", QStringLiteral("&Excluir"), m_actions.at("mniExclContrib")));
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    return page;
+    return m_declarants;
 }
 
 QWidget* TfmPrincipal::buildDeclarationPage() {
@@ -504,7 +474,6 @@ void TfmPrincipal::firstShow() {
     } else {
         showNormal();
         showPage(tsSelContri);
-        m_declarants->grid()->setFocus();
     }
     updateCommands();
     refreshCaption();
@@ -551,6 +520,7 @@ void TfmPrincipal::onPageChanged() {
     updateCommands();
     refreshCaption();
     applyXalmHiding();
+    if (page) page->setFocus();
 }
 
 void TfmPrincipal::applyXalmHiding() {
@@ -570,11 +540,7 @@ void TfmPrincipal::refreshCaption() {
 }
 
 void TfmPrincipal::reloadDeclarants(int keep) {
-    try {
-        m_declarants->setRows(LoadDeclarants(m_session.db()), keep);
-    } catch (const DbError& e) {
-        m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
-    }
+    m_declarants->reload(keep);
 }
 
 QString TfmPrincipal::declarationKind() const {
@@ -587,7 +553,7 @@ void TfmPrincipal::reloadDeclarations() {
 
 bool TfmPrincipal::requireDeclarant() {
     if (m_declarants->rowCount() > 0 && m_declarant != 0) return true;
-    m_ui.warn(QString::fromUtf8(kNoDeclarant));
+    m_ui.warn(PaginaDeclarantes::noDeclarantText());
     return false;
 }
 

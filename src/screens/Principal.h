@@ -27,7 +27,7 @@ namespace vardo {
 class PaginaDeclaracoes;
 class PaginaMensal;
 class PaginaResumo;
-class ListaPesquisavel;
+class PaginaDeclarantes;
 }  // namespace vardo
 
 namespace vardo {
@@ -151,7 +151,7 @@ private:
     QWidget* tsPedEst = nullptr;
     QWidget* tsSelContri = nullptr;
     QWidget* tsSelDec = nullptr;
-    ListaPesquisavel* m_declarants = nullptr;
+    PaginaDeclarantes* m_declarants = nullptr;
     PaginaResumo* m_summary = nullptr;
     PaginaDeclaracoes* m_declarations = nullptr;
     PaginaMensal* m_entry = nullptr;

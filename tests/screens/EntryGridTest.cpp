@@ -2,6 +2,7 @@
 
 #include "DatasetModel.h"
 #include "EntryGrid.h"
+#include "GroupedHeader.h"
 #include "Rejection.h"
 #include "db/Dataset.h"
 #include "entry/EntryFrame.h"
@@ -298,6 +299,24 @@ TEST(EntryFrameWidget, AnOrdinaryDocumentShowsItsTaxAndTheTotals) {
     EXPECT_EQ(model->index(0, tax).data().toString(), "9,99");
     ASSERT_TRUE(model->submit()) << ui.texts().join('|').toStdString();
     EXPECT_EQ(frame.findChild<QLabel*>("lbTotal_svpImpValor")->text(), "9,99");
+    // The two totals whose columns are both "Valor" are named by their groups.
+    QStringList captions;
+    for (auto* label : frame.findChildren<QLabel*>())
+        if (label->text().endsWith(':')) captions << label->text();
+    EXPECT_TRUE(captions.contains("Imposto:")) << captions.join('|').toStdString();
+    EXPECT_TRUE(captions.contains("Imp. Retido por Subst. Tributária:"));
+    // The header spans each group over its columns, wide enough for its caption.
+    auto* header = qobject_cast<GroupedHeader*>(frame.grid()->view()->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    const auto [first, last] = header->groupSpan(def.columnOf(QStringLiteral("svpSerDoc")));
+    EXPECT_EQ(first, def.columnOf(QStringLiteral("svpDtDoc")));
+    EXPECT_EQ(last, def.columnOf(QStringLiteral("svpDocCanc")));
+    EXPECT_EQ(header->groupSpan(def.columnOf(QStringLiteral("svpValServ"))).first,
+              def.columnOf(QStringLiteral("svpValServ")));
+    const auto [rFirst, rLast] = header->groupSpan(def.columnOf(QStringLiteral("svpSTValor")));
+    int width = 0;
+    for (int i = rFirst; i <= rLast; ++i) width += header->sectionSize(i);
+    EXPECT_GE(width, header->fontMetrics().horizontalAdvance(header->groupOf(rFirst)));
     EXPECT_EQ(Column(db, "select svpNumDoc from ServPrest"), QStringList({"10"}));
 
     // The same document again is refused, and the row keeps its values.

@@ -8,6 +8,7 @@
 #include "WidgetInteraction.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -420,6 +421,29 @@ TEST_F(Principal, EntryTabsFollowTheTypeAndTheKindOfDeclaration) {
         EXPECT_TRUE(act("acDclResumo")->isEnabled());
         if (c.compet == 202402) screenshot("mensal");
     }
+}
+
+// A person goes from the list to the documents by keyboard alone: the list
+// has the keyboard, Enter opens the highlighted line, and the document grid
+// takes the keys that follow.
+TEST_F(Principal, EnterOpensTheHighlightedDeclarationAndItsGridTakesTheKeyboard) {
+    seed([](Database& db) {
+        declarant(db, 123420, "11222333000181", "Oficina");
+        declaration(db, 123420, 202401, 0, 1);
+    });
+    start();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* list = find<QTableView>("dbgDecl");
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    list->selectRow(0);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(currentPage()->objectName(), "tsMensal");
+    auto* grid = qobject_cast<QTableView*>(QApplication::focusWidget());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->objectName(), "dbgDados");
+    QTest::keyClick(grid, Qt::Key_Insert);
+    EXPECT_EQ(grid->model()->rowCount(), 1);
 }
 
 TEST_F(Principal, AMissingUFMMonthSendsTheUserBackToTheList) {
