@@ -10,4 +10,8 @@ namespace vardo {
 // message on err), 2 wrong usage.
 int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err);
 
+// True when the command draws a page (voucher --pdf): its fonts need a
+// QGuiApplication rather than a QCoreApplication.
+bool CommandPaints(const QStringList& args);
+
 }  // namespace vardo
