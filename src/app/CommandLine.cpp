@@ -12,10 +12,13 @@
 #include "declaration/NovaDeclaracao.h"
 #include "io/DeclarantFile.h"
 #include "io/EntryFile.h"
+#include "print/GuiaPagamento.h"
+#include "print/ImprimeGuia.h"
 #include "rules/FormatFloat.h"
 #include "rules/Validacoes.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QRegularExpression>
 
 #include <functional>
@@ -43,7 +46,10 @@ const char* const kUsage =
     "  create-database\n"
     "         cria as tabelas do VARDODec no banco de dados do servidor indicado em VARDOnet.ini\n"
     "  schema-sql [--engine postgresql|sqlite]\n"
-    "         mostra o script SQL que cria as tabelas de um banco de dados novo\n";
+    "         mostra o script SQL que cria as tabelas de um banco de dados novo\n"
+    "  voucher INSCMUN COMPET SEQ [--today AAAA-MM-DD] [--pdf ARQUIVO]\n"
+    "         mostra a guia de pagamento de uma declaração enviada (valor na data de hoje\n"
+    "         ou de --today) e, com --pdf, grava a página da guia\n";
 
 struct Options {
     QString home;
@@ -266,6 +272,110 @@ int EntryAdd(Session& s, const QStringList& params, QTextStream& out) {
     return 0;
 }
 
+// The arguments of voucher: the declaration and, optionally, --pdf FILE.
+struct VoucherRequest {
+    DeclarationKey key;
+    QString pdf;
+};
+std::optional<VoucherRequest> VoucherArgs(const QStringList& params, QString* why) {
+    VoucherRequest r;
+    QStringList positional;
+    bool pdfOk = true;
+    for (int i = 0; i < params.size(); ++i) {
+        const QString& a = params[i];
+        if (a == QLatin1String("--pdf") || a.startsWith(QLatin1String("--pdf="))) {
+            r.pdf = a.contains(QLatin1Char('=')) ? a.section(QLatin1Char('='), 1)
+                    : i + 1 < params.size()      ? params[++i]
+                                                 : QString();
+            pdfOk = !r.pdf.isEmpty();
+        } else if (a.startsWith(QLatin1String("--"))) {
+            *why = QStringLiteral("opção desconhecida: %1").arg(a);
+            return std::nullopt;
+        } else {
+            positional << a;
+        }
+    }
+    static const QRegularExpression competence(QStringLiteral("^\\d{4}(0[1-9]|1[0-2])$"));
+    static const QRegularExpression sequence(QStringLiteral("^\\d{1,3}$"));
+    // The registration as recalc takes it: its digits, with or without the
+    // leading zeros and the punctuation 000000-0-0.
+    const QString insc = SoNumeros(positional.value(0));
+    if (positional.size() != 3 || insc.isEmpty() || insc.size() > 8 ||
+        !competence.match(positional[1]).hasMatch() || !sequence.match(positional[2]).hasMatch() ||
+        !pdfOk) {
+        *why =
+            QStringLiteral("uso: voucher INSCMUN AAAAMM SEQ [--today AAAA-MM-DD] [--pdf ARQUIVO]");
+        return std::nullopt;
+    }
+    r.key = {insc.toInt(), positional[1].toInt(), positional[2].toInt()};
+    return r;
+}
+
+// "Guia de Pagamento" for a sent declaration: its data set as name: value
+// lines, and its page when --pdf names a file. Nothing is written to the database.
+int Voucher(Session& s, const QStringList& params, QTextStream& out) {
+    QString why;
+    const auto request = VoucherArgs(params, &why);
+    if (!request) return 2;  // already refused before the program was opened
+    if (s.mode() == OperatingMode::Xalm) {
+        s.ui().error(QStringLiteral("Função não permitida no modo XALM"));
+        return 1;
+    }
+    const VoucherResult r = LoadVoucher(s.db(), request->key, Clock::today());
+    if (!r.ok()) {
+        // The window asks whether to print the vouchers that are on time; with
+        // one declaration there is nothing else to print, so the question
+        // becomes a refusal here.
+        if (r.status == VoucherResult::Status::NaoDisponivel)
+            s.ui().warn(r.message);
+        else
+            s.ui().error(r.message);
+        return 1;
+    }
+    const GuiaPagamento& g = r.guia;
+    const QString amount = QStringLiteral("###,###,###,###,##0.00");
+    const std::pair<const char*, QString> lines[] = {
+        {"ctrInscMun", FormatFloat(QStringLiteral("000000'-'0'-'0"), g.ctrInscMun)},
+        {"dcmCompet", QString::number(g.dcmCompet)},
+        {"dcmSeq", QString::number(g.dcmSeq)},
+        {"NomeContrib", g.NomeContrib},
+        {"Endereco", g.Endereco},
+        {"Complemento", g.Complemento},
+        {"Atividade", g.Atividade},
+        {"Complementar", g.Complementar},
+        {"RecBruta", FormatFloat(amount, g.RecBruta)},
+        {"Aliq", FormatFloat(amount, g.Aliq)},
+        {"ValImp", FormatFloat(amount, g.ValImp)},
+        {"ImpTot", FormatFloat(amount, g.ImpTot)},
+        {"ValComJuro", FormatFloat(amount, g.ValComJuro)},
+        {"DtVenc", FormatDate(g.DtVenc)},
+        {"DataFimMes", FormatDate(g.DataFimMes)},
+        {"ValSemJuro", g.ValSemJuro},
+        {"DescGuiaPag", g.DescGuiaPag},
+        {"CodArrecadacao", g.CodArrecadacao},
+        {"CodBarras", g.CodBarras},
+        {"TxtCodBar1", g.TxtCodBar1},
+        {"TxtCodBar2", g.TxtCodBar2},
+        {"TxtCodBar3", g.TxtCodBar3},
+        {"TxtCodBar4", g.TxtCodBar4},
+        {"LinhaDigitavel", g.LinhaDigitavel()},
+    };
+    for (const auto& [name, value] : lines) out << name << ": " << value << Qt::endl;
+    if (request->pdf.isEmpty()) return 0;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        s.ui().error(
+            QStringLiteral("A página da guia só pode ser desenhada com as fontes do "
+                           "sistema carregadas (QGuiApplication)."));
+        return 1;
+    }
+    if (!GravaGuiaPdf(request->pdf, g, &why)) {
+        s.ui().error(why);
+        return 1;
+    }
+    out << "pdf: " << request->pdf << Qt::endl;
+    return 0;
+}
+
 std::optional<Settings> LoadSettings(const ProgramHome& home, Interaction& ui) {
     QString why;
     auto settings = Settings::load(home.settingsIni(), &why);
@@ -338,6 +448,15 @@ QDate TodayOption(const QString& value) {
     return QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
 }
 
+bool CommandPaints(const QStringList& args) {
+    bool voucher = false, pdf = false;
+    for (const QString& a : args) {
+        voucher = voucher || a == QLatin1String("voucher");
+        pdf = pdf || a == QLatin1String("--pdf") || a.startsWith(QLatin1String("--pdf="));
+    }
+    return voucher && pdf;
+}
+
 int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) {
     Options o;
     // --today sets the program's date for this run only.
@@ -408,6 +527,13 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
           [](const QStringList& p) {
               QString why;
               BookkeepingArgs(p, &why);
+              return why;
+          }}},
+        {QStringLiteral("voucher"),
+         {-1, Voucher,
+          [](const QStringList& p) {
+              QString why;
+              VoucherArgs(p, &why);
               return why;
           }}},
         {QStringLiteral("new-declaration"),

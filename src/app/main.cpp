@@ -6,8 +6,11 @@
 #include "WidgetInteraction.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -81,7 +84,14 @@ int main(int argc, char* argv[]) {
         vardo::LoadQtTranslations();
         return RunWindow(home);
     }
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (vardo::CommandPaints(raw)) {
+        // Drawing a page needs fonts, and fonts a QGuiApplication; no display is used.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("VARDODec"));
     QTextStream out(stdout);
     QTextStream err(stderr);
