@@ -191,7 +191,7 @@ bool CheckDuplicateAccounts(Database& db, Interaction& ui, const Settings& setti
         QStringLiteral("select m.dcmCompet, m.mcsCodCta, m.mcsNomeConta from MovCtaServ m where "
                        "%1 and (select count(*) from MovCtaServ n where %2 and trim(n.mcsCodCta) "
                        "= trim(m.mcsCodCta)) > 1 order by m.dcmCompet, m.dcmSeq, m.mcsCodCta")
-            .arg(key.condition(QStringLiteral("m")), key.condition(QStringLiteral("n"))));
+            .arg(key.condition(QStringLiteral("m.")), key.condition(QStringLiteral("n."))));
     while (moved.next())
         lines += QStringLiteral("\r Inscrição:   ") + registration +
                  QStringLiteral("    Competência: ") + moved.value(0).toString() +
@@ -319,7 +319,7 @@ bool CheckConstructionWorks(Database& db, Interaction& ui, const DeclarationKey&
                 "o.ctrInscMun and t.dcmCompet = o.dcmCompet and t.dcmSeq = o.dcmSeq and "
                 "t.escTipoEsc = o.escTipoEsc and t.escNumSubDecl = o.escNumSubDecl where %1 and "
                 "o.obrQualif = 2 and t.svtTipoReg = 'M' order by o.escNumSubDecl")
-                .arg(key.condition(QStringLiteral("o")))));
+                .arg(key.condition(QStringLiteral("o.")))));
         if (!materials.isEmpty()) {
             ui.error(QStringLiteral(
                          "Não são permitidas deduções de materiais para o Administrador da obra. "
@@ -613,7 +613,7 @@ Preparacao PrepareDeclaration(Database& db, Interaction& ui, const DeclarationKe
                                "= o.ctrInscMun and e.dcmCompet = o.dcmCompet and e.dcmSeq = "
                                "o.dcmSeq and e.escTipoEsc = o.escTipoEsc and e.escNumSubDecl = "
                                "o.escNumSubDecl where %1 order by o.escNumSubDecl")
-                    .arg(key.condition(QStringLiteral("o"))));
+                    .arg(key.condition(QStringLiteral("o."))));
             while (works.next()) {
                 const BookkeepingKey work{key.inscMun, key.compet, key.seq, TipoEsc::CCiv,
                                           works.value(0).toInt()};
