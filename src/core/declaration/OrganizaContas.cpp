@@ -93,18 +93,22 @@ OrganizacaoContas OrganizaContasReceita(Database& db, Interaction& ui, const Set
                                "dcmSeq")
                     .arg(DirtySql(QStringLiteral("mcsCodCta"))),
                 kDirty);
+            // Read first: the server keeps one result at a time.
+            std::vector<QVariantList> rows;
+            while (codes.next())
+                rows.push_back({codes.value(0), codes.value(1), codes.value(2), codes.value(3),
+                                codes.value(4), codes.value(5)});
+            codes.finish();
             QSqlQuery update = db.prepare(QStringLiteral(
                 "update MovCtaServ set mcsCodCta = ? where ctrInscMun = ? and dcmCompet = ? and "
                 "dcmSeq = ? and escTipoEsc = ? and escNumSubDecl = ? and mcsCodCta = ?"));
-            while (codes.next()) {
-                const QString old = Stored(db, codes.value(5));
+            for (const QVariantList& row : rows) {
+                const QString old = Stored(db, row[5]);
                 const QString cleaned = LimpaTexto(old).trimmed();
                 if (cleaned == old) continue;
-                Touched& t = declarations[{codes.value(0).toInt(), codes.value(1).toInt(),
-                                           codes.value(2).toInt()}];
+                Touched& t = declarations[{row[0].toInt(), row[1].toInt(), row[2].toInt()}];
                 try {
-                    Database::run(update, {cleaned, codes.value(0), codes.value(1), codes.value(2),
-                                           codes.value(3), codes.value(4), codes.value(5)});
+                    Database::run(update, QVariantList{cleaned} + row);
                     t.changed = true;
                 } catch (const DbError&) {
                     // The cleaned code already exists in that bookkeeping.

@@ -16,6 +16,7 @@
 #include "rules/ListaDeErros.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <cmath>
 #include <map>
@@ -139,12 +140,16 @@ bool CheckBookkeepingsPresent(Database& db, Interaction& ui, const DeclarationKe
                                 .arg(flags.join(QStringLiteral(", ")))
                                 .arg(key.inscMun));
     if (!reg.next()) return true;
+    // Read before the next statement: the server keeps one result at a time.
+    QVariantList flagValues;
+    for (int i = 0; i <= 20; ++i) flagValues << reg.value(i);
+    reg.finish();
     QSqlQuery present =
         db.exec(QStringLiteral("select distinct escTipoEsc from Escrit where ") + key.condition());
     std::vector<int> types;
     while (present.next()) types.push_back(present.value(0).toInt());
     for (int i = 1; i <= 20; ++i) {
-        if (reg.value(i - 1).toString().trimmed() != QLatin1String("V")) continue;
+        if (flagValues[i - 1].toString().trimmed() != QLatin1String("V")) continue;
         const int code = Escrit(i).code;
         if (std::find(types.begin(), types.end(), code) != types.end()) continue;
         ui.error(QStringLiteral(
@@ -155,7 +160,7 @@ bool CheckBookkeepingsPresent(Database& db, Interaction& ui, const DeclarationKe
                      .arg(QString::fromUtf8(Escrit(i).description)));
         return false;
     }
-    if (IsRectifying(key.seq) && reg.value(20).toString().trimmed() == QLatin1String("V") &&
+    if (IsRectifying(key.seq) && flagValues[20].toString().trimmed() == QLatin1String("V") &&
         Count(db, QStringLiteral("select count(*) from IdProf where %1 and escTipoEsc = 7 and "
                                  "prfSocio = 'V'")
                       .arg(key.condition())) <= 1) {
@@ -356,8 +361,10 @@ bool FetchUfmValue(Database& db, const DeclarationKey& key, QString* detail) {
                                   .arg(key.compet / 100)
                                   .arg(key.compet % 100));
         if (q.next()) {
+            const QVariant value = q.value(0);
+            q.finish();
             db.exec(QStringLiteral("update DclMensal set dcmValUFM = ? where ") + key.condition(),
-                    {q.value(0)});
+                    {value});
             return true;
         }
     } catch (const DbError&) {
@@ -400,7 +407,7 @@ namespace {
 
 // One work of the declaration: false stops the preparation (its message was
 // shown). A work that moved nothing of what its role calls for joins `idle`.
-bool CheckWork(Database& db, Interaction& ui, const BookkeepingKey& work, const QSqlQuery& row,
+bool CheckWork(Database& db, Interaction& ui, const BookkeepingKey& work, const QSqlRecord& row,
                QStringList& idle) {
     const int q = row.value(QStringLiteral("obrQualif")).toInt();
     const auto has = [&](const char* table, const char* kind, const char* value) {
@@ -614,10 +621,14 @@ Preparacao PrepareDeclaration(Database& db, Interaction& ui, const DeclarationKe
                                "o.dcmSeq and e.escTipoEsc = o.escTipoEsc and e.escNumSubDecl = "
                                "o.escNumSubDecl where %1 order by o.escNumSubDecl")
                     .arg(key.condition(QStringLiteral("o."))));
-            while (works.next()) {
+            // Read first: the checks run statements of their own.
+            std::vector<QSqlRecord> rows;
+            while (works.next()) rows.push_back(works.record());
+            works.finish();
+            for (const QSqlRecord& row : rows) {
                 const BookkeepingKey work{key.inscMun, key.compet, key.seq, TipoEsc::CCiv,
-                                          works.value(0).toInt()};
-                if (!CheckWork(db, ui, work, works, idle)) {
+                                          row.value(0).toInt()};
+                if (!CheckWork(db, ui, work, row, idle)) {
                     WarnIdleWorks(ui, idle);
                     return result;
                 }

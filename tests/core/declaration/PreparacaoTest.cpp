@@ -85,7 +85,9 @@ protected:
         return n.key;
     }
     Preparacao prepare(const DeclarationKey& key) {
-        return PreparaDeclaracao({db(), ui, session->settings(), session->mode()}, key);
+        // The server is reached in the back-office mode, which the window and
+        // the command refuse before preparing; the steps are the same.
+        return PreparaDeclaracao({db(), ui, session->settings(), OperatingMode::Contrib}, key);
     }
     // "DclMensal state / each bookkeeping's state / voucher rows".
     QString states(const DeclarationKey& key) {
