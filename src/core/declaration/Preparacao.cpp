@@ -57,9 +57,8 @@ QVariantList CleanBinds(bool loneCarriageReturns) {
     if (loneCarriageReturns) b << QStringLiteral("\r");
     return b;
 }
-// Rows whose column the rule changes.
-QString DirtySql(const QString& column, bool loneCarriageReturns) {
-    Q_UNUSED(loneCarriageReturns);
+// Rows whose column the rule changes (binds: DirtyBinds).
+QString DirtySql(const QString& column) {
     return QStringLiteral("(%1 like ? or %1 like ?)").arg(column);
 }
 QVariantList DirtyBinds(bool loneCarriageReturns) {
@@ -70,8 +69,7 @@ QVariantList DirtyBinds(bool loneCarriageReturns) {
 void CleanColumn(Database& db, const QString& table, const QString& column, const QString& where,
                  bool loneCarriageReturns) {
     db.exec(QStringLiteral("update %1 set %2 = %3 where %4 and %5")
-                .arg(table, column, CleanSql(column, loneCarriageReturns), where,
-                     DirtySql(column, loneCarriageReturns)),
+                .arg(table, column, CleanSql(column, loneCarriageReturns), where, DirtySql(column)),
             CleanBinds(loneCarriageReturns) + DirtyBinds(loneCarriageReturns));
 }
 
