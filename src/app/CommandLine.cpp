@@ -10,6 +10,8 @@
 #include "db/Schema.h"
 #include "db/ServerDatabase.h"
 #include "declaration/NovaDeclaracao.h"
+#include "declaration/Preparacao.h"
+#include "declaration/VerificaCadastro.h"
 #include "io/DeclarantFile.h"
 #include "io/EntryFile.h"
 #include "print/GuiaPagamento.h"
@@ -36,6 +38,10 @@ const char* const kUsage =
     "declarantes\n"
     "  recalc INSCMUN COMPET SEQ\n"
     "         recalcula as escriturações e os totais de uma declaração aberta\n"
+    "  prepare INSCMUN COMPET SEQ\n"
+    "         prepara uma declaração aberta para o envio e mostra o valor da guia\n"
+    "  verify INSCMUN COMPET SEQ\n"
+    "         verifica o cadastro do declarante de uma declaração aberta\n"
     "  declarant-add ARQUIVO\n"
     "         cadastra um declarante a partir de linhas campo=valor\n"
     "  new-declaration INSCMUN AAAAMM [--type T] [--rectifying] [--without-movement]\n"
@@ -145,6 +151,59 @@ int Recalc(Session& s, const QStringList& params, QTextStream& out) {
         return 1;
     }
     return 0;
+}
+
+// The declaration a command names: INSCMUN COMPET SEQ, as numbers.
+std::optional<DeclarationKey> DeclarationArgs(Session& s, const QStringList& params) {
+    bool okInsc = false, okCompet = false, okSeq = false;
+    const int insc = SoNumeros(params[0]).toInt(&okInsc);
+    const int compet = params[1].toInt(&okCompet);
+    const int seq = params[2].toInt(&okSeq);
+    if (!okInsc || !okCompet || !okSeq) {
+        s.ui().error(
+            QStringLiteral("Inscrição, competência (AAAAMM) e sequência devem ser números."));
+        return std::nullopt;
+    }
+    return DeclarationKey{insc, compet, seq};
+}
+
+// "&Preparar" on the same code as the window; the questions take --yes or --no.
+int Prepare(Session& s, const QStringList& params, QTextStream& out) {
+    const auto key = DeclarationArgs(s, params);
+    if (!key) return 1;
+    if (s.mode() == OperatingMode::Xalm) {
+        s.ui().error(QStringLiteral("Função não permitida no modo XALM"));
+        return 1;
+    }
+    const Preparacao p = PreparaDeclaracao({s.db(), s.ui(), s.settings(), s.mode()}, *key);
+    if (!p.prepared()) return 1;
+    out << "gpgImpTot: " << FormatFloat(QStringLiteral("###,###,###,###,##0.00"), p.gpgImpTot)
+        << Qt::endl;
+    return 0;
+}
+
+// "&Verificar Declaração": the register checks alone, each page that needs
+// correcting named on standard output.
+int Verify(Session& s, const QStringList& params, QTextStream& out) {
+    const auto key = DeclarationArgs(s, params);
+    if (!key) return 1;
+    try {
+        CheckDeclarationOpen(s.db(), *key);
+    } catch (const Rejection& r) {
+        s.ui().error(r.message());
+        return 1;
+    }
+    const std::optional<QString> page = VerifyRegister(s.db(), s.ui(), key->inscMun);
+    if (!page) {
+        out << QString::fromUtf8(kDeclaracaoVerificada) << Qt::endl;
+        return 0;
+    }
+    out << QStringLiteral("página: ") << *page << Qt::endl;
+    // The window checks the responsible person once the declarant's page is closed.
+    if (*page == QLatin1String("Dados do Declarante"))
+        if (const auto second = VerifyResponsible(s.db(), s.ui(), key->inscMun))
+            out << QStringLiteral("página: ") << *second << Qt::endl;
+    return 1;
 }
 
 // Registers a declarant from "column=value" lines, through the same rules as
@@ -521,6 +580,8 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
         {QStringLiteral("info"),
          {0, [](Session& s, const QStringList&, QTextStream& o) { return Info(s, o); }}},
         {QStringLiteral("recalc"), {3, Recalc}},
+        {QStringLiteral("prepare"), {3, Prepare}},
+        {QStringLiteral("verify"), {3, Verify}},
         {QStringLiteral("declarant-add"), {1, DeclarantAdd}},
         {QStringLiteral("entry-add"),
          {5, EntryAdd,

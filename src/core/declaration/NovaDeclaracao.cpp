@@ -637,21 +637,7 @@ private:
     }
 
     // The general part of the construction bookkeeping (work 0), when missing.
-    void geral() {
-        const QString key = novo(TipoEsc::CCiv, 0).condition();
-        if (Count(m_db, QStringLiteral("select count(*) from Escrit where ") + key) == 0)
-            insertEscrit(TipoEsc::CCiv, 0, m_semMov);
-        if (Count(m_db, QStringLiteral("select count(*) from CCivObra where ") + key) > 0) return;
-        QVariantMap row = zeroRow(QStringLiteral("CCivObra"), TipoEsc::CCiv, 0);
-        row.insert(QStringLiteral("obrEnd"), QStringLiteral(" "));
-        row.insert(QStringLiteral("obrPrimDecl"), QStringLiteral("V"));
-        for (const char* flag : {"obrConc", "obrSemServPrest", "obrSemTomRet", "obrSemOutTom"})
-            row.insert(QLatin1String(flag), QStringLiteral("F"));
-        row.insert(QStringLiteral("obrMatricula"), QStringLiteral("0"));
-        row.insert(QStringLiteral("obrIdentMatricula"), QStringLiteral("I"));
-        row.insert(QStringLiteral("obrTipoDed"), QStringLiteral("0"));
-        insert(QStringLiteral("CCivObra"), row);
-    }
+    void geral() { IncluiObraGeral(m_db, {m_insc, m_compet, m_seq}, m_semMov); }
 
     Database& m_db;
     Interaction& m_ui;
@@ -764,6 +750,47 @@ bool PlanoDeContasLimpo(Database& db, int inscMun, const DeclarationKey* declara
         return false;
     return !declaracao || !dirty(QStringLiteral("MovCtaServ"), QStringLiteral("mcsCodCta"),
                                  QStringLiteral("mcsNomeConta"), declaracao->condition());
+}
+
+void IncluiObraGeral(Database& db, const DeclarationKey& key, const QString& semMovimento) {
+    const BookkeepingKey geral{key.inscMun, key.compet, key.seq, TipoEsc::CCiv, 0};
+    // The key, and 0 in every number column the key does not use.
+    const auto insert = [&](const QString& table, const QVariantMap& extra) {
+        QVariantMap row;
+        for (const ColumnDef& c : FindTable(table)->columns)
+            if (c.type == ColType::Numeric || c.type == ColType::Integer ||
+                c.type == ColType::SmallInt)
+                row.insert(QLatin1String(c.name), 0);
+        row.insert(QStringLiteral("ctrInscMun"), geral.inscMun);
+        row.insert(QStringLiteral("dcmCompet"), geral.compet);
+        row.insert(QStringLiteral("dcmSeq"), geral.seq);
+        row.insert(QStringLiteral("escTipoEsc"), geral.tipoEsc);
+        row.insert(QStringLiteral("escNumSubDecl"), geral.subDecl);
+        row.insert(extra);
+        QStringList cols, marks;
+        QVariantList binds;
+        for (auto it = row.begin(); it != row.end(); ++it) {
+            cols << it.key();
+            marks << QStringLiteral("?");
+            binds << it.value();
+        }
+        db.exec(QStringLiteral("insert into %1 (%2) values (%3)")
+                    .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                binds);
+    };
+    if (Count(db, QStringLiteral("select count(*) from Escrit where ") + geral.condition()) == 0)
+        insert(QStringLiteral("Escrit"), {{QStringLiteral("escSituacao"), QStringLiteral("A")},
+                                          {QStringLiteral("escSemMovimento"), semMovimento}});
+    if (Count(db, QStringLiteral("select count(*) from CCivObra where ") + geral.condition()) > 0)
+        return;
+    QVariantMap row{{QStringLiteral("obrEnd"), QStringLiteral(" ")},
+                    {QStringLiteral("obrPrimDecl"), QStringLiteral("V")},
+                    {QStringLiteral("obrMatricula"), QStringLiteral("0")},
+                    {QStringLiteral("obrIdentMatricula"), QStringLiteral("I")},
+                    {QStringLiteral("obrTipoDed"), QStringLiteral("0")}};
+    for (const char* flag : {"obrConc", "obrSemServPrest", "obrSemTomRet", "obrSemOutTom"})
+        row.insert(QLatin1String(flag), QStringLiteral("F"));
+    insert(QStringLiteral("CCivObra"), row);
 }
 
 int VerificaNovaDeclaracao(Database& db, const PedidoNovaDeclaracao& pedido) {

@@ -45,6 +45,10 @@ bool CompetenciaTemEscrituracao(Database& db, int inscMun, int compet);
 // when a declaration is given, in the account rows it moved.
 bool PlanoDeContasLimpo(Database& db, int inscMun, const DeclarationKey* declaracao = nullptr);
 
+// The general part of a declaration's construction bookkeeping (work 0): its
+// Escrit row (state "A") and its CCivObra row, each when missing. Throws DbError.
+void IncluiObraGeral(Database& db, const DeclarationKey& key, const QString& semMovimento);
+
 extern const char* const kSemTiposHabilitados;
 
 // What "&Incluir" did.

@@ -1,0 +1,128 @@
+#include "TestHome.h"
+
+#include "Cli.h"
+#include "Interaction.h"
+#include "db/Dataset.h"
+#include "rules/CadContribRules.h"
+
+#include <gtest/gtest.h>
+
+using namespace vardo;
+using vardo::test::Cli;
+using vardo::test::CliRun;
+using vardo::test::Column;
+using vardo::test::Insert;
+using vardo::test::TestHome;
+
+namespace {
+
+// A declarant whose register is complete, with a declaration of 202407 opened
+// by the command line and one service taxed 1.234,56.
+class PrepareCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        {
+            auto s = home.session();
+            ASSERT_TRUE(s->start());
+            RecordingInteraction ui;
+            Dataset ds(s->db(), "CadContrib");
+            CadContribRules rules(ui);
+            rules.attach(ds, 0);
+            ds.open();
+            ds.append();
+            ds.setText("ctrInscMun", "00123420");
+            ds.setText("ctrNome", "Loja Um");
+            ds.setText("ctrCNPJCPF", "11222333000181");
+            ds.setText("ctrEndRua", "Rua A");
+            ds.setText("ctrEndNum", "10");
+            ds.setText("ctrEndCEP", "90000-000");
+            ds.setText("ctrEndFone", "(51)3333-4444");
+            ds.setText("ctrEndEMail", "loja@exemplo.com.br");
+            ds.setValue("ctrEscRecBruta", "V");
+            ds.post();
+            Insert(s->db(), "ContResp",
+                   {{"ctrInscMun", 123420},
+                    {"ctdCNPJCPF", "12345678909"},
+                    {"ctdNome", "Contador"},
+                    {"ctdEndRua", "Rua B"},
+                    {"ctdEndNum", "1"},
+                    {"ctdEndCEP", "90000000"},
+                    {"ctdEndMun", "Quelmar"},
+                    {"ctdEndUF", "RS"},
+                    {"ctdEndFone", "(51)3333-5555"},
+                    {"ctdEndEMail", "c@exemplo.com.br"}});
+        }
+        const CliRun opened =
+            Cli(with({"--today", "2024-08-05", "new-declaration", "00123420", "202407"}));
+        ASSERT_EQ(opened.rc, 0) << opened.err.toStdString();
+        auto s = home.session();
+        ASSERT_TRUE(s->start());
+        Insert(s->db(), "ServPrest",
+               {{"ctrInscMun", 123420},
+                {"dcmCompet", 202407},
+                {"dcmSeq", 0},
+                {"escTipoEsc", 1},
+                {"escNumSubDecl", 0},
+                {"svpTipoReg", "P"},
+                {"svpSeqDoc", 1},
+                {"svpDocCanc", "N"},
+                {"svpValServ", 24691.2},
+                {"svpImpAliq", 5.0},
+                {"svpImpValor", 1234.56}});
+    }
+    void sql(const QString& statement) {
+        auto s = home.session();
+        ASSERT_TRUE(s->start());
+        s->db().exec(statement);
+    }
+    QStringList with(QStringList args) { return QStringList{"--home", home.root()} + args; }
+    TestHome home;
+};
+
+TEST_F(PrepareCommand, VerifiesThenPreparesAndPrintsTheVoucherAmount) {
+    sql("insert into CtaServ (ctrInscMun, ctaCod, ctaDesc) values (123420, '101', 'Tarifas')");
+    CliRun r = Cli(with({"verify", "00123420", "202407", "0"}));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, QString::fromUtf8("página: Contas de Receitas\n"));
+    EXPECT_EQ(r.err,
+              QString::fromUtf8("Existem contas de serviços cuja alíquota não foi informada\n"));
+
+    sql("update CtaServ set ctaAliq = 5");
+    r = Cli(with({"verify", "00123420", "202407", "0"}));
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString::fromUtf8("Declaração verificada!\n"));
+
+    // Without --no or --yes the NFS-e question is answered No and the preparation goes on.
+    r = Cli(with({"prepare", "00123420", "202407", "0"}));
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "gpgImpTot: 1.234,56\n");
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("Deseja complementar sua declaração?")));
+    {
+        auto s = home.session();
+        ASSERT_TRUE(s->start());
+        EXPECT_EQ(Column(s->db(), "select dcmSituacao from DclMensal"), QStringList{"P"});
+        EXPECT_EQ(Column(s->db(), "select escSituacao from Escrit"), QStringList{"P"});
+    }
+
+    r = Cli(with({"prepare", "00123420", "202407", "0"}));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(r.err, QString::fromUtf8("A declaração não está aberta; somente declarações abertas "
+                                       "são preparadas.\n"));
+}
+
+// --yes answers the NFS-e question: the user goes to complete the declaration.
+TEST_F(PrepareCommand, YesToTheNfseQuestionLeavesTheDeclarationOpen) {
+    const CliRun r = Cli(with({"--yes", "prepare", "00123420", "202407", "0"}));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    auto s = home.session();
+    ASSERT_TRUE(s->start());
+    EXPECT_EQ(Column(s->db(),
+                     "select dcmSituacao || escSituacao from DclMensal d join Escrit e on "
+                     "e.ctrInscMun = d.ctrInscMun"),
+              QStringList{"AA"});
+    EXPECT_EQ(Column(s->db(), "select count(*) from GuiaPag"), QStringList{"0"});
+}
+
+}  // namespace
