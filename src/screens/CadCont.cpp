@@ -461,6 +461,11 @@ void TfmCadCont::refreshButtons() {
     bbCancelar->setEnabled(editing);
 }
 
+void TfmCadCont::showTab(const QString& caption) {
+    for (int i = 0; i < pcCadastro->count(); ++i)
+        if (pcCadastro->tabText(i) == caption) pcCadastro->setCurrentIndex(i);
+}
+
 int TfmCadCont::currentTab() const {
     return pcCadastro->currentIndex();
 }

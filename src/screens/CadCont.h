@@ -39,6 +39,10 @@ public:
     int result() const { return m_result; }
     Dataset& declarant() { return *m_contrib; }
 
+    // Brings the tab of this caption ("Quadro Societário") to the front, where
+    // a verification found something to put right.
+    void showTab(const QString& caption);
+
     void gravar();
     void cancelar();
     // "&Voltar": closes unless something is still to be saved or cancelled.

@@ -17,6 +17,8 @@
 #include "calc/CalculaDeclaracao.h"
 #include "calc/CalculaEscrituracao.h"
 #include "calc/RecalculaDeclaracao.h"
+#include "declaration/DeclarationList.h"
+#include "declaration/Preparacao.h"
 #include "declaration/Summary.h"
 #include "model/Bookkeeping.h"
 #include "model/CorrectSentStates.h"
@@ -68,11 +70,13 @@ TfmPrincipal::TfmPrincipal(Session& session, Interaction& ui, QWidget* parent)
         help.exec();
         return help.showAgain();
     };
-    runRegisterForm = [this](int inscMun) {
+    runRegisterForm = [this](int inscMun, const QString& tab) {
         TfmCadCont form(m_session, m_ui, inscMun, nullptr);
+        if (!tab.isEmpty()) form.showTab(tab);
         form.exec();
         return form.result();
     };
+    previewVoucher = [this](const GuiaPagamento& guia) { PreviewVoucher(guia, this); };
 
     buildActions();
     buildMenus();
@@ -143,12 +147,14 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
          "Abrir Declaração"},
         {"mniExclDeclaracao", "E&xcluir", nullptr, nullptr, true},
         {"acDclResumo", "&Resumo", &P::showSummary, &P::onEntryPage, false},
-        {"acDclFechar", "&Preparar", nullptr, nullptr, true},
-        {"acDclVerificar", "&Verificar Declaração", nullptr, nullptr, false},
+        {"acDclFechar", "&Preparar", &P::prepare, &P::canPrepare, true, nullptr,
+         "Preparar Declaração"},
+        {"acDclVerificar", "&Verificar Declaração", &P::verifyDeclaration, &P::canPrepare, false},
         {"acRecalcula", "&Recalcula", &P::recalcula, &P::canRecalculate, false, nullptr,
          "Atualiza o resumo de cálculo"},
         {"acDclRemessa", "En&viar...", nullptr, nullptr, true, "Enviar Declaração"},
-        {"acRelGuiaPgto", "&Guia de Pagamento", nullptr, nullptr, false},
+        {"acRelGuiaPgto", "&Guia de Pagamento", &P::printVoucher, &P::canPrintVoucher, false,
+         nullptr, "Emissão de guia de pagamento"},
         {"mniExportarEnviadas", "Exportar declarações enviadas", nullptr, nullptr, false},
         {"mniImportarEnviadas", "Importar declarações enviadas", nullptr, nullptr, true},
         {"acDclPedEst", "&Pedido de Estimativa", nullptr, nullptr, false},
@@ -160,7 +166,7 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
         {"mniConfigImpressora", "&Configurar impressora ...", &P::configurePrinter, nullptr, false},
         {"mniImprimirEnviadas", "Declarações En&viadas", nullptr, nullptr, false},
         {"mniImprimirRecibo", "Recibo de &Entrega...", nullptr, nullptr, false},
-        {"mniImprimirGuia", "&Guia de Pagamento...", nullptr, nullptr, false},
+        {"mniImprimirGuia", "&Guia de Pagamento...", &P::printVoucher, &P::canPrintVoucher, false},
         {"mniImprimirDeclaracoes", "Declarações...", nullptr, nullptr, false},
         {"mniReorganizacao", "Reorgani&zação", nullptr, nullptr, true},
         {"mniRepararTabelas", "Reparar Tabelas...", nullptr, nullptr, true},
@@ -170,7 +176,7 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
         {"mniExportarRecibo", "&Exportar Recibo...", nullptr, nullptr, false},
         {"mniCorrigirSituacao", "Corri&gir situação de declarações já enviadas",
          &P::correctSentStates, nullptr, true},
-        {"mniOrganizarContas", "Organizar &Contas de Receita", nullptr, nullptr, true},
+        {"mniOrganizarContas", "Organizar &Contas de Receita", &P::organizeAccounts, nullptr, true},
         {"acSisExcDcl", "Apagar &Declarações", nullptr, nullptr, false},
         {"actDclAlteraTpEscrit", "Altera Tipo de Escrituração", nullptr, nullptr, true},
 
@@ -221,7 +227,11 @@ void TfmPrincipal::newDeclaration() {
     hide();
     const auto created = RunDclNova(m_session.db(), m_ui, m_declarant, nullptr);
     if (wasVisible) show();
-    if (created) showPage(tsSelDec);  // the list shows it
+    if (!created) return;
+    showPage(tsSelDec);  // the list shows it
+    // A declaration without movement has nothing to enter: it is opened and
+    // prepared at once.
+    if (created->semMovimento && openDeclaration(created->key.compet, created->key.seq)) prepare();
 }
 
 void TfmPrincipal::editDeclarant() {
@@ -346,6 +356,8 @@ void TfmPrincipal::buildToolBar() {
         else
             bar->addSeparator();
     }
+    bar->widgetForAction(m_actions.at("acRelGuiaPgto"))
+        ->setObjectName(QStringLiteral("sbImprGuia"));
 }
 
 QWidget* TfmPrincipal::placeholderPage(const char* name, const QString& caption,
@@ -428,8 +440,11 @@ QWidget* TfmPrincipal::buildSummaryPage() {
         button("sbRecalcula", QStringLiteral("&Recalcula"), m_actions.at("acRecalcula"));
     recalc->setToolTip(QStringLiteral("Atualiza o resumo de cálculo"));
     m_summary->buttons()->insertWidget(0, recalc);
-    m_summary->buttons()->insertWidget(
-        1, button("bbPrepararResumo", QStringLiteral("&Preparar"), m_actions.at("acDclFechar")));
+    QPushButton* prepare =
+        button("bbResFechaDecl1", QStringLiteral("&Preparar"), m_actions.at("acDclFechar"));
+    prepare->setToolTip(
+        QStringLiteral("Fecha escriturações da declaração atual (exceto construção civil)"));
+    m_summary->buttons()->insertWidget(1, prepare);
     return m_summary;
 }
 
@@ -502,12 +517,8 @@ void TfmPrincipal::onPageChanged() {
     if (page == tsResumo) {
         const bool open =
             m_hasOpen && m_opened.editable &&
-            m_session.db()
-                    .scalar(QStringLiteral("select escSituacao from Escrit where ") +
-                            DeclarationKey{m_open.inscMun, m_open.compet, m_open.seq}.condition() +
-                            QStringLiteral(" order by escTipoEsc, escNumSubDecl"))
-                    .toString()
-                    .trimmed() == QLatin1String("A");
+            DeclarationState(m_session.db(), DeclarationKey{m_open.inscMun, m_open.compet,
+                                                            m_open.seq}) == QLatin1String("A");
         m_summaryOpen = open;
         m_summary->setBookkeeping(openBookkeeping(), m_hasOpen && m_opened.editable);
         m_summary->showFirstTab();
@@ -581,7 +592,7 @@ void TfmPrincipal::registerDeclarant(int inscMun) {
         showPage(tsSelDec);
     const bool wasVisible = isVisible();
     hide();
-    const int saved = runRegisterForm(inscMun);
+    const int saved = runRegisterForm(inscMun, QString());
     if (wasVisible || inscMun == 0) show();
     reloadDeclarants(saved ? saved : inscMun);
     if (inscMun != 0) {
@@ -654,13 +665,10 @@ void TfmPrincipal::openLine(int row) {
 
     try {
         Database& db = m_session.db();
-        const QString state = db.scalar(QStringLiteral("select escSituacao from Escrit where ") +
-                                        BookkeepingKey{line.inscMun, line.compet, line.seq,
-                                                       line.tipoEsc, opened.subDecl}
-                                            .condition())
-                                  .toString();
+        m_openState = BookkeepingState(
+            db, BookkeepingKey{line.inscMun, line.compet, line.seq, line.tipoEsc, opened.subDecl});
         m_entry->open(LoadEntryHeading(db, line, opened.subDecl),
-                      EntryTabCodes(line.tipoEsc, line.seq, line.compet, state));
+                      EntryTabCodes(line.tipoEsc, line.seq, line.compet, m_openState));
     } catch (const DbError& e) {
         m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
         m_hasOpen = false;
@@ -674,6 +682,8 @@ void TfmPrincipal::recalcula() {
     if (!m_hasOpen) return;
     m_ui.busy(true);
     try {
+        if (m_session.mode() == OperatingMode::Contrib)
+            RemoveBlankVehicles(m_session.db(), openBookkeeping()->declaration());
         RecalculaEscrituracao(m_session.db(), m_ui, *openBookkeeping());
     } catch (const Rejection& r) {
         m_ui.busy(false);

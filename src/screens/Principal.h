@@ -24,6 +24,7 @@ class QTableWidget;
 
 namespace vardo {
 
+struct GuiaPagamento;
 class PaginaDeclaracoes;
 class PaginaMensal;
 class PaginaResumo;
@@ -37,6 +38,9 @@ class Session;
 
 // The main window: the declarant and declaration lists, the entry page of an
 // open declaration and its summary, with every command of the program.
+// The print preview of a payment voucher, from which the user prints it.
+void PreviewVoucher(const GuiaPagamento& guia, QWidget* parent);
+
 class TfmPrincipal : public QMainWindow {
     Q_OBJECT
 public:
@@ -45,9 +49,12 @@ public:
 
     // Shows the first-run help and tells whether it should show again.
     std::function<bool(const QString& html)> firstRunHelp;
-    // Runs the register form on a declarant (0: a new one) and returns the
-    // registration number it saved, or 0.
-    std::function<int(int inscMun)> runRegisterForm;
+    // Runs the register form on a declarant (0: a new one), in front the tab
+    // of this caption (empty: the first), and returns the registration
+    // number it saved, or 0.
+    std::function<int(int inscMun, const QString& tab)> runRegisterForm;
+    // Shows a payment voucher in the print preview, from which it is printed.
+    std::function<void(const GuiaPagamento& guia)> previewVoucher;
 
     bool started() const { return m_started; }
     int selectedDeclarant() const { return m_declarant; }
@@ -101,11 +108,17 @@ private:
     void showCalendar();
     void showHelpContents();
     void showAbout();
+    void verifyDeclaration();
+    void prepare();
+    void organizeAccounts();
+    void printVoucher();
     // Enabled rules.
     bool onDeclarationList() const;
     bool onEntryPage() const;
     bool canOpenLine() const;
     bool canRecalculate() const;
+    bool canPrepare() const;
+    bool canPrintVoucher() const;
 
     void buildMenus();
     void buildToolBar();
@@ -128,6 +141,13 @@ private:
     std::optional<BookkeepingKey> openBookkeeping() const;
     void recalcula();
     void registerDeclarant(int inscMun);
+    // After a verification found the register incomplete: the form on the tab
+    // to put right (and then the responsible person's, when it was the
+    // declarant's own data).
+    void fixRegister(int inscMun, const QString& tab);
+    // Opens the monthly line of this competence and sequence (the new
+    // declaration's first type) on the entry page; false when not listed.
+    bool openDeclaration(int compet, int seq);
     void deleteDeclarant();
 
     Session& m_session;
@@ -140,6 +160,7 @@ private:
     DeclarationLine m_open;
     OpenedDeclaration m_opened;
     bool m_hasOpen = false;
+    QString m_openState;         // the open bookkeeping's state
     bool m_summaryOpen = false;  // the summary shows an open declaration: it may be recalculated
 
     std::map<QString, QAction*> m_actions;

@@ -1,11 +1,13 @@
 #include "OlderDatabase.h"
 #include "TestHome.h"
 
+#include "Clock.h"
 #include "ListaPesquisavel.h"
 #include "Principal.h"
 #include "SelTomPrest.h"
 #include "Tools.h"
 #include "WidgetInteraction.h"
+#include "print/GuiaPagamento.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,7 +132,7 @@ TEST_F(Principal, FirstStartOnAnEmptyDatabaseHandsOverToANewDeclarant) {
         return false;
     };
     QList<int> registered;
-    window->runRegisterForm = [&](int insc) {
+    window->runRegisterForm = [&](int insc, const QString&) {
         registered << insc;
         return 0;
     };
@@ -240,7 +242,7 @@ TEST_F(Principal, RegisterCommandsOpenTheFormAndDeleteRefusesDeclarantsWithDecla
     });
     start();
     QList<int> registered;
-    window->runRegisterForm = [&](int insc) {
+    window->runRegisterForm = [&](int insc, const QString&) {
         registered << insc;
         return insc;
     };
@@ -276,7 +278,7 @@ TEST_F(Principal, EditarCadastroOpensTheHighlightedDeclarant) {
     start();
     ASSERT_EQ(currentPage()->objectName(), "tsSelContri");
     QList<int> registered;
-    window->runRegisterForm = [&](int insc) {
+    window->runRegisterForm = [&](int insc, const QString&) {
         registered << insc;
         return 0;
     };
@@ -444,6 +446,113 @@ TEST_F(Principal, EnterOpensTheHighlightedDeclarationAndItsGridTakesTheKeyboard)
     EXPECT_EQ(grid->objectName(), "dbgDados");
     QTest::keyClick(grid, Qt::Key_Insert);
     EXPECT_EQ(grid->model()->rowCount(), 1);
+}
+
+// A declarant whose register passes the verification.
+void CompleteDeclarant(Database& db, int insc) {
+    Insert(db, "CadContrib",
+           {{"ctrInscMun", insc},
+            {"ctrCNPJCPF", "11222333000181"},
+            {"ctrNome", "Oficina"},
+            {"ctrEndRua", "Rua A"},
+            {"ctrEndNum", "10"},
+            {"ctrEndCEP", "90000000"},
+            {"ctrEndMun", "Quelmar"},
+            {"ctrEndUF", "RS"},
+            {"ctrEndFone", "(51)3333-4444"},
+            {"ctrEndEMail", "loja@exemplo.com.br"},
+            {"ctrEscRecBruta", "V"}});
+    Insert(db, "ContResp",
+           {{"ctrInscMun", insc},
+            {"ctdCNPJCPF", "12345678909"},
+            {"ctdNome", "Contador"},
+            {"ctdEndRua", "Rua B"},
+            {"ctdEndNum", "1"},
+            {"ctdEndCEP", "90000000"},
+            {"ctdEndMun", "Quelmar"},
+            {"ctdEndUF", "RS"},
+            {"ctdEndFone", "(51)3333-5555"},
+            {"ctdEndEMail", "c@exemplo.com.br"}});
+}
+
+// Verification names what is missing and opens the register where it is
+// put right; preparation closes the declaration and goes back to the list.
+TEST_F(Principal, VerifyingAndPreparingTheOpenDeclaration) {
+    seed([](Database& db) {
+        CompleteDeclarant(db, 123420);
+        declaration(db, 123420, 202407, 0, 1);
+        Insert(db, "CtaServ", {{"ctrInscMun", 123420}, {"ctaCod", "101"}, {"ctaDesc", "Conta"}});
+    });
+    start();
+    QStringList tabs;
+    window->runRegisterForm = [&](int, const QString& tab) {
+        tabs << tab;
+        session->db().exec("update CtaServ set ctaAliq = 5");
+        return 0;
+    };
+    open(202407, 0, 1);
+    ASSERT_TRUE(act("acDclVerificar")->isEnabled());
+    act("acDclVerificar")->trigger();
+    EXPECT_EQ(tabs, QStringList({"Contas de Receitas"}));
+    EXPECT_EQ(ui.texts("error").last(),
+              QString::fromUtf8("Existem contas de serviços cuja alíquota não foi informada"));
+    act("acDclVerificar")->trigger();
+    EXPECT_EQ(ui.texts("inform").last(), QString::fromUtf8("Declaração verificada!"));
+
+    // "Preparar" on the summary: the notices, the NFS-e question answered No,
+    // then the declaration is prepared and the list shows it.
+    ui.answerConfirm(false);
+    find<QPushButton>("bbResFechaDecl1")->click();
+    EXPECT_EQ(currentPage()->objectName(), "tsSelDec") << ui.texts().join('|').toStdString();
+    EXPECT_EQ(session->db().scalar("select dcmSituacao from DclMensal").toString(), "P");
+    EXPECT_EQ(session->db().scalar("select count(*) from GuiaPag").toInt(), 1);
+    auto* list = find<QTableView>("dbgDecl");
+    EXPECT_EQ(list->model()->index(list->currentIndex().row(), 3).data().toString(), "Preparada");
+    EXPECT_FALSE(act("acDclFechar")->isEnabled());
+}
+
+// The voucher of a sent declaration is shown in the preview; one without a
+// receipt leaves the command disabled.
+TEST_F(Principal, TheVoucherOfASentDeclarationGoesToThePreview) {
+    seed([](Database& db) {
+        declarant(db, 123420, "11222333000181", "Oficina");
+        declaration(db, 123420, 202403, 0, 1, "E");
+        declaration(db, 123420, 202404, 0, 1, "E");
+        for (int compet : {202403, 202404})
+            Insert(db, "GuiaPag",
+                   {{"ctrInscMun", 123420},
+                    {"dcmCompet", compet},
+                    {"dcmSeq", 0},
+                    {"escTipoEsc", 0},
+                    {"escNumSubDecl", 0},
+                    {"gpgImpressa", "F"},
+                    {"gpgRecBruta", 10000},
+                    {"gpgAliq", 0},
+                    {"gpgValImp", 1234.56},
+                    {"gpgImpTot", 1234.56}});
+        Insert(db, "Recibo",
+               {{"ctrInscMun", 123420}, {"rcbTipo", "M"}, {"rcbCompet", 202403}, {"rcbDclSeq", 0}});
+    });
+    Clock::setFixed(QDateTime(QDate(2024, 4, 5), QTime(9, 0)));
+    start();
+    QList<GuiaPagamento> shown;
+    window->previewVoucher = [&](const GuiaPagamento& g) { shown << g; };
+    auto* list = find<QTableView>("dbgDecl");
+    auto select = [&](const char* competText) {
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            if (list->model()->index(r, 0).data().toString() == competText) list->selectRow(r);
+    };
+    select("Abr/2024");
+    EXPECT_FALSE(act("acRelGuiaPgto")->isEnabled());
+    select("Mar/2024");
+    ASSERT_TRUE(act("acRelGuiaPgto")->isEnabled());
+    EXPECT_TRUE(act("mniImprimirGuia")->isEnabled());
+    find<QWidget>("sbImprGuia");
+    act("acRelGuiaPgto")->trigger();
+    Clock::setFixed({});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].CodArrecadacao, "325500001234233");
+    EXPECT_EQ(shown[0].CodBarras, "81690000012345634332024041004303255000012342");
 }
 
 TEST_F(Principal, AMissingUFMMonthSendsTheUserBackToTheList) {

@@ -113,6 +113,20 @@ std::vector<DeclarantRow> LoadDeclarants(Database& db) {
     return out;
 }
 
+QString BookkeepingState(Database& db, const BookkeepingKey& key) {
+    return db.scalar(QStringLiteral("select escSituacao from Escrit where ") + key.condition())
+        .toString()
+        .trimmed();
+}
+
+QString DeclarationState(Database& db, const DeclarationKey& key) {
+    return db
+        .scalar(QStringLiteral("select escSituacao from Escrit where ") + key.condition() +
+                QStringLiteral(" order by escTipoEsc, escNumSubDecl"))
+        .toString()
+        .trimmed();
+}
+
 bool ChangeTypeAllowed(const DeclarationLine& line, bool contribMode) {
     if (!contribMode || (line.sit != QLatin1String("A") && line.sit != QLatin1String("P")))
         return false;

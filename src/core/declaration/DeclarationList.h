@@ -11,6 +11,8 @@ namespace vardo {
 class Database;
 class Interaction;
 class ListCache;
+struct BookkeepingKey;
+struct DeclarationKey;
 
 // One line of a declarant's declaration list: the bookkeepings of one
 // competence, type, sequence and state, with the time the declaration was sent.
@@ -63,6 +65,13 @@ struct DeclarantRow {
 };
 // The declarant list, in the engine's order (the window sorts on demand).
 std::vector<DeclarantRow> LoadDeclarants(Database& db);
+
+// The state ("A", "P", "E", "R") of one bookkeeping; empty when there is none.
+// Throws DbError.
+QString BookkeepingState(Database& db, const BookkeepingKey& key);
+// The state of a declaration as its summary's commands see it: that of its
+// first bookkeeping by type and sub-declaration. Throws DbError.
+QString DeclarationState(Database& db, const DeclarationKey& key);
 
 // Whether "Altera Tipo de Escrituração" applies to a line.
 bool ChangeTypeAllowed(const DeclarationLine& line, bool contribMode);
