@@ -261,6 +261,36 @@ TEST_P(Prepara, EachStopLeavesTheDeclarationOpen) {
              return key;
          },
          "Existem serviços prestados cuja alíquota não foi informada"},
+        {"month's UFM missing",
+         [&] {
+             ensureUfm(202405);
+             const DeclarationKey key = open({8}, 202405);
+             db().exec("delete from UFM where ufmAno = 2024 and ufmMes = 5");
+             return key;
+         },
+         "Foram encontrados os seguintes erros na escrituração \"Táxi e Transporte "
+         "Escolar\":\r\n\n - A tabela "
+         "UFM está desatualizada. É necessário atualizar as tabelas antes de prosseguir."},
+        {"micro-enterprise left without its data",
+         [&] {
+             const DeclarationKey key = open({13}, 202406);
+             db().exec(QStringLiteral("update DclMensal set dcmDesenqME = 'V', dcmMotDesenqME "
+                                      "= 0 where ") +
+                       key.condition());
+             return key;
+         },
+         "Foram encontrados os seguintes erros na escrituração \"Microempresa\":\r\n\n- campos "
+         "\"Data de desenquadramento\", \"Alíquota\" e \"Motivo do desenquadramento\" são "
+         "obrigatórios"},
+        {"estimate at a rate that rounds to 0 (a missing one is stored as 0)",
+         [&] {
+             const DeclarationKey key = open({14}, 202407);
+             db().exec(QStringLiteral("update Escrit set escValRecEst = 1000, escAliqEst = 0.4 "
+                                      "where ") +
+                       key.condition());
+             return key;
+         },
+         "Alíquota deve ser maior que 0% para  'Regime de Estimativa'."},
     };
     for (const Case& c : cases) {
         ui = RecordingInteraction();
@@ -272,6 +302,15 @@ TEST_P(Prepara, EachStopLeavesTheDeclarationOpen) {
         EXPECT_TRUE(states(key).endsWith("/0")) << c.name;
         send(key);
     }
+}
+
+// A vehicle without a prefix is no vehicle: it goes, the others stay.
+TEST_P(Prepara, BlankVehiclesAreRemoved) {
+    const DeclarationKey key = open({1});
+    for (const char* prefix : {"", "ABC1234"})
+        document("Veiculo", {kInsc, 202407, 0, 1, 0}, {{"vclPrefixo", prefix}});
+    ASSERT_TRUE(RemoveBlankVehicles(db(), key));
+    EXPECT_EQ(Column(db(), "select vclPrefixo from Veiculo"), QStringList({"ABC1234"}));
 }
 
 // Only NFS-e: the first question, and Yes leaves the declaration to be
