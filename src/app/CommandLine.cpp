@@ -128,10 +128,7 @@ int Recalc(Session& s, const QStringList& params, QTextStream& out) {
             QStringLiteral("Inscrição, competência (AAAAMM) e sequência devem ser números."));
         return 1;
     }
-    if (s.mode() == OperatingMode::Xalm) {
-        s.ui().error(QStringLiteral("Função não permitida no modo XALM"));
-        return 1;
-    }
+    if (s.refuseInXalm()) return 1;
     try {
         const Recalculo r = RecalculaDeclaracao(s.db(), s.ui(), {insc, compet, seq});
         for (const Recalculo::Item& e : r.escrituracoes)
@@ -171,10 +168,7 @@ std::optional<DeclarationKey> DeclarationArgs(Session& s, const QStringList& par
 int Prepare(Session& s, const QStringList& params, QTextStream& out) {
     const auto key = DeclarationArgs(s, params);
     if (!key) return 1;
-    if (s.mode() == OperatingMode::Xalm) {
-        s.ui().error(QStringLiteral("Função não permitida no modo XALM"));
-        return 1;
-    }
+    if (s.refuseInXalm()) return 1;
     const Preparacao p = PreparaDeclaracao({s.db(), s.ui(), s.settings(), s.mode()}, *key);
     if (!p.prepared()) return 1;
     out << "gpgImpTot: " << FormatFloat(QStringLiteral("###,###,###,###,##0.00"), p.gpgImpTot)
@@ -210,10 +204,7 @@ int Verify(Session& s, const QStringList& params, QTextStream& out) {
 // the register form, all of it or nothing.
 int DeclarantAdd(Session& s, const QStringList& params, QTextStream& out) {
     Interaction& ui = s.ui();
-    if (s.mode() == OperatingMode::Xalm) {
-        ui.error(QStringLiteral("Função não permitida no modo XALM"));
-        return 1;
-    }
+    if (s.refuseInXalm()) return 1;
     int insc = 0;
     try {
         insc = AddDeclarantFromFile(s.db(), ui, params[0]);
@@ -277,10 +268,7 @@ int NewDeclaration(Session& s, const QStringList& params, QTextStream& out) {
     QString why;
     const auto pedido = NewDeclarationArgs(params, &why);
     if (!pedido) return 2;  // already refused before the program was opened
-    if (s.mode() == OperatingMode::Xalm) {
-        s.ui().error(QStringLiteral("Função não permitida no modo XALM"));
-        return 1;
-    }
+    if (s.refuseInXalm()) return 1;
     const NovaDeclaracao n = IncluiNovaDeclaracao(s.db(), s.ui(), *pedido);
     if (n.resultado != NovaDeclaracao::Resultado::Incluida) return 1;
     out << "declaration: " << FormatFloat(QStringLiteral("000000'-'0'-'0"), n.key.inscMun) << " "
@@ -312,10 +300,7 @@ int EntryAdd(Session& s, const QStringList& params, QTextStream& out) {
     QString why;
     const auto key = BookkeepingArgs(params, &why);
     if (!key) return 2;  // already refused before the program was opened
-    if (s.mode() == OperatingMode::Xalm) {
-        s.ui().error(QStringLiteral("Função não permitida no modo XALM"));
-        return 1;
-    }
+    if (s.refuseInXalm()) return 1;
     try {
         const int posted = AddEntriesFromFile(s.db(), s.ui(), *key, params[4]);
         out << "entries: " << posted << Qt::endl;
@@ -376,10 +361,7 @@ int Voucher(Session& s, const QStringList& params, QTextStream& out) {
     QString why;
     const auto request = VoucherArgs(params, &why);
     if (!request) return 2;  // already refused before the program was opened
-    if (s.mode() == OperatingMode::Xalm) {
-        s.ui().error(QStringLiteral("Função não permitida no modo XALM"));
-        return 1;
-    }
+    if (s.refuseInXalm()) return 1;
     const VoucherResult r = LoadVoucher(s.db(), request->key, Clock::today());
     if (!r.ok()) {
         // The window asks whether to print the vouchers that are on time; with

@@ -418,4 +418,10 @@ bool Session::createNew() {
     return true;
 }
 
+bool Session::refuseInXalm() {
+    if (m_mode != OperatingMode::Xalm) return false;
+    m_ui.error(QStringLiteral("Função não permitida no modo XALM"));
+    return true;
+}
+
 }  // namespace vardo

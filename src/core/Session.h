@@ -50,6 +50,9 @@ public:
     const Settings& settings() const { return m_settings; }
     Interaction& ui() { return m_ui; }
     OperatingMode mode() const { return m_mode; }
+    // The back office only reads: a command that changes declarations tells
+    // so ("Função não permitida no modo XALM") and answers true there.
+    bool refuseInXalm();
     QString modeText() const;
     QString driverName() const { return m_driverName; }
     ListCache& lists() { return m_lists; }

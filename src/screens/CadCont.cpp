@@ -471,10 +471,7 @@ int TfmCadCont::currentTab() const {
 }
 
 void TfmCadCont::gravar() {
-    if (m_session.mode() == OperatingMode::Xalm) {
-        m_ui.error(QStringLiteral("Função não permitida no modo XALM"));
-        return;
-    }
+    if (m_session.refuseInXalm()) return;
     // Values still in an edit go through their entry rules first.
     for (auto& [edit, binding] : m_edits) {
         Dataset* ds = binding.first;

@@ -569,9 +569,7 @@ bool TfmPrincipal::requireDeclarant() {
 }
 
 bool TfmPrincipal::refuseInXalm() {
-    if (m_session.mode() != OperatingMode::Xalm) return false;
-    m_ui.error(QStringLiteral("Função não permitida no modo XALM"));
-    return true;
+    return m_session.refuseInXalm();
 }
 
 void TfmPrincipal::chooseDeclarant(int inscMun) {

@@ -24,16 +24,8 @@ std::optional<QString> VerifyResponsible(Database& db, Interaction& ui, int insc
     PreparationScope unchanged;
     Dataset ds(db, QStringLiteral("ContResp"));
     const auto rules = AttachTableRules(QStringLiteral("ContResp"), ds, ui, inscMun);
-    try {
-        ds.open();
-        if (ds.rowCount() == 0)
-            ds.append();
-        else
-            ds.edit();
-        ds.post();
-    } catch (const Rejection& r) {
-        ds.cancel();
-        ui.error(r.message());
+    if (const auto refusal = PostAgain(ds)) {
+        ui.error(*refusal);
         return QStringLiteral("Responsável");
     }
     return std::nullopt;

@@ -260,22 +260,23 @@ void DeleteDeclarant(Database& db, int inscMun) {
 
 namespace vardo {
 
+std::optional<QString> PostAgain(Dataset& ds) {
+    try {
+        ds.open();
+        if (ds.rowCount() == 0)
+            ds.append();
+        else
+            ds.edit();
+        ds.post();
+    } catch (const Rejection& r) {
+        ds.cancel();
+        return r.message();
+    }
+    return std::nullopt;
+}
+
 std::optional<RegisterProblem> CheckRegisterComplete(Database& db, Interaction& ui, int inscMun) {
-    // The row goes through its own checks as if the user had saved it again.
-    auto postThrough = [&](Dataset& ds) -> std::optional<QString> {
-        try {
-            ds.open();
-            if (ds.rowCount() == 0)
-                ds.append();
-            else
-                ds.edit();
-            ds.post();
-        } catch (const Rejection& r) {
-            ds.cancel();
-            return r.message();
-        }
-        return std::nullopt;
-    };
+    const auto postThrough = PostAgain;
     {
         Dataset ds(db, QStringLiteral("CadContrib"));
         CadContribRules rules(ui);

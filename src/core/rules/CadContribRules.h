@@ -77,6 +77,11 @@ struct RegisterProblem {
 // The register checks run again before a declaration is prepared: the
 // declarant's and the responsible person's rows, the rates of the accounts
 // and the partners of a professional society or accounting office.
+// The dataset's row goes through its own checks as if the user had saved it
+// again (a new row when there is none); the refusal's message, if any, with
+// the row left as it was.
+std::optional<QString> PostAgain(Dataset& ds);
+
 std::optional<RegisterProblem> CheckRegisterComplete(Database& db, Interaction& ui, int inscMun);
 
 }  // namespace vardo
