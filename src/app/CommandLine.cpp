@@ -116,9 +116,8 @@ int Info(Session& s, QTextStream& out) {
     return 0;
 }
 
-// The "Recalcula" action over a whole declaration: every bookkeeping in type
-// and sub-declaration order, then the declaration's totals, all or nothing.
-int Recalc(Session& s, const QStringList& params, QTextStream& out) {
+// The declaration a command names: INSCMUN COMPET SEQ, as numbers.
+std::optional<DeclarationKey> DeclarationArgs(Session& s, const QStringList& params) {
     bool okInsc = false, okCompet = false, okSeq = false;
     const int insc = SoNumeros(params[0]).toInt(&okInsc);
     const int compet = params[1].toInt(&okCompet);
@@ -126,11 +125,19 @@ int Recalc(Session& s, const QStringList& params, QTextStream& out) {
     if (!okInsc || !okCompet || !okSeq) {
         s.ui().error(
             QStringLiteral("Inscrição, competência (AAAAMM) e sequência devem ser números."));
-        return 1;
+        return std::nullopt;
     }
+    return DeclarationKey{insc, compet, seq};
+}
+
+// The "Recalcula" action over a whole declaration: every bookkeeping in type
+// and sub-declaration order, then the declaration's totals, all or nothing.
+int Recalc(Session& s, const QStringList& params, QTextStream& out) {
+    const auto key = DeclarationArgs(s, params);
+    if (!key) return 1;
     if (s.refuseInXalm()) return 1;
     try {
-        const Recalculo r = RecalculaDeclaracao(s.db(), s.ui(), {insc, compet, seq});
+        const Recalculo r = RecalculaDeclaracao(s.db(), s.ui(), *key);
         for (const Recalculo::Item& e : r.escrituracoes)
             out << "escrituracao " << e.key.tipoEsc << " " << e.key.subDecl << " escTotRec "
                 << FormatFloat(QStringLiteral("0.00"), ArredValor(e.figures.TotRec)) << Qt::endl;
@@ -148,20 +155,6 @@ int Recalc(Session& s, const QStringList& params, QTextStream& out) {
         return 1;
     }
     return 0;
-}
-
-// The declaration a command names: INSCMUN COMPET SEQ, as numbers.
-std::optional<DeclarationKey> DeclarationArgs(Session& s, const QStringList& params) {
-    bool okInsc = false, okCompet = false, okSeq = false;
-    const int insc = SoNumeros(params[0]).toInt(&okInsc);
-    const int compet = params[1].toInt(&okCompet);
-    const int seq = params[2].toInt(&okSeq);
-    if (!okInsc || !okCompet || !okSeq) {
-        s.ui().error(
-            QStringLiteral("Inscrição, competência (AAAAMM) e sequência devem ser números."));
-        return std::nullopt;
-    }
-    return DeclarationKey{insc, compet, seq};
 }
 
 // "&Preparar" on the same code as the window; the questions take --yes or --no.
