@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -187,42 +189,112 @@ Field FieldFromResult(const QSqlField& f) {
 // ---------------------------------------------------------------------------
 // Values: the notation of docs/text-tables.md.
 
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
-
-QString TimeText(const QTime& t) {
-    return t.msec() ? t.toString(QStringLiteral("hh:mm:ss.zzz"))
-                    : t.toString(QStringLiteral("hh:mm:ss"));
+// Dates and times are read and written digit by digit: the general date
+// parser of Qt costs more than the rest of a row put together.
+bool Digits(QStringView s, qsizetype at, int count, int& out) {
+    out = 0;
+    if (at + count > s.size()) return false;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = s[at + i].unicode();
+        if (c < u'0' || c > u'9') return false;
+        out = out * 10 + int(c - u'0');
+    }
+    return true;
 }
 
-std::optional<QTime> ParseTime(const QString& s) {
-    QTime t = QTime::fromString(s, QStringLiteral("hh:mm:ss.zzz"));
-    if (!t.isValid()) t = QTime::fromString(s, QStringLiteral("hh:mm:ss"));
-    if (!t.isValid()) t = QTime::fromString(s, QStringLiteral("hh:mm"));
+QString DateText(const QDate& d) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+    return QString::fromLatin1(buf);
+}
+
+QString TimeText(const QTime& t) {
+    char buf[16];
+    if (t.msec())
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", t.hour(), t.minute(), t.second(),
+                      t.msec());
+    else
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour(), t.minute(), t.second());
+    return QString::fromLatin1(buf);
+}
+
+// "hh:mm", "hh:mm:ss" or "hh:mm:ss.zzz" (more digits of the fraction are
+// cut to the millisecond).
+std::optional<QTime> ParseTime(QStringView s) {
+    int h = 0, m = 0, sec = 0, ms = 0;
+    if (s.size() < 5 || !Digits(s, 0, 2, h) || s[2] != u':' || !Digits(s, 3, 2, m))
+        return std::nullopt;
+    if (s.size() > 5) {
+        if (s.size() < 8 || s[5] != u':' || !Digits(s, 6, 2, sec)) return std::nullopt;
+        if (s.size() > 8) {
+            if (s[8] != u'.' || s.size() == 9) return std::nullopt;
+            int scale = 100;
+            for (qsizetype i = 9; i < s.size(); ++i) {
+                const char16_t c = s[i].unicode();
+                if (c < u'0' || c > u'9') return std::nullopt;
+                ms += int(c - u'0') * scale;
+                scale /= 10;
+            }
+        }
+    }
+    const QTime t(h, m, sec, ms);
     if (!t.isValid()) return std::nullopt;
     return t;
 }
 
-std::optional<QDate> ParseDate(const QString& s) {
-    const QDate d = QDate::fromString(s, kDateFormat);
-    if (!d.isValid()) return std::nullopt;
-    return d;
+// "yyyy-MM-dd".
+std::optional<QDate> ParseDate(QStringView s) {
+    int y = 0, m = 0, d = 0;
+    if (s.size() != 10 || !Digits(s, 0, 4, y) || s[4] != u'-' || !Digits(s, 5, 2, m) ||
+        s[7] != u'-' || !Digits(s, 8, 2, d))
+        return std::nullopt;
+    const QDate date(y, m, d);
+    if (!date.isValid()) return std::nullopt;
+    return date;
 }
 
+struct DateAndTime {
+    QDate date;
+    QTime time;
+};
+
 // "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss[.zzz]", or with "T" between them as
-// SQLite keeps the timestamps Qt binds.
-std::optional<QDateTime> ParseTimestamp(const QString& text) {
-    const QString s = text.trimmed();
+// SQLite keeps the timestamps Qt binds. Kept apart from QDateTime, whose
+// local-time arithmetic would cost more than the whole row.
+std::optional<DateAndTime> ParseTimestampParts(QStringView text) {
+    const QStringView s = text.trimmed();
     if (s.size() == 10) {
         const auto d = ParseDate(s);
         if (!d) return std::nullopt;
-        return QDateTime(*d, QTime(0, 0));
+        return DateAndTime{*d, QTime(0, 0)};
     }
-    if (s.size() < 16 || (s[10] != QLatin1Char(' ') && s[10] != QLatin1Char('T')))
-        return std::nullopt;
+    if (s.size() < 16 || (s[10] != u' ' && s[10] != u'T')) return std::nullopt;
     const auto d = ParseDate(s.left(10));
     const auto t = ParseTime(s.mid(11));
     if (!d || !t) return std::nullopt;
-    return QDateTime(*d, *t);
+    return DateAndTime{*d, *t};
+}
+
+std::optional<QDateTime> ParseTimestamp(QStringView text) {
+    const auto p = ParseTimestampParts(text);
+    if (!p) return std::nullopt;
+    return QDateTime(p->date, p->time);
+}
+
+std::optional<DateAndTime> ToDateAndTime(const QVariant& v) {
+    switch (v.metaType().id()) {
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            if (!dt.isValid()) return std::nullopt;
+            return DateAndTime{dt.date(), dt.time()};
+        }
+        case QMetaType::QDate:
+            return DateAndTime{v.toDate(), QTime(0, 0)};
+        case QMetaType::QString:
+            return ParseTimestampParts(*static_cast<const QString*>(v.constData()));
+        default:
+            return ParseTimestampParts(v.toString());
+    }
 }
 
 std::optional<QDateTime> ToDateTime(const QVariant& v) {
@@ -230,14 +302,50 @@ std::optional<QDateTime> ToDateTime(const QVariant& v) {
         const QDateTime dt = v.toDateTime();
         return dt.isValid() ? std::optional<QDateTime>(dt) : std::nullopt;
     }
-    if (v.metaType().id() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
-    return ParseTimestamp(v.toString());
+    const auto p = ToDateAndTime(v);
+    if (!p) return std::nullopt;
+    return QDateTime(p->date, p->time);
 }
 
 QString DoubleText(double d) {
     // The shortest text that reads back as the same double, without exponent.
-    if (d == 0 && std::signbit(d)) return QStringLiteral("-0");
-    return QString::number(d, 'f', QLocale::FloatingPointShortest);
+    char buf[400];  // the longest fixed notation of a double is some 330 characters
+    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    return QString::fromLatin1(buf, r.ptr - buf);
+}
+
+// The ASCII text of a number field, for the standard conversions; empty when
+// it holds anything else.
+QByteArray NumberBytes(QStringView s) {
+    QByteArray out(s.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= 0x80) return {};
+        out[i] = char(c);
+    }
+    return out;
+}
+
+std::optional<double> ParseDouble(QStringView s) {
+    const QByteArray b = NumberBytes(s);
+    // from_chars takes no leading "+", which a person may well have written.
+    const char* first = b.constData() + (b.startsWith('+') && b.size() > 1 && b[1] != '-');
+    const char* last = b.constData() + b.size();
+    double d = 0;
+    const auto r = std::from_chars(first, last, d);
+    if (b.isEmpty() || r.ec != std::errc() || r.ptr != last || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+std::optional<qlonglong> ParseInteger(QStringView s) {
+    const QByteArray b = NumberBytes(s);
+    const char* first = b.constData() + (b.startsWith('+') && b.size() > 1 && b[1] != '-');
+    const char* last = b.constData() + b.size();
+    qlonglong n = 0;
+    const auto r = std::from_chars(first, last, n);
+    if (b.isEmpty() || r.ec != std::errc() || r.ptr != last) return std::nullopt;
+    return n;
 }
 
 // The field's text in the data file, quoting included; nothing on failure.
@@ -269,9 +377,9 @@ std::optional<QString> ValueText(const QVariant& v, const Field& f) {
             return DoubleText(d);
         }
         case FieldType::Date: {
-            const auto dt = ToDateTime(v);
+            const auto dt = ToDateAndTime(v);
             if (!dt) return std::nullopt;
-            return dt->date().toString(kDateFormat);
+            return DateText(dt->date);
         }
         case FieldType::Time: {
             const auto t = v.metaType().id() == QMetaType::QTime ? std::optional(v.toTime())
@@ -280,9 +388,9 @@ std::optional<QString> ValueText(const QVariant& v, const Field& f) {
             return TimeText(*t);
         }
         case FieldType::Timestamp: {
-            const auto dt = ToDateTime(v);
+            const auto dt = ToDateAndTime(v);
             if (!dt) return std::nullopt;
-            return dt->date().toString(kDateFormat) + QLatin1Char(' ') + TimeText(dt->time());
+            return DateText(dt->date) + QLatin1Char(' ') + TimeText(dt->time);
         }
         case FieldType::Bool: {
             if (v.metaType().id() == QMetaType::QString) {
@@ -311,21 +419,20 @@ std::optional<QVariant> ParseValue(const QString& raw, bool quoted, const Field&
     }
     const QString s = raw.trimmed();
     if (s.isEmpty()) return QVariant();
-    bool ok = false;
     switch (f.type) {
         case FieldType::Char:
             break;
         case FieldType::LongInt:
         case FieldType::Short: {
-            const qlonglong n = s.toLongLong(&ok);
-            if (!ok) return std::nullopt;
-            return QVariant(n);
+            const auto n = ParseInteger(s);
+            if (!n) return std::nullopt;
+            return QVariant(*n);
         }
         case FieldType::Float:
         case FieldType::Number: {
-            const double d = s.toDouble(&ok);
-            if (!ok || !std::isfinite(d)) return std::nullopt;
-            return QVariant(d);
+            const auto d = ParseDouble(s);
+            if (!d) return std::nullopt;
+            return QVariant(*d);
         }
         case FieldType::Date: {
             const auto d = ParseDate(s);
