@@ -1012,8 +1012,8 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
                 }
                 binds << *v;
             }
+            if (!store) continue;  // the check pass leaves the filter to the storing one
             if (filter && !filter(TextRecord(columns, binds))) continue;
-            if (!store) continue;
             try {
                 Database::run(*insert, binds);
             } catch (const DbError& e) {
@@ -1030,13 +1030,32 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
 
     TextTableResult result;
     if (buffered && IsBufferedTextTable(localTable) && !pass(false, nullptr, result)) return result;
+    // Inside a transaction of the caller's, a failed import undoes only
+    // itself, and the caller's work (on PostgreSQL, its whole transaction)
+    // goes on.
+    const bool nested = db.inTransaction();
+    const QString savepoint = QStringLiteral("text_table_import");
+    auto undo = [&] {
+        if (!nested) return;
+        db.rollbackToSavepoint(savepoint);
+        try {
+            db.releaseSavepoint(savepoint);
+        } catch (const DbError&) {
+        }
+    };
     try {
         Transaction tx(db);
+        if (nested) db.savepoint(savepoint);
         if (mode == ImportMode::Copy) db.exec(QStringLiteral("delete from %1").arg(localTable));
         QSqlQuery insert = db.prepare(sql);
-        if (!pass(true, &insert, result)) return result;
+        if (!pass(true, &insert, result)) {
+            undo();
+            return result;
+        }
+        if (nested) db.releaseSavepoint(savepoint);
         tx.commit();
     } catch (const DbError& e) {
+        undo();
         return Failure(QStringLiteral("Tabela %1: %2")
                            .arg(localTable, DatabaseErrorText(e, DatabaseFile(db))));
     }

@@ -61,6 +61,7 @@ using TextRecordFilter = std::function<bool(const TextRecord&)>;
 enum class ImportMode {
     Append,          // adds the rows; a row whose key is already there fails the import
     AppendOrUpdate,  // adds new rows, replaces the rows with the same primary key
+                     // (a table without one is appended to)
     Copy,            // the table becomes exactly the text table's rows
 };
 
@@ -77,6 +78,8 @@ QString TextTableSourceName(const QString& localTable);
 // its ".sch") into `localTable` of the database, columns matched by name.
 // Every import is one transaction: it stores every row or, on any failure
 // (a malformed line, a refused row), none, and the table stays as it was.
+// Called inside a transaction already open, it works under a savepoint, so a
+// failure undoes the import alone and the caller's transaction goes on.
 // With `buffered` set and a table of the buffered set, the whole file is read
 // and checked before the first row is written, as pending updates are
 // applied only at the end; otherwise rows go to the table as they are read.

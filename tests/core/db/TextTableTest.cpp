@@ -164,6 +164,28 @@ TEST_P(TextTablesOnEachEngine, ModesAppendUpdateOrReplaceTheTable) {
     }
 }
 
+TEST_P(TextTablesOnEachEngine, FailedImportInsideACallersTransactionUndoesOnlyItself) {
+    receipt(1, QStringLiteral("um"), 1, QVariant());
+    ASSERT_TRUE(ExportTableToText(db(), QStringLiteral("Recibo.txt"), folder,
+                                  QStringLiteral("select * from Recibo"))
+                    .ok);
+    Transaction tx(db());
+    receipt(2, QStringLiteral("dois"), 2, QVariant());
+    // The same key again: the copy empties the table first, so only the
+    // second file row fails, after the delete and the first insert.
+    QByteArray data = FileBytes(path(QStringLiteral("Recibo.txt")));
+    writeFile(QStringLiteral("Recibo.txt"), data + data);
+    const TextTableResult r =
+        ImportTextTable(db(), path(QStringLiteral("Recibo.txt")), QStringLiteral("Recibo"), false,
+                        {}, ImportMode::Copy);
+    EXPECT_EQ(r.message, QStringLiteral("Tabela Recibo, linha 2 do arquivo Recibo.txt: a chave já "
+                                        "existe na tabela."));
+    receipt(3, QStringLiteral("três"), 3, QVariant());
+    tx.commit();
+    EXPECT_EQ(vardo::test::Column(db(), QStringLiteral("select rcbNome from Recibo order by 1")),
+              (QStringList{QStringLiteral("dois"), QStringLiteral("três"), QStringLiteral("um")}));
+}
+
 TEST_P(TextTablesOnEachEngine, TwinTableIsFilledFromThePackagesOwnTable) {
     EXPECT_EQ(TextTableSourceName(QStringLiteral("DclMensal_dupla")), QStringLiteral("DclMensal"));
     EXPECT_EQ(TextTableSourceName(QStringLiteral("X_dupla_dupla")), QStringLiteral("X_dupla"));
@@ -182,25 +204,73 @@ TEST_P(TextTablesOnEachEngine, TwinTableIsFilledFromThePackagesOwnTable) {
               receipts());
 }
 
+// The example of docs/text-tables.md, byte for byte: read, then written again.
+TEST_F(TextTables, DocumentedExampleReadsAndIsWrittenTheSame) {
+    const QByteArray schema =
+        "[Recibo]\r\nFILETYPE = VARYING\r\nCHARSET = ANSIINTL\r\nDELIMITER = \"\r\n"
+        "SEPARATOR = ,\r\nField1 = ctrInscMun,LONGINT,11,00,00\r\n"
+        "Field2 = rcbTipo,CHAR,1,00,11\r\nField3 = rcbCompet,LONGINT,11,00,12\r\n"
+        "Field4 = rcbDclSeq,SHORT,6,00,23\r\nField5 = rcbValRecBruta,FLOAT,20,04,29\r\n"
+        "Field6 = rcbValImp,FLOAT,20,04,49\r\nField7 = rcbAut,CHAR,200,00,69\r\n"
+        "Field8 = rcbNome,CHAR,60,00,269\r\nField9 = rcbEndRua,CHAR,60,00,329\r\n"
+        "Field10 = rcbEndComplem,CHAR,60,00,389\r\n"
+        "Field11 = rcbDtHrRec,TIMESTAMP,23,00,449\r\n"
+        "Field12 = rcbDtVenc,TIMESTAMP,23,00,472\r\n";
+    const QByteArray data =
+        "1234567,\"M\",202405,0,1500.5,30.01,,\"Padaria \"\"P\xe3o, A\xe7\xfa"
+        "car\"\" Ltda.\","
+        "\"Rua A, 10\",\"\",2024-06-10 14:35:07.125,2024-06-20 00:00:00\r\n"
+        "1234567,\"A\",2005,0,0,0,,\"Jos\xe9"
+        " da Silva\",,,,\r\n";
+    writeFile(QStringLiteral("Recibo.sch"), schema);
+    writeFile(QStringLiteral("Recibo.txt"), data);
+    const TextTableResult in =
+        ImportTextTable(db(), path(QStringLiteral("Recibo.txt")), QStringLiteral("Recibo"), false,
+                        {}, ImportMode::Copy);
+    ASSERT_TRUE(in.ok) << in.message.toStdString();
+    EXPECT_EQ(in.rows, 2);
+    const auto rows = receipts();
+    ASSERT_EQ(rows.size(), 2u);
+    const QVariantList& m = rows[1];
+    EXPECT_EQ(m[4].toDouble(), 1500.5);
+    EXPECT_TRUE(m[6].isNull());
+    EXPECT_EQ(m[7].toString(), QStringLiteral("Padaria \"Pão, Açúcar\" Ltda."));
+    EXPECT_EQ(m[9].toString(), QString());
+    EXPECT_FALSE(m[9].isNull());
+    EXPECT_EQ(m[10].toDateTime(), QDateTime(QDate(2024, 6, 10), QTime(14, 35, 7, 125)));
+    EXPECT_EQ(rows[0][7].toString(), QStringLiteral("José da Silva"));
+    EXPECT_TRUE(rows[0][11].isNull());
+
+    ASSERT_TRUE(ExportTableToText(db(), QStringLiteral("Recibo.txt"), folder,
+                                  QStringLiteral("select * from Recibo order by rcbTipo desc"))
+                    .ok);
+    EXPECT_EQ(FileBytes(path(QStringLiteral("Recibo.txt"))), data);
+    EXPECT_EQ(FileBytes(path(QStringLiteral("Recibo.sch"))), schema);
+}
+
 TEST_F(TextTables, RecordFilterMovesOnlyTheRowsItAccepts) {
     for (int i = 1; i <= 5; ++i) receipt(i, QStringLiteral("n%1").arg(i), i * 1.5, QVariant());
     ASSERT_TRUE(ExportTableToText(db(), QStringLiteral("Recibo.txt"), folder,
                                   QStringLiteral("select * from Recibo where ctrInscMun > ?"), {1})
                     .ok);
-    db().exec(QStringLiteral("delete from Recibo"));
-    QStringList seen;
-    const TextTableResult r = ImportTextTable(
-        db(), path(QStringLiteral("Recibo.txt")), QStringLiteral("Recibo"), false,
-        [&](const TextRecord& rec) {
-            seen << rec.value(QStringLiteral("RCBNOME")).toString();
-            return rec.value(QStringLiteral("rcbValImp")).toDouble() > 4;
-        },
-        ImportMode::Append);
-    ASSERT_TRUE(r.ok) << r.message.toStdString();
-    EXPECT_EQ(r.rows, 3);
-    EXPECT_EQ(seen, (QStringList{"n2", "n3", "n4", "n5"}));
-    EXPECT_EQ(vardo::test::Column(db(), QStringLiteral("select rcbNome from Recibo order by 1")),
-              (QStringList{"n3", "n4", "n5"}));
+    // Recibo is one of the buffered tables: the filter sees each row once either way.
+    for (bool buffered : {false, true}) {
+        db().exec(QStringLiteral("delete from Recibo"));
+        QStringList seen;
+        const TextTableResult r = ImportTextTable(
+            db(), path(QStringLiteral("Recibo.txt")), QStringLiteral("Recibo"), buffered,
+            [&](const TextRecord& rec) {
+                seen << rec.value(QStringLiteral("RCBNOME")).toString();
+                return rec.value(QStringLiteral("rcbValImp")).toDouble() > 4;
+            },
+            ImportMode::Append);
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        EXPECT_EQ(r.rows, 3);
+        EXPECT_EQ(seen, (QStringList{"n2", "n3", "n4", "n5"})) << buffered;
+        EXPECT_EQ(
+            vardo::test::Column(db(), QStringLiteral("select rcbNome from Recibo order by 1")),
+            (QStringList{"n3", "n4", "n5"}));
+    }
 }
 
 const QByteArray kUfmSchema =
