@@ -658,7 +658,11 @@ public:
     // Fills `values` with the record's typed values; on Error `error` says why.
     Next next(QVariantList& values, QString& error) {
         QString text;
-        if (!readLine(text)) return m_readError ? Next::Error : Next::End;
+        if (!readLine(text)) {
+            if (!m_readError) return Next::End;
+            error = m_readErrorText;
+            return Next::Error;
+        }
         m_firstLine = m_lineNo;
         values.clear();
         const auto& fields = m_schema.fields;
