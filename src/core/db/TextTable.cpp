@@ -1,0 +1,1122 @@
+#include "TextTable.h"
+
+#include "ErrorText.h"
+#include "IniFile.h"
+#include "Schema.h"
+#include "TableDef.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+namespace vardo {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Character sets. Every charset the text driver names is a single-byte code
+// page, so each one becomes a table of its 256 characters, built once.
+
+struct Charset {
+    std::array<char16_t, 256> toUnicode{};
+    std::unordered_map<char16_t, char> fromUnicode;  // characters 0x80 and above only
+};
+
+// The names a schema file may carry, by code page. ANSII850 is the driver's
+// "ANSI INTL850": Windows (ANSI) characters with the 850 sort order, which is
+// what the receipt schemas are given before the receipt is read. The plain
+// "ascii" and "intl" drivers are the DOS code pages.
+struct CharsetName {
+    const char* name;
+    const char* codec;
+};
+constexpr CharsetName kCharsetNames[] = {
+    {"ANSIINTL", "windows-1252"}, {"ANSII850", "windows-1252"}, {"ANSISPAN", "windows-1252"},
+    {"ANSISWED", "windows-1252"}, {"DBWINUS0", "windows-1252"}, {"DBWINWE0", "windows-1252"},
+    {"BLLT1US0", "windows-1252"}, {"ANSI", "windows-1252"},     {"WINDOWS-1252", "windows-1252"},
+    {"CP1252", "windows-1252"},   {"WIN1252", "windows-1252"},  {"intl850", "IBM850"},
+    {"DB850US0", "IBM850"},       {"DB850PT0", "IBM850"},       {"DB850BR0", "IBM850"},
+    {"CP850", "IBM850"},          {"IBM850", "IBM850"},         {"ascii", "IBM437"},
+    {"intl", "IBM437"},           {"DB437US0", "IBM437"},       {"CP437", "IBM437"},
+    {"IBM437", "IBM437"},
+};
+
+// What an export writes, and what a schema without the entry is read as.
+const char kWriteCharsetName[] = "ANSIINTL";
+const char kWriteCodec[] = "windows-1252";
+
+const Charset* CharsetFor(const QString& codec) {
+    static std::unordered_map<std::string, std::unique_ptr<Charset>> cache;
+    const std::string key = codec.toStdString();
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second.get();
+    QStringDecoder decoder(codec.toLatin1().constData());
+    if (!decoder.isValid()) return nullptr;
+    auto cs = std::make_unique<Charset>();
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        const QString s = decoder.decode(QByteArrayView(&byte, 1));
+        const char16_t c = s.size() == 1 ? s[0].unicode() : char16_t(0xFFFD);
+        cs->toUnicode[size_t(b)] = c;
+        if (b >= 0x80 && c != 0xFFFD && !cs->fromUnicode.count(c)) cs->fromUnicode[c] = byte;
+    }
+    return cache.emplace(key, std::move(cs)).first->second.get();
+}
+
+std::optional<QString> CodecForCharsetName(const QString& name) {
+    for (const auto& n : kCharsetNames)
+        if (name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(n.codec);
+    return std::nullopt;
+}
+
+QString Decode(const Charset& cs, QByteArrayView bytes) {
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* d = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) d[i] = QChar(cs.toUnicode[uchar(bytes[i])]);
+    return out;
+}
+
+// Appends the text in the code page; false at the first character it lacks.
+bool Encode(const Charset& cs, const QString& text, QByteArray& out) {
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80) {
+            out.append(char(c));
+            continue;
+        }
+        auto it = cs.fromUnicode.find(c);
+        if (it == cs.fromUnicode.end()) return false;
+        out.append(it->second);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Field types of the schema file.
+
+enum class FieldType { Char, LongInt, Short, Float, Number, Date, Time, Timestamp, Bool };
+
+struct FieldTypeName {
+    const char* name;
+    FieldType type;
+};
+constexpr FieldTypeName kFieldTypeNames[] = {
+    {"CHAR", FieldType::Char},       {"LONGINT", FieldType::LongInt},
+    {"SHORT", FieldType::Short},     {"FLOAT", FieldType::Float},
+    {"NUMBER", FieldType::Number},   {"DATE", FieldType::Date},
+    {"TIME", FieldType::Time},       {"TIMESTAMP", FieldType::Timestamp},
+    {"BOOL", FieldType::Bool},       {"BOOLEAN", FieldType::Bool},
+    {"MONEY", FieldType::Float},     {"BCD", FieldType::Float},
+    {"AUTOINC", FieldType::LongInt}, {"INTEGER", FieldType::LongInt},
+};
+
+const char* FieldTypeText(FieldType t) {
+    for (const auto& n : kFieldTypeNames)
+        if (n.type == t) return n.name;
+    return "CHAR";
+}
+
+struct Field {
+    QString name;
+    FieldType type = FieldType::Char;
+    int width = 0;
+    int decimals = 0;
+};
+
+Field FieldFromColumn(const ColumnDef& c) {
+    switch (c.type) {
+        case ColType::Integer:
+            return {QString::fromLatin1(c.name), FieldType::LongInt, 11, 0};
+        case ColType::SmallInt:
+            return {QString::fromLatin1(c.name), FieldType::Short, 6, 0};
+        case ColType::Numeric:
+            return {QString::fromLatin1(c.name), FieldType::Float, 20, 4};
+        case ColType::Char:
+        case ColType::VarChar:
+            return {QString::fromLatin1(c.name), FieldType::Char, c.size, 0};
+        case ColType::Timestamp:
+            return {QString::fromLatin1(c.name), FieldType::Timestamp, 23, 0};
+    }
+    return {QString::fromLatin1(c.name), FieldType::Char, 255, 0};
+}
+
+Field FieldFromResult(const QSqlField& f) {
+    switch (f.metaType().id()) {
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            return {f.name(), FieldType::Short, 6, 0};
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+            return {f.name(), FieldType::LongInt, 20, 0};
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return {f.name(), FieldType::Float, 20, 4};
+        case QMetaType::QDate:
+            return {f.name(), FieldType::Date, 10, 0};
+        case QMetaType::QTime:
+            return {f.name(), FieldType::Time, 12, 0};
+        case QMetaType::QDateTime:
+            return {f.name(), FieldType::Timestamp, 23, 0};
+        case QMetaType::Bool:
+            return {f.name(), FieldType::Bool, 1, 0};
+        default:
+            return {f.name(), FieldType::Char, f.length() > 0 ? int(f.length()) : 255, 0};
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Values: the notation of docs/text-tables.md.
+
+// Dates and times are read and written digit by digit: the general date
+// parser of Qt costs more than the rest of a row put together.
+bool Digits(QStringView s, qsizetype at, int count, int& out) {
+    out = 0;
+    if (at + count > s.size()) return false;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = s[at + i].unicode();
+        if (c < u'0' || c > u'9') return false;
+        out = out * 10 + int(c - u'0');
+    }
+    return true;
+}
+
+QString DateText(const QDate& d) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+    return QString::fromLatin1(buf);
+}
+
+QString TimeText(const QTime& t) {
+    char buf[16];
+    if (t.msec())
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", t.hour(), t.minute(), t.second(),
+                      t.msec());
+    else
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour(), t.minute(), t.second());
+    return QString::fromLatin1(buf);
+}
+
+// "hh:mm", "hh:mm:ss" or "hh:mm:ss.zzz" (more digits of the fraction are
+// cut to the millisecond).
+std::optional<QTime> ParseTime(QStringView s) {
+    int h = 0, m = 0, sec = 0, ms = 0;
+    if (s.size() < 5 || !Digits(s, 0, 2, h) || s[2] != u':' || !Digits(s, 3, 2, m))
+        return std::nullopt;
+    if (s.size() > 5) {
+        if (s.size() < 8 || s[5] != u':' || !Digits(s, 6, 2, sec)) return std::nullopt;
+        if (s.size() > 8) {
+            if (s[8] != u'.' || s.size() == 9) return std::nullopt;
+            int scale = 100;
+            for (qsizetype i = 9; i < s.size(); ++i) {
+                const char16_t c = s[i].unicode();
+                if (c < u'0' || c > u'9') return std::nullopt;
+                ms += int(c - u'0') * scale;
+                scale /= 10;
+            }
+        }
+    }
+    const QTime t(h, m, sec, ms);
+    if (!t.isValid()) return std::nullopt;
+    return t;
+}
+
+// "yyyy-MM-dd".
+std::optional<QDate> ParseDate(QStringView s) {
+    int y = 0, m = 0, d = 0;
+    if (s.size() != 10 || !Digits(s, 0, 4, y) || s[4] != u'-' || !Digits(s, 5, 2, m) ||
+        s[7] != u'-' || !Digits(s, 8, 2, d))
+        return std::nullopt;
+    const QDate date(y, m, d);
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+struct DateAndTime {
+    QDate date;
+    QTime time;
+};
+
+// "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss[.zzz]", or with "T" between them as
+// SQLite keeps the timestamps Qt binds. Kept apart from QDateTime, whose
+// local-time arithmetic would cost more than the whole row.
+std::optional<DateAndTime> ParseTimestampParts(QStringView text) {
+    const QStringView s = text.trimmed();
+    if (s.size() == 10) {
+        const auto d = ParseDate(s);
+        if (!d) return std::nullopt;
+        return DateAndTime{*d, QTime(0, 0)};
+    }
+    if (s.size() < 16 || (s[10] != u' ' && s[10] != u'T')) return std::nullopt;
+    const auto d = ParseDate(s.left(10));
+    const auto t = ParseTime(s.mid(11));
+    if (!d || !t) return std::nullopt;
+    return DateAndTime{*d, *t};
+}
+
+std::optional<QDateTime> ParseTimestamp(QStringView text) {
+    const auto p = ParseTimestampParts(text);
+    if (!p) return std::nullopt;
+    return QDateTime(p->date, p->time);
+}
+
+std::optional<DateAndTime> ToDateAndTime(const QVariant& v) {
+    switch (v.metaType().id()) {
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            if (!dt.isValid()) return std::nullopt;
+            return DateAndTime{dt.date(), dt.time()};
+        }
+        case QMetaType::QDate:
+            return DateAndTime{v.toDate(), QTime(0, 0)};
+        case QMetaType::QString:
+            return ParseTimestampParts(*static_cast<const QString*>(v.constData()));
+        default:
+            return ParseTimestampParts(v.toString());
+    }
+}
+
+std::optional<QDateTime> ToDateTime(const QVariant& v) {
+    if (v.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        return dt.isValid() ? std::optional<QDateTime>(dt) : std::nullopt;
+    }
+    const auto p = ToDateAndTime(v);
+    if (!p) return std::nullopt;
+    return QDateTime(p->date, p->time);
+}
+
+QString DoubleText(double d) {
+    // The shortest text that reads back as the same double, without exponent.
+    char buf[400];  // the longest fixed notation of a double is some 330 characters
+    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    return QString::fromLatin1(buf, r.ptr - buf);
+}
+
+// The ASCII text of a number field, for the standard conversions; empty when
+// it holds anything else.
+QByteArray NumberBytes(QStringView s) {
+    QByteArray out(s.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= 0x80) return {};
+        out[i] = char(c);
+    }
+    return out;
+}
+
+std::optional<double> ParseDouble(QStringView s) {
+    const QByteArray b = NumberBytes(s);
+    // from_chars takes no leading "+", which a person may well have written.
+    const char* first = b.constData() + (b.startsWith('+') && b.size() > 1 && b[1] != '-');
+    const char* last = b.constData() + b.size();
+    double d = 0;
+    const auto r = std::from_chars(first, last, d);
+    if (b.isEmpty() || r.ec != std::errc() || r.ptr != last || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+std::optional<qlonglong> ParseInteger(QStringView s) {
+    const QByteArray b = NumberBytes(s);
+    const char* first = b.constData() + (b.startsWith('+') && b.size() > 1 && b[1] != '-');
+    const char* last = b.constData() + b.size();
+    qlonglong n = 0;
+    const auto r = std::from_chars(first, last, n);
+    if (b.isEmpty() || r.ec != std::errc() || r.ptr != last) return std::nullopt;
+    return n;
+}
+
+// The field's text in the data file, quoting included; nothing on failure.
+std::optional<QString> ValueText(const QVariant& v, const Field& f) {
+    if (v.isNull()) return QString();
+    bool ok = true;
+    switch (f.type) {
+        case FieldType::Char: {
+            QString s =
+                v.metaType().id() == QMetaType::Double ? DoubleText(v.toDouble()) : v.toString();
+            s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            return QLatin1Char('"') + s + QLatin1Char('"');
+        }
+        case FieldType::LongInt:
+        case FieldType::Short: {
+            const qlonglong n = v.toLongLong(&ok);
+            if (!ok) {
+                // SQLite may hand back an integer column's value as a double.
+                const double d = v.toDouble(&ok);
+                if (!ok || d != std::floor(d) || std::fabs(d) > 9.0e15) return std::nullopt;
+                return QString::number(qlonglong(d));
+            }
+            return QString::number(n);
+        }
+        case FieldType::Float:
+        case FieldType::Number: {
+            const double d = v.toDouble(&ok);
+            if (!ok || !std::isfinite(d)) return std::nullopt;
+            return DoubleText(d);
+        }
+        case FieldType::Date: {
+            const auto dt = ToDateAndTime(v);
+            if (!dt) return std::nullopt;
+            return DateText(dt->date);
+        }
+        case FieldType::Time: {
+            const auto t = v.metaType().id() == QMetaType::QTime ? std::optional(v.toTime())
+                                                                 : ParseTime(v.toString());
+            if (!t || !t->isValid()) return std::nullopt;
+            return TimeText(*t);
+        }
+        case FieldType::Timestamp: {
+            const auto dt = ToDateAndTime(v);
+            if (!dt) return std::nullopt;
+            return DateText(dt->date) + QLatin1Char(' ') + TimeText(dt->time);
+        }
+        case FieldType::Bool: {
+            if (v.metaType().id() == QMetaType::QString) {
+                const QString s = v.toString().trimmed().toUpper();
+                if (s == QLatin1String("T") || s == QLatin1String("V") ||
+                    s == QLatin1String("TRUE") || s == QLatin1String("1"))
+                    return QStringLiteral("T");
+                if (s == QLatin1String("F") || s == QLatin1String("FALSE") ||
+                    s == QLatin1String("0"))
+                    return QStringLiteral("F");
+                return std::nullopt;
+            }
+            return v.toBool() ? QStringLiteral("T") : QStringLiteral("F");
+        }
+    }
+    return std::nullopt;
+}
+
+// The field's value from its text in the data file (quotes already removed);
+// nothing when the text is no value of the field's type.
+std::optional<QVariant> ParseValue(const QString& raw, bool quoted, const Field& f) {
+    if (f.type == FieldType::Char) {
+        if (!raw.isEmpty()) return QVariant(raw);
+        // "" is an empty text, which is not a null.
+        return quoted ? QVariant(QStringLiteral("")) : QVariant();
+    }
+    const QString s = raw.trimmed();
+    if (s.isEmpty()) return QVariant();
+    switch (f.type) {
+        case FieldType::Char:
+            break;
+        case FieldType::LongInt:
+        case FieldType::Short: {
+            const auto n = ParseInteger(s);
+            if (!n) return std::nullopt;
+            return QVariant(*n);
+        }
+        case FieldType::Float:
+        case FieldType::Number: {
+            const auto d = ParseDouble(s);
+            if (!d) return std::nullopt;
+            return QVariant(*d);
+        }
+        case FieldType::Date: {
+            const auto d = ParseDate(s);
+            if (!d) return std::nullopt;
+            return QVariant(*d);
+        }
+        case FieldType::Time: {
+            const auto t = ParseTime(s);
+            if (!t) return std::nullopt;
+            return QVariant(*t);
+        }
+        case FieldType::Timestamp: {
+            const auto dt = ParseTimestamp(s);
+            if (!dt) return std::nullopt;
+            return QVariant(*dt);
+        }
+        case FieldType::Bool: {
+            const QString u = s.toUpper();
+            if (u == QLatin1String("T") || u == QLatin1String("TRUE") || u == QLatin1String("1"))
+                return QVariant(true);
+            if (u == QLatin1String("F") || u == QLatin1String("FALSE") || u == QLatin1String("0"))
+                return QVariant(false);
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+QString TypeWord(FieldType t) {
+    switch (t) {
+        case FieldType::LongInt:
+        case FieldType::Short:
+            return QStringLiteral("um número inteiro");
+        case FieldType::Float:
+        case FieldType::Number:
+            return QStringLiteral("um número");
+        case FieldType::Date:
+            return QStringLiteral("uma data");
+        case FieldType::Time:
+            return QStringLiteral("uma hora");
+        case FieldType::Timestamp:
+            return QStringLiteral("uma data e hora");
+        case FieldType::Bool:
+            return QStringLiteral("um valor lógico (T ou F)");
+        case FieldType::Char:
+            break;
+    }
+    return QStringLiteral("um texto");
+}
+
+QString DatabaseFile(Database& db) {
+    return db.params().databaseName;
+}
+
+TextTableResult Failure(const QString& message) {
+    return {false, message, 0};
+}
+
+// ---------------------------------------------------------------------------
+// Export.
+
+const QRegularExpression kSelectStarFrom(
+    QStringLiteral(R"(^\s*select\s+\*\s+from\s+([A-Za-z_][A-Za-z0-9_]*)\b)"),
+    QRegularExpression::CaseInsensitiveOption);
+
+const TableDef* QueriedTable(const QString& query) {
+    const auto m = kSelectStarFrom.match(query);
+    if (!m.hasMatch()) return nullptr;
+    const TableDef* t = FindTable(m.captured(1));
+    return t ? t : FindTable(TextTableSourceName(m.captured(1)));
+}
+
+QByteArray SchemaText(const QString& table, const std::vector<Field>& fields) {
+    QByteArray out;
+    out += '[' + table.toLatin1() + "]\r\n";
+    out += "FILETYPE = VARYING\r\n";
+    out += QByteArray("CHARSET = ") + kWriteCharsetName + "\r\n";
+    out += "DELIMITER = \"\r\n";
+    out += "SEPARATOR = ,\r\n";
+    int offset = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Field& f = fields[i];
+        out += QStringLiteral("Field%1 = %2,%3,%4,%5,%6\r\n")
+                   .arg(i + 1)
+                   .arg(f.name, QLatin1String(FieldTypeText(f.type)))
+                   .arg(f.width)
+                   .arg(f.decimals, 2, 10, QLatin1Char('0'))
+                   .arg(offset, 2, 10, QLatin1Char('0'))
+                   .toLatin1();
+        offset += f.width;
+    }
+    return out;
+}
+
+QString WriteFailure(const QString& path, const QFileDevice& file) {
+    return QStringLiteral("Não foi possível gravar o arquivo %1: %2.")
+        .arg(QDir::toNativeSeparators(path), FileErrorText(path, file));
+}
+
+// ---------------------------------------------------------------------------
+// Import.
+
+struct Schema {
+    QString charsetName;
+    const Charset* charset = nullptr;
+    QChar delimiter = QLatin1Char('"');
+    QChar separator = QLatin1Char(',');
+    std::vector<Field> fields;
+};
+
+QString Unquoted(const QString& value) {
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        return value.mid(1, value.size() - 2).trimmed();
+    return value;
+}
+
+// A file of the folder by name, without regard to case: archives made on
+// Windows do not keep the case of the names.
+QString FindFile(const QString& folder, const QString& name) {
+    const QString exact = QDir(folder).filePath(name);
+    if (QFileInfo::exists(exact)) return exact;
+    const QStringList entries = QDir(folder).entryList(QDir::Files);
+    for (const QString& e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0) return QDir(folder).filePath(e);
+    return exact;
+}
+
+std::optional<Schema> ReadSchema(const QString& schPath, const QString& table, QString* error) {
+    const QString shown = QFileInfo(schPath).fileName();
+    if (!QFileInfo::exists(schPath)) {
+        *error = QStringLiteral("O arquivo %1 não foi encontrado.").arg(shown);
+        return std::nullopt;
+    }
+    QString why;
+    const auto ini = IniFile::load(schPath, &why);
+    if (!ini) {
+        *error = QStringLiteral("O arquivo %1 está mal formado (%2).").arg(shown, why);
+        return std::nullopt;
+    }
+    if (!ini->hasSection(table)) {
+        *error = QStringLiteral("O arquivo %1 não descreve a tabela %2.").arg(shown, table);
+        return std::nullopt;
+    }
+    Schema s;
+    const QString fileType = Unquoted(ini->value(table, QStringLiteral("FILETYPE"), {}));
+    if (!fileType.isEmpty() && fileType.compare(QLatin1String("VARYING"), Qt::CaseInsensitive)) {
+        *error = QStringLiteral("O arquivo %1 é do tipo %2; só o tipo VARYING é aceito.")
+                     .arg(shown, fileType);
+        return std::nullopt;
+    }
+    s.charsetName = Unquoted(ini->value(table, QStringLiteral("CHARSET"), {}));
+    const auto codec = s.charsetName.isEmpty() ? std::optional<QString>(QLatin1String(kWriteCodec))
+                                               : CodecForCharsetName(s.charsetName);
+    if (codec) s.charset = CharsetFor(*codec);
+    if (!s.charset) {
+        *error = QStringLiteral("O conjunto de caracteres \"%1\" do arquivo %2 não é conhecido.")
+                     .arg(s.charsetName, shown);
+        return std::nullopt;
+    }
+    const QString delimiter = ini->value(table, QStringLiteral("DELIMITER"), QStringLiteral("\""));
+    const QString separator = ini->value(table, QStringLiteral("SEPARATOR"), QStringLiteral(","));
+    if (delimiter.size() != 1 || separator.size() != 1 || delimiter == separator) {
+        *error = QStringLiteral("O arquivo %1 tem delimitador ou separador inválido.").arg(shown);
+        return std::nullopt;
+    }
+    s.delimiter = delimiter[0];
+    s.separator = separator[0];
+    // FieldN entries, in the order of N whatever their order in the file.
+    std::vector<std::pair<int, QString>> numbered;
+    for (const auto& [key, value] : ini->section(table)) {
+        if (!key.startsWith(QLatin1String("Field"), Qt::CaseInsensitive)) continue;
+        bool ok = false;
+        const int n = key.mid(5).toInt(&ok);
+        if (!ok || n < 1) continue;
+        numbered.emplace_back(n, value);
+    }
+    std::sort(numbered.begin(), numbered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < numbered.size(); ++i) {
+        const auto& [n, value] = numbered[i];
+        const QStringList parts = value.split(QLatin1Char(','));
+        auto bad = [&](const QString& why) {
+            *error = QStringLiteral("O arquivo %1 tem a linha Field%2 inválida: %3.")
+                         .arg(shown)
+                         .arg(n)
+                         .arg(why);
+            return std::nullopt;
+        };
+        if (n != int(i) + 1) return bad(QStringLiteral("falta o campo %1").arg(i + 1));
+        if (parts.size() < 2 || parts[0].trimmed().isEmpty())
+            return bad(QStringLiteral("esperado nome,tipo,tamanho,decimais,posição"));
+        Field f;
+        f.name = parts[0].trimmed();
+        const QString type = parts[1].trimmed();
+        bool known = false;
+        for (const auto& t : kFieldTypeNames)
+            if (type.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0) {
+                f.type = t.type;
+                known = true;
+            }
+        if (!known) return bad(QStringLiteral("tipo %1 desconhecido").arg(type));
+        f.width = parts.size() > 2 ? parts[2].trimmed().toInt() : 0;
+        f.decimals = parts.size() > 3 ? parts[3].trimmed().toInt() : 0;
+        s.fields.push_back(f);
+    }
+    if (s.fields.empty()) {
+        *error = QStringLiteral("O arquivo %1 não descreve nenhum campo.").arg(shown);
+        return std::nullopt;
+    }
+    return s;
+}
+
+// Reads the data file record by record. A text field may hold line breaks,
+// so a record may take several lines of the file; `line()` is the first.
+class RecordReader {
+public:
+    RecordReader(const QString& path, const Schema& schema) : m_file(path), m_schema(schema) {}
+    bool open() { return m_file.open(QIODevice::ReadOnly); }
+    const QFile& file() const { return m_file; }
+    qint64 line() const { return m_firstLine; }
+
+    enum class Next { Record, End, Error };
+    // Fills `values` with the record's typed values; on Error `error` says why.
+    Next next(QVariantList& values, QString& error) {
+        QString text;
+        if (!readLine(text)) {
+            if (!m_readError) return Next::End;
+            error = m_readErrorText;
+            return Next::Error;
+        }
+        m_firstLine = m_lineNo;
+        values.clear();
+        const auto& fields = m_schema.fields;
+        qsizetype pos = 0;
+        int index = 0;
+        const QChar q = m_schema.delimiter;
+        const QChar sep = m_schema.separator;
+        while (true) {
+            QString raw;
+            bool quoted = false;
+            if (pos < text.size() && text[pos] == q) {
+                quoted = true;
+                ++pos;
+                while (true) {
+                    const qsizetype close = text.indexOf(q, pos);
+                    if (close < 0) {
+                        // The text goes on in the next line of the file.
+                        raw += QStringView(text).mid(pos);
+                        raw += m_lastBreak;
+                        if (m_lastBreak.isEmpty() || !readLine(text)) {
+                            error = m_readError
+                                        ? m_readErrorText
+                                        : QStringLiteral("texto sem as aspas de fechamento");
+                            return Next::Error;
+                        }
+                        pos = 0;
+                        continue;
+                    }
+                    raw += QStringView(text).mid(pos, close - pos);
+                    if (close + 1 < text.size() && text[close + 1] == q) {
+                        raw += q;
+                        pos = close + 2;
+                        continue;
+                    }
+                    pos = close + 1;
+                    break;
+                }
+                if (pos < text.size() && text[pos] != sep) {
+                    error = QStringLiteral(
+                                "caractere inesperado depois do texto entre aspas no "
+                                "campo %1")
+                                .arg(index + 1);
+                    return Next::Error;
+                }
+            } else {
+                qsizetype end = text.indexOf(sep, pos);
+                if (end < 0) end = text.size();
+                raw = text.mid(pos, end - pos);
+                if (raw.contains(q)) {
+                    error = QStringLiteral("aspas no meio do campo %1").arg(index + 1);
+                    return Next::Error;
+                }
+                pos = end;
+            }
+            if (index >= int(fields.size())) {
+                error = QStringLiteral("a linha tem mais campos que os %1 da tabela")
+                            .arg(fields.size());
+                return Next::Error;
+            }
+            const Field& f = fields[size_t(index)];
+            const auto value = ParseValue(raw, quoted, f);
+            if (!value) {
+                error = QStringLiteral("o campo %1 (%2) deveria ser %3 e é \"%4\"")
+                            .arg(index + 1)
+                            .arg(f.name, TypeWord(f.type), raw);
+                return Next::Error;
+            }
+            values << *value;
+            ++index;
+            if (pos >= text.size()) break;
+            ++pos;  // the separator
+        }
+        if (index != int(fields.size())) {
+            error = QStringLiteral("a linha tem %1 campos e a tabela, %2")
+                        .arg(index)
+                        .arg(fields.size());
+            return Next::Error;
+        }
+        return Next::Record;
+    }
+
+private:
+    // The next line of the file without its line break; the break is kept
+    // aside for a text that goes on in the next line.
+    bool readLine(QString& out) {
+        if (m_file.atEnd()) return false;
+        QByteArray bytes = m_file.readLine();
+        if (bytes.isEmpty() && m_file.error() != QFileDevice::NoError) {
+            m_readError = true;
+            m_readErrorText = FileErrorText(m_file.fileName(), m_file);
+            return false;
+        }
+        ++m_lineNo;
+        m_lastBreak.clear();
+        if (bytes.endsWith('\n')) {
+            bytes.chop(1);
+            m_lastBreak = QStringLiteral("\n");
+            if (bytes.endsWith('\r')) {
+                bytes.chop(1);
+                m_lastBreak = QStringLiteral("\r\n");
+            }
+        }
+        out = Decode(*m_schema.charset, bytes);
+        return true;
+    }
+
+    QFile m_file;
+    const Schema& m_schema;
+    qint64 m_lineNo = 0;
+    qint64 m_firstLine = 0;
+    QString m_lastBreak;
+    bool m_readError = false;
+    QString m_readErrorText;
+};
+
+// A value of the file converted for the column it goes into.
+std::optional<QVariant> ForColumn(const QVariant& v, const ColumnDef* c) {
+    if (!c || v.isNull()) return v;
+    bool ok = true;
+    switch (c->type) {
+        case ColType::Integer:
+        case ColType::SmallInt: {
+            if (v.metaType().id() == QMetaType::Double) {
+                const double d = v.toDouble();
+                if (d != std::floor(d)) return std::nullopt;
+                return QVariant(qlonglong(d));
+            }
+            const qlonglong n = v.toLongLong(&ok);
+            if (!ok) {
+                const QString s = v.toString().trimmed();
+                const qlonglong m = s.toLongLong(&ok);
+                if (!ok) return std::nullopt;
+                return QVariant(m);
+            }
+            return QVariant(n);
+        }
+        case ColType::Numeric: {
+            const double d = v.metaType().id() == QMetaType::QString
+                                 ? v.toString().trimmed().toDouble(&ok)
+                                 : v.toDouble(&ok);
+            if (!ok) return std::nullopt;
+            return QVariant(d);
+        }
+        case ColType::Char:
+        case ColType::VarChar:
+            if (v.metaType().id() == QMetaType::Double) return QVariant(DoubleText(v.toDouble()));
+            if (v.metaType().id() == QMetaType::QDateTime)
+                return QVariant(*ValueText(v, {QString(), FieldType::Timestamp, 0, 0}));
+            return QVariant(v.toString());
+        case ColType::Timestamp: {
+            const auto dt = ToDateTime(v);
+            if (!dt) return std::nullopt;
+            return QVariant(*dt);
+        }
+    }
+    return v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+QVariant TextRecord::value(const QString& column) const {
+    for (qsizetype i = 0; i < m_columns.size() && i < m_values.size(); ++i)
+        if (m_columns[i].compare(column, Qt::CaseInsensitive) == 0) return m_values[i];
+    return {};
+}
+
+bool IsBufferedTextTable(const QString& localTable) {
+    static const char* const kBuffered[] = {
+        "ServPrest", "ServTom", "MovCtaServ", "IdProf",    "CtaServ", "CadTomPrest", "EquipDia",
+        "CCivObra",  "Escrit",  "CompImp",    "DclMensal", "GuiaPag", "Recibo"};
+    for (const char* t : kBuffered)
+        if (localTable.compare(QLatin1String(t), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QString TextTableSourceName(const QString& localTable) {
+    QString name = localTable;
+    const qsizetype at = name.indexOf(QLatin1String("_dupla"), 0, Qt::CaseInsensitive);
+    if (at >= 0) name.remove(at, 6);
+    return name;
+}
+
+TextTableResult ExportTableToText(Database& db, const QString& fileName, const QString& folder,
+                                  const QString& query, const QVariantList& binds) {
+    const QString table = QFileInfo(fileName).completeBaseName();
+    const QString txtPath = QDir(folder).filePath(table + QStringLiteral(".txt"));
+    const QString schPath = QDir(folder).filePath(table + QStringLiteral(".sch"));
+    // An earlier pair goes first: a failed export must not leave an old table
+    // behind to be taken for the new one.
+    for (const QString& p : {txtPath, schPath})
+        if (QFileInfo::exists(p) && !QFile::remove(p))
+            return Failure(QStringLiteral("Não foi possível substituir o arquivo %1.")
+                               .arg(QDir::toNativeSeparators(p)));
+
+    const Charset* cs = CharsetFor(QLatin1String(kWriteCodec));
+    if (!cs) return Failure(QStringLiteral("O conjunto de caracteres windows-1252 não existe."));
+
+    TextTableResult result;
+    try {
+        QSqlQuery q = db.exec(query, binds);
+        const QSqlRecord rec = q.record();
+        const TableDef* def = QueriedTable(query);
+        std::vector<Field> fields;
+        for (int i = 0; i < rec.count(); ++i) {
+            const ColumnDef* c = def ? FindColumn(*def, rec.fieldName(i)) : nullptr;
+            Field f = c ? FieldFromColumn(*c) : FieldFromResult(rec.field(i));
+            f.name = c ? QString::fromLatin1(c->name) : rec.fieldName(i);
+            if (f.width <= 0) f.width = 1;
+            fields.push_back(f);
+        }
+
+        QSaveFile txt(txtPath);
+        if (!txt.open(QIODevice::WriteOnly)) return Failure(WriteFailure(txtPath, txt));
+        QByteArray line;
+        while (q.next()) {
+            line.clear();
+            for (int i = 0; i < int(fields.size()); ++i) {
+                if (i) line += ',';
+                const QVariant v = q.value(i);
+                const auto text = ValueText(v, fields[size_t(i)]);
+                if (!text)
+                    return Failure(QStringLiteral("A tabela %1 tem na coluna %2 um valor que não é "
+                                                  "%3: \"%4\".")
+                                       .arg(table, fields[size_t(i)].name,
+                                            TypeWord(fields[size_t(i)].type), v.toString()));
+                if (!Encode(*cs, *text, line))
+                    return Failure(
+                        QStringLiteral("A tabela %1 tem na coluna %2 caracteres que o arquivo "
+                                       "texto (windows-1252) não aceita: \"%3\".")
+                            .arg(table, fields[size_t(i)].name, v.toString()));
+            }
+            line += "\r\n";
+            if (txt.write(line) != line.size()) return Failure(WriteFailure(txtPath, txt));
+            ++result.rows;
+        }
+        if (!txt.commit()) return Failure(WriteFailure(txtPath, txt));
+
+        QSaveFile sch(schPath);
+        const QByteArray schema = SchemaText(table, fields);
+        if (!sch.open(QIODevice::WriteOnly) || sch.write(schema) != schema.size() ||
+            !sch.commit()) {
+            QFile::remove(txtPath);
+            return Failure(WriteFailure(schPath, sch));
+        }
+    } catch (const DbError& e) {
+        QFile::remove(txtPath);
+        return Failure(
+            QStringLiteral("Tabela %1: %2").arg(table, DatabaseErrorText(e, DatabaseFile(db))));
+    }
+    return result;
+}
+
+TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
+                                const QString& localTable, bool buffered,
+                                const TextRecordFilter& filter, ImportMode mode) {
+    const QString source = TextTableSourceName(localTable);
+    const QString folder = QFileInfo(textFilePath).absolutePath();
+    const QString txtPath = FindFile(folder, source + QStringLiteral(".txt"));
+    const QString schPath = FindFile(folder, source + QStringLiteral(".sch"));
+    const QString txtName = QFileInfo(txtPath).fileName();
+
+    QString why;
+    const auto schema = ReadSchema(schPath, source, &why);
+    if (!schema) return Failure(QStringLiteral("Tabela %1: %2").arg(localTable, why));
+
+    // Columns by name: every column of the file must have its place in the table.
+    const TableDef* def = FindTable(localTable);
+    if (!def) def = FindTable(source);
+    QStringList columns;
+    std::vector<const ColumnDef*> columnDefs;
+    try {
+        if (!db.tableExists(localTable))
+            return Failure(
+                QStringLiteral("A tabela %1 não existe no banco de dados.").arg(localTable));
+        const QStringList existing = ExistingColumns(db, localTable);
+        for (const Field& f : schema->fields) {
+            if (!existing.contains(f.name.toLower()))
+                return Failure(QStringLiteral("Tabela %1: a coluna %2 do arquivo %3 não existe na "
+                                              "tabela.")
+                                   .arg(localTable, f.name, txtName));
+            if (columns.contains(f.name, Qt::CaseInsensitive))
+                return Failure(QStringLiteral("Tabela %1: a coluna %2 aparece duas vezes no "
+                                              "arquivo %3.")
+                                   .arg(localTable, f.name, QFileInfo(schPath).fileName()));
+            columns << f.name;
+            columnDefs.push_back(def ? FindColumn(*def, f.name) : nullptr);
+        }
+    } catch (const DbError& e) {
+        return Failure(QStringLiteral("Tabela %1: %2")
+                           .arg(localTable, DatabaseErrorText(e, DatabaseFile(db))));
+    }
+
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+    QString sql =
+        QStringLiteral("insert into %1 (%2) values (%3)")
+            .arg(localTable, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (mode == ImportMode::AppendOrUpdate && def && !def->primaryKey.empty()) {
+        QStringList key;
+        for (const char* k : def->primaryKey) {
+            if (!columns.contains(QLatin1String(k), Qt::CaseInsensitive))
+                return Failure(QStringLiteral("Tabela %1: o arquivo %2 não tem a coluna %3 da "
+                                              "chave.")
+                                   .arg(localTable, txtName, QLatin1String(k)));
+            key << QString::fromLatin1(k);
+        }
+        QStringList sets;
+        for (const QString& c : columns)
+            if (!key.contains(c, Qt::CaseInsensitive))
+                sets << QStringLiteral("%1 = excluded.%1").arg(c);
+        sql += QStringLiteral(" on conflict (%1) do ").arg(key.join(QStringLiteral(", ")));
+        sql += sets.isEmpty() ? QStringLiteral("nothing")
+                              : QStringLiteral("update set ") + sets.join(QStringLiteral(", "));
+    }
+
+    auto lineFailure = [&](qint64 line, const QString& text) {
+        return Failure(QStringLiteral("Tabela %1, linha %2 do arquivo %3: %4.")
+                           .arg(localTable)
+                           .arg(line)
+                           .arg(txtName, text));
+    };
+
+    // One pass over the file; with `store` false it only reads and checks.
+    auto pass = [&](bool store, QSqlQuery* insert, TextTableResult& result) -> bool {
+        RecordReader reader(txtPath, *schema);
+        if (!reader.open()) {
+            result = Failure(QStringLiteral("Tabela %1: não foi possível ler o arquivo %2: %3.")
+                                 .arg(localTable, txtName, FileErrorText(txtPath, reader.file())));
+            return false;
+        }
+        QVariantList values;
+        QVariantList binds;
+        QString error;
+        while (true) {
+            const auto next = reader.next(values, error);
+            if (next == RecordReader::Next::End) break;
+            if (next == RecordReader::Next::Error) {
+                result = lineFailure(reader.line(), error);
+                return false;
+            }
+            binds.clear();
+            for (qsizetype i = 0; i < values.size(); ++i) {
+                const auto v = ForColumn(values[i], columnDefs[size_t(i)]);
+                if (!v) {
+                    result = lineFailure(reader.line(),
+                                         QStringLiteral("o valor \"%1\" não cabe na coluna %2")
+                                             .arg(values[i].toString(), columns[i]));
+                    return false;
+                }
+                binds << *v;
+            }
+            if (!store) continue;  // the check pass leaves the filter to the storing one
+            if (filter && !filter(TextRecord(columns, binds))) continue;
+            try {
+                Database::run(*insert, binds);
+            } catch (const DbError& e) {
+                result =
+                    lineFailure(reader.line(), e.isDuplicateKey()
+                                                   ? QStringLiteral("a chave já existe na tabela")
+                                                   : DatabaseErrorText(e, DatabaseFile(db)));
+                return false;
+            }
+            ++result.rows;
+        }
+        return true;
+    };
+
+    TextTableResult result;
+    if (buffered && IsBufferedTextTable(localTable) && !pass(false, nullptr, result)) return result;
+    // Inside a transaction of the caller's, a failed import undoes only
+    // itself, and the caller's work (on PostgreSQL, its whole transaction)
+    // goes on.
+    const bool nested = db.inTransaction();
+    const QString savepoint = QStringLiteral("text_table_import");
+    auto undo = [&] {
+        if (!nested) return;
+        db.rollbackToSavepoint(savepoint);
+        try {
+            db.releaseSavepoint(savepoint);
+        } catch (const DbError&) {
+        }
+    };
+    try {
+        Transaction tx(db);
+        if (nested) db.savepoint(savepoint);
+        if (mode == ImportMode::Copy) db.exec(QStringLiteral("delete from %1").arg(localTable));
+        QSqlQuery insert = db.prepare(sql);
+        if (!pass(true, &insert, result)) {
+            undo();
+            return result;
+        }
+        if (nested) db.releaseSavepoint(savepoint);
+        tx.commit();
+    } catch (const DbError& e) {
+        undo();
+        return Failure(QStringLiteral("Tabela %1: %2")
+                           .arg(localTable, DatabaseErrorText(e, DatabaseFile(db))));
+    }
+    return result;
+}
+
+TextTableResult SetTextTableSchemaEntry(const QString& schFile, const QString& table,
+                                        const QString& key, const QString& value) {
+    QByteArray bytes;
+    {
+        QFile in(schFile);
+        if (in.exists()) {
+            if (!in.open(QIODevice::ReadOnly))
+                return Failure(
+                    QStringLiteral("Não foi possível ler o arquivo %1: %2.")
+                        .arg(QDir::toNativeSeparators(schFile), FileErrorText(schFile, in)));
+            bytes = in.readAll();
+        }
+    }
+    // Schema files are plain ASCII; lines are kept as they are but for the one set.
+    QList<QByteArray> lines = bytes.split('\n');
+    for (auto& l : lines)
+        if (l.endsWith('\r')) l.chop(1);
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
+    const QByteArray entry = key.toLatin1() + " = " + value.toLatin1();
+    qsizetype section = -1;
+    qsizetype sectionEnd = lines.size();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString t = QString::fromLatin1(lines[i]).trimmed();
+        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+            if (section >= 0) {
+                sectionEnd = i;
+                break;
+            }
+            if (t.mid(1, t.size() - 2).trimmed().compare(table, Qt::CaseInsensitive) == 0)
+                section = i;
+        }
+    }
+    bool done = false;
+    if (section < 0) {
+        lines << '[' + table.toLatin1() + ']' << entry;
+        done = true;
+    }
+    for (qsizetype i = section + 1; !done && i < sectionEnd; ++i) {
+        const QString t = QString::fromLatin1(lines[i]);
+        const qsizetype eq = t.indexOf(QLatin1Char('='));
+        if (eq > 0 && t.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            lines[i] = entry;
+            done = true;
+        }
+    }
+    if (!done) lines.insert(section + 1, entry);
+    QSaveFile out(schFile);
+    const QByteArray text = lines.join("\r\n") + "\r\n";
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+        return Failure(WriteFailure(schFile, out));
+    return {};
+}
+
+}  // namespace vardo
