@@ -25,6 +25,8 @@ public:
     QString copiaDados() const { return path(QStringLiteral("CopiaDados")); }
     QString netIni() const { return path(QStringLiteral("VARDOnet.ini")); }
     QString settingsIni() const { return path(QStringLiteral("vardodec.ini")); }
+    // The key file of the envelopes sent to and received from the authority.
+    QString keyFile() const { return path(QStringLiteral("TestKey.p15")); }
     // The embedded database is one SQLite file in Dados/.
     QString databaseFile() const { return dados() + QStringLiteral("/vardo.db"); }
     static QString databaseFileIn(const QString& folder);

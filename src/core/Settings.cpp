@@ -76,6 +76,8 @@ void Settings::apply(const IniFile& ini) {
     supportPhone = ini.value(QStringLiteral("Suporte"), QStringLiteral("Telefone"), supportPhone);
     authorityWebsite =
         ini.value(QStringLiteral("Prefeitura"), QStringLiteral("Site"), authorityWebsite);
+    envelopePassPhrase =
+        ini.value(QStringLiteral("Envelope"), QStringLiteral("Senha"), envelopePassPhrase);
 }
 
 }  // namespace vardo

@@ -33,6 +33,8 @@ public:
     std::vector<PublicBody> publicBodies;  // the nine municipal bodies seeded as service takers
     // How long the local database waits for another program's lock, in milliseconds.
     int lockWaitMs = 10000;
+    // Opens the private key in the key file of the envelopes (empty: none).
+    QString envelopePassPhrase;
 
 private:
     void apply(const IniFile& ini);

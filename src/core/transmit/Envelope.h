@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+namespace vardo {
+
+class ProgramHome;
+class Settings;
+
+// A digest or envelope call failed. The message names the call and the cause
+// ("AbreEnvelope: mac verify failure"); the sending code wraps it in its own
+// message for the user.
+class EnvelopeError : public std::runtime_error {
+public:
+    explicit EnvelopeError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The MD5 digest of a file as the reception server compares it: each of the
+// 16 bytes as "%3.2x" (a blank and two lower-case hex digits), 48 characters.
+// A missing or unreadable file throws.
+QString ResumoMD5(const QString& file);
+
+// Wraps the bytes in a CMS enveloped-data structure (DER, AES-256-CBC content
+// key) for the certificate "MyKey" of the key file TestKey.p15 in the program
+// folder, opened with the pass phrase of the settings ([Envelope] Senha).
+QByteArray EnvelopaArquivo(const QByteArray& data, const ProgramHome& home,
+                           const Settings& settings);
+
+// Opens an envelope made for "MyKey" with its private key from the same key
+// file. Anything that does not open whole (wrong pass phrase, an envelope for
+// another key, damaged bytes) throws; nothing is returned half-opened.
+QByteArray AbreEnvelope(const QByteArray& envelope, const ProgramHome& home,
+                        const Settings& settings);
+
+}  // namespace vardo
