@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStackedWidget>
 
 namespace vardo {
@@ -30,6 +31,11 @@ void PreviewVoucher(const GuiaPagamento& guia, QWidget* parent) {
     printer.setDocName(QStringLiteral("Guia de Pagamento"));
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(QStringLiteral("Guia de Pagamento"));
+    // Large enough to read the page's figures without zooming first.
+    QSize size(900, 1000);
+    if (const QScreen* screen = parent ? parent->screen() : nullptr)
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    preview.resize(size);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&guia](QPrinter* p) { ImprimeGuia(*p, guia); });
     preview.exec();
