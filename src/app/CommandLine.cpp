@@ -18,6 +18,7 @@
 #include "print/ImprimeGuia.h"
 #include "rules/FormatFloat.h"
 #include "rules/Validacoes.h"
+#include "transmit/RemessaDeclaracao.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -55,7 +56,10 @@ const char* const kUsage =
     "         mostra o script SQL que cria as tabelas de um banco de dados novo\n"
     "  voucher INSCMUN COMPET SEQ [--today AAAA-MM-DD] [--pdf ARQUIVO]\n"
     "         mostra a guia de pagamento de uma declaração enviada (valor na data de hoje\n"
-    "         ou de --today) e, com --pdf, grava a página da guia\n";
+    "         ou de --today) e, com --pdf, grava a página da guia\n"
+    "  package INSCMUN COMPET SEQ M|A|P --to PASTA\n"
+    "         grava na pasta o pacote de remessa de uma declaração pronta para o envio\n"
+    "         (M mensal, A anual com COMPET = ano-base, P pedido de estimativa)\n";
 
 struct Options {
     QString home;
@@ -410,6 +414,76 @@ int Voucher(Session& s, const QStringList& params, QTextStream& out) {
     return 0;
 }
 
+// The arguments of package: the declaration, its type letter and --to DIR.
+struct PackageRequest {
+    int inscMun = 0, compet = 0, seq = 0;
+    QString letra;
+    QString pasta;
+};
+std::optional<PackageRequest> PackageArgs(const QStringList& params, QString* why) {
+    PackageRequest r;
+    QStringList positional;
+    bool toOk = false;
+    for (int i = 0; i < params.size(); ++i) {
+        const QString& a = params[i];
+        if (a == QLatin1String("--to") || a.startsWith(QLatin1String("--to="))) {
+            r.pasta = a.contains(QLatin1Char('=')) ? a.section(QLatin1Char('='), 1)
+                      : i + 1 < params.size()      ? params[++i]
+                                                   : QString();
+            toOk = !r.pasta.isEmpty();
+        } else if (a.startsWith(QLatin1String("--"))) {
+            *why = QStringLiteral("opção desconhecida: %1").arg(a);
+            return std::nullopt;
+        } else {
+            positional << a;
+        }
+    }
+    static const QRegularExpression number(QStringLiteral("^\\d{1,6}$"));
+    static const QRegularExpression letter(QStringLiteral("^[MAPmap]$"));
+    const QString insc = SoNumeros(positional.value(0));
+    if (positional.size() != 4 || insc.isEmpty() || insc.size() > 8 ||
+        !number.match(positional[1]).hasMatch() || !number.match(positional[2]).hasMatch() ||
+        !letter.match(positional[3]).hasMatch() || !toOk) {
+        *why = QStringLiteral("uso: package INSCMUN COMPET SEQ M|A|P --to PASTA");
+        return std::nullopt;
+    }
+    r.inscMun = insc.toInt();
+    r.compet = positional[1].toInt();
+    r.seq = positional[2].toInt();
+    r.letra = positional[3].toUpper();
+    return r;
+}
+
+// Writes the remittance package of one declaration into a folder, as "En&viar..."
+// does with the destination "Arquivo". Only what the form lists may go.
+int Package(Session& s, const QStringList& params, QTextStream& out) {
+    QString why;
+    const auto request = PackageArgs(params, &why);
+    if (!request) return 2;  // already refused before the program was opened
+    if (s.refuseInXalm()) return 1;
+    std::optional<LinhaRemessa> found;
+    for (const LinhaRemessa& l : LoadRemittanceList(s.db(), Clock::today()))
+        if (l.letra() == request->letra && l.inscMun == request->inscMun &&
+            l.compet == request->compet && l.seq == request->seq)
+            found = l;
+    if (!found) {
+        s.ui().error(QStringLiteral(
+            "Esta declaração não está entre as que podem ser remetidas: somente declarações "
+            "fechadas ou preparadas e ainda não enviadas, e pedidos de estimativa incluídos na "
+            "remessa (competência do mês atual, sequência 0), são enviados."));
+        return 1;
+    }
+    PedidoRemessa pedido;
+    pedido.selecionadas = {*found};
+    pedido.destino = PedidoRemessa::Destino::Arquivo;
+    pedido.pastaDestino = request->pasta;
+    const ResultadoRemessa r = ExecutaRemessa(s.db(), s.home(), s.ui(), pedido);
+    if (!r.causa.isEmpty()) s.ui().error(r.causa);
+    if (!r.iniciada || r.erro) return 1;
+    for (const QString& path : r.gravados) out << "package: " << path << Qt::endl;
+    return 0;
+}
+
 std::optional<Settings> LoadSettings(const ProgramHome& home, Interaction& ui) {
     QString why;
     auto settings = Settings::load(home.settingsIni(), &why);
@@ -570,6 +644,13 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
           [](const QStringList& p) {
               QString why;
               VoucherArgs(p, &why);
+              return why;
+          }}},
+        {QStringLiteral("package"),
+         {-1, Package,
+          [](const QStringList& p) {
+              QString why;
+              PackageArgs(p, &why);
               return why;
           }}},
         {QStringLiteral("new-declaration"),

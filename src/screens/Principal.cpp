@@ -3,6 +3,7 @@
 #include "PaginaDeclarantes.h"
 #include "PaginaMensal.h"
 #include "PaginaResumo.h"
+#include "RemDecl.h"
 
 #include "EntryGrid.h"
 #include "entry/EntryFrame.h"
@@ -152,7 +153,7 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
         {"acDclVerificar", "&Verificar Declaração", &P::verifyDeclaration, &P::canPrepare, false},
         {"acRecalcula", "&Recalcula", &P::recalcula, &P::canRecalculate, false, nullptr,
          "Atualiza o resumo de cálculo"},
-        {"acDclRemessa", "En&viar...", nullptr, nullptr, true, "Enviar Declaração"},
+        {"acDclRemessa", "En&viar...", &P::sendDeclarations, nullptr, true, "Enviar Declaração"},
         {"acRelGuiaPgto", "&Guia de Pagamento", &P::printVoucher, &P::canPrintVoucher, false,
          nullptr, "Emissão de guia de pagamento"},
         {"mniExportarEnviadas", "Exportar declarações enviadas", nullptr, nullptr, false},
@@ -294,6 +295,15 @@ void TfmPrincipal::showHelpContents() {
 void TfmPrincipal::showAbout() {
     TfmSobre about(this);
     about.exec();
+}
+
+// "En&viar...": the remittance form; the declaration list is read again
+// afterwards, as a delivery changes the declarations' states.
+void TfmPrincipal::sendDeclarations() {
+    if (refuseInXalm() || !requireDeclarant()) return;
+    TfmRemDecl form(m_session, m_ui, this);
+    form.exec();
+    reloadDeclarations();
 }
 
 bool TfmPrincipal::onDeclarationList() const {

@@ -112,6 +112,7 @@ private:
     void prepare();
     void organizeAccounts();
     void printVoucher();
+    void sendDeclarations();
     // Enabled rules.
     bool onDeclarationList() const;
     bool onEntryPage() const;

@@ -160,13 +160,18 @@ TEST_F(Principal, FirstStartOnAnEmptyDatabaseHandsOverToANewDeclarant) {
     screenshot("declarantes-vazia");
 
     // Commands whose operation is not built yet say nothing and are disabled.
-    for (const char* name : {"mniNovaDeclaracao", "acDclFechar", "acDclRemessa", "mniFazerCopia"})
+    for (const char* name : {"mniNovaDeclaracao", "acDclFechar", "mniFazerCopia"})
         EXPECT_FALSE(act(name)->isEnabled()) << name;
     act("acDclMensal")->trigger();
     EXPECT_EQ(
         ui.texts("warn").last(),
         QString::fromUtf8("Não há declarantes cadastrados. Antes de iniciar o preenchimento de uma "
                           "declaração, cadastre pelo menos um declarante."));
+    // Sending says the same instead of opening its form.
+    const auto warned = ui.texts("warn").size();
+    act("acDclRemessa")->trigger();
+    EXPECT_EQ(ui.texts("warn").size(), warned + 1);
+    EXPECT_EQ(ui.texts("warn").last(), ui.texts("warn").at(warned - 1));
 
     window->close();
     EXPECT_EQ(ui.texts("warn").count(kNotice), 2);  // and again on closing

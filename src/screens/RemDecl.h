@@ -1,0 +1,65 @@
+#pragma once
+
+#include "transmit/RemessaDeclaracao.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QToolButton;
+
+namespace vardo {
+
+class Interaction;
+class Session;
+
+// "Enviar Declaração": the declarations ready for delivery, where they come
+// from (the database or a package written earlier) and where they go. The
+// packages and the run are the core's (ExecutaRemessa); "Internet" stays
+// disabled until the program can talk to the reception server.
+class TfmRemDecl : public QDialog {
+    Q_OBJECT
+public:
+    TfmRemDecl(Session& session, Interaction& ui, QWidget* parent = nullptr);
+    ~TfmRemDecl() override;
+
+    // Reads the selection list again.
+    void reload();
+    // The lines the grid shows, in its order.
+    const std::vector<LinhaRemessa>& lines() const { return m_lines; }
+
+private:
+    void updateEnabled();
+    void chooseSource();
+    void chooseDestination();
+    void send();
+
+    class FormInteraction;
+    Session& m_session;
+    Interaction& m_ui;
+    std::unique_ptr<FormInteraction> m_formUi;
+    std::vector<LinhaRemessa> m_lines;
+
+    QRadioButton* rbBanco;
+    QRadioButton* rbArqOrigem;
+    QLineEdit* feOrigem;
+    QToolButton* sbOrigem;
+    QRadioButton* rbEnvioInternet;
+    QRadioButton* rbEnvioArq;
+    QLineEdit* deDestino;
+    QToolButton* sbDestino;
+    QTableWidget* dbgdDeclNOVO;
+    QPushButton* bbEnviarNOVO;
+    QPushButton* bbCancelar;
+    QProgressBar* pbProgresso;
+    QLabel* laMensagem;
+};
+
+}  // namespace vardo

@@ -1,0 +1,449 @@
+#include "CalcFixture.h"
+
+#include "Clock.h"
+#include "FolderOps.h"
+#include "transmit/Envelope.h"
+#include "transmit/RemessaDeclaracao.h"
+#include "transmit/Zip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <set>
+
+using namespace vardo;
+using vardo::test::CalcFixture;
+using vardo::test::FileBytes;
+using vardo::test::Insert;
+using vardo::test::OnEachEngine;
+
+namespace {
+
+const QString kChave = "0012342020240121M";
+
+QStringList Names(const std::vector<TabelaRemessa>& tables) {
+    QStringList out;
+    for (const TabelaRemessa& t : tables) out << t.name;
+    return out;
+}
+
+// The files of an archive, unpacked into a folder of their own.
+QString Unpack(const QString& archive, const QTemporaryDir& dir) {
+    const ArchiveResult r = ExtractArchive(archive, dir.path());
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
+    return dir.path();
+}
+
+int DataLines(const QString& txt) {
+    return int(FileBytes(txt).count("\r\n"));
+}
+
+// An archive written entry by entry with libzip, names exactly as given.
+void RawArchive(const QString& path,
+                const std::vector<std::pair<QByteArray, QByteArray>>& entries) {
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& [name, data] : entries) {
+        zip_source_t* source = zip_source_buffer(zip, data.constData(), data.size(), 0);
+        ASSERT_GE(zip_file_add(zip, name.constData(), source, ZIP_FL_ENC_RAW), 0);
+    }
+    ASSERT_EQ(zip_close(zip), 0);
+}
+
+// A declarant with a full address and a rectifying monthly declaration
+// prepared for delivery, with vouchers on two due dates.
+class RemessaBase : public CalcFixture {
+protected:
+    void SetUp() override {
+        CalcFixture::SetUp();
+        if (stopped()) return;
+        Clock::setFixed(QDateTime(QDate(2024, 8, 5), QTime(10, 0)));
+        db().exec(
+            "update CadContrib set ctrCNPJCPF = '11222333000181', ctrNome = ?, ctrEndRua = "
+            "'Rua das Flores', ctrEndNum = '10', ctrEndBairro = 'Centro', ctrEndCEP = "
+            "'90000000', ctrEndMun = 'Quelmar', ctrEndUF = 'RS', ctrDadosAlt = 'F'",
+            {QString::fromUtf8("Loja Ávila & Cia")});
+        const BookkeepingKey k = bookkeeping(1, 0, kCompet, 21, "P");
+        voucher(k, "2024-02-20", 999, 49.95);
+        voucher({kInsc, kCompet, 21, 2, 0}, "2024-02-12", 1000, 50);
+        voucher({kInsc, kCompet, 21, 3, 0}, "2024-02-12", 234.5, 11.73);
+        service(k, {{"svpValServ", 1000.0}});
+        service(k, {{"svpValServ", 234.5}});
+        // Another declaration of the declarant and another declarant's rows stay home.
+        service(bookkeeping(1, 0, 202402, 0, "A"), {{"svpValServ", 7.0}});
+        Insert(db(), "CadContrib", {{"ctrInscMun", 555}, {"ctrNome", "Outro"}});
+        Insert(db(), "ServPrest",
+               {{"ctrInscMun", 555},
+                {"dcmCompet", kCompet},
+                {"dcmSeq", 21},
+                {"escTipoEsc", 1},
+                {"escNumSubDecl", 0},
+                {"svpTipoReg", "P"},
+                {"svpDocCanc", "N"},
+                {"svpSeqDoc", nextSeq("ServPrest", "svpSeqDoc")}});
+        for (int insc : {kInsc, 555})
+            Insert(db(), "CadTomPrest", {{"ctrInscMun", insc}, {"tpsSeq", 1}, {"tpsNome", "T"}});
+        for (int ano : {2022, 2023})
+            Insert(db(), "CadContribAnual",
+                   {{"ctrInscMun", kInsc}, {"dcaAnoBase", ano}, {"dcaSeq", 0}});
+        out = std::make_unique<QTemporaryDir>();
+    }
+    void TearDown() override { Clock::setFixed({}); }
+
+    void voucher(const BookkeepingKey& k, const char* date, double recBruta, double impTot) {
+        Insert(db(), "GuiaPag",
+               {{"ctrInscMun", k.inscMun},
+                {"dcmCompet", k.compet},
+                {"dcmSeq", k.seq},
+                {"escTipoEsc", k.tipoEsc},
+                {"escNumSubDecl", k.subDecl},
+                {"gpgRecBruta", recBruta},
+                {"gpgImpTot", impTot},
+                {"gpgDtVenc", QDateTime(QDate::fromString(date, Qt::ISODate), QTime(0, 0))}});
+    }
+    LinhaRemessa line(const QString& letra, int compet = kCompet, int seq = 21) {
+        for (const LinhaRemessa& l : LoadRemittanceList(db(), Clock::today()))
+            if (l.letra() == letra && l.inscMun == kInsc && l.compet == compet && l.seq == seq)
+                return l;
+        ADD_FAILURE() << "not listed: " << letra.toStdString() << " " << compet << " " << seq;
+        return {};
+    }
+    QStringList workingFiles() { return ListFiles(session->home().temp() + "/*"); }
+    // Every row of the tables a package reads, to show nothing was written.
+    QStringList snapshot() {
+        QStringList rows;
+        for (const char* t : {"DclMensal", "Escrit", "GuiaPag", "ServPrest", "CadContrib"}) {
+            QSqlQuery q = db().exec(QStringLiteral("select * from %1").arg(t));
+            while (q.next()) {
+                QStringList values;
+                for (int i = 0; i < q.record().count(); ++i) values << q.value(i).toString();
+                rows << values.join("|");
+            }
+        }
+        rows.sort();
+        return rows;
+    }
+    PedidoRemessa toFolder(std::vector<LinhaRemessa> lines) {
+        PedidoRemessa p;
+        p.selecionadas = std::move(lines);
+        p.destino = PedidoRemessa::Destino::Arquivo;
+        p.pastaDestino = out->path();
+        return p;
+    }
+
+    RecordingInteraction ui;
+    std::unique_ptr<QTemporaryDir> out;
+};
+
+class Remessa : public OnEachEngine<RemessaBase> {};
+VARDO_ON_EACH_ENGINE(Remessa);
+
+TEST(RemessaChave, IsRegistrationCompetenceSequenceAndLetter) {
+    struct Case {
+        int insc, compet, seq;
+        const char* letra;
+        const char* chave;
+    };
+    const Case cases[] = {
+        {1234567, 200512, 21, "M", "0123456720051221M"},
+        {1234567, 2005, 0, "A", "0123456700200500A"},
+        {123420, 202408, 0, "P", "0012342020240800P"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ChaveRemessa(c.insc, c.compet, c.seq, c.letra), c.chave);
+}
+
+// The table set of each type letter, with and without changed register data.
+TEST(RemessaTabelas, FollowTheCatalogueFlags) {
+    const QStringList monthly = {"CCivObra",     "CompImp",   "DclMensal", "EquipDia",   "Escrit",
+                                 "GuiaPag",      "HigSeg",    "IdProf",    "MovCtaServ", "NFSe",
+                                 "OutRecMicEmp", "ServPrest", "ServTom",   "UnidAlien",  "Veiculo"};
+    const QStringList annual = {"CadContribAnual", "ContRespAnual", "DclAnual",
+                                "InfEcoFin",       "QuadSocAnual",  "RepresOrgFazAnual"};
+    const QStringList estimate = {"InfRegEst", "PedEst", "ValRegEst"};
+    const QStringList reg = {"CadContrib", "CadTomPrest", "ContResp", "CtaServ",
+                             "DocFisc",    "Equip",       "QuadSoc",  "RepresOrgFaz"};
+    auto sorted = [](QStringList l) {
+        l.sort(Qt::CaseInsensitive);
+        return l;
+    };
+    struct Case {
+        const char* tipo;
+        bool alt;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"Mensal", false, monthly},
+        {"Mensal", true, monthly + reg + QStringList{"CadContribAnual"}},
+        {"Anual", false, annual},
+        {"Anual", true, annual + reg},
+        {"Ped.Est.", false, estimate},
+        {"Ped.Est.", true, estimate + reg + QStringList{"CadContribAnual"}},
+    };
+    for (const Case& c : cases) {
+        LinhaRemessa l;
+        l.tipo = c.tipo;
+        l.inscMun = 7;
+        l.compet = 2005;
+        l.seq = 3;
+        const auto tables = RemittanceTables(l, c.alt);
+        // In catalogue order, which is alphabetical.
+        EXPECT_EQ(Names(tables), sorted(c.expected)) << c.tipo << " " << c.alt;
+        for (const TabelaRemessa& t : tables) {
+            const bool own = !reg.contains(t.name) &&
+                             !(t.name == "CadContribAnual" && QString(c.tipo) != "Anual");
+            const QString where =
+                !own                          ? "ctrInscMun = 7"
+                : QString(c.tipo) == "Mensal" ? "ctrInscMun = 7 and dcmCompet = 2005 and dcmSeq = 3"
+                : QString(c.tipo) == "Anual" ? "ctrInscMun = 7 and dcaAnoBase = 2005 and dcaSeq = 3"
+                                             : "ctrInscMun = 7";
+            EXPECT_EQ(t.query, "select * from " + t.name + " where " + where);
+        }
+    }
+}
+
+// The worked declaration: key, control file byte for byte (the earlier due
+// date only, sums in their shortest form, windows-1252), and its MD5.
+TEST_P(Remessa, KeyAndControlFileOfAPreparedDeclaration) {
+    const PacoteRemessa p = MontaPacote(db(), session->home(), line("M"));
+    EXPECT_EQ(p.chave, kChave);
+    EXPECT_EQ(p.letra, "M");
+    EXPECT_EQ(p.path, session->home().temp() + "/" + kChave + ".zip");
+    const QStringList expected = {
+        "ctrInscMun=00123420",
+        "rcbTipo=M",
+        "rcbCompet=202401",
+        "rcbDclSeq=21",
+        "rcbCNPJCPF=11222333000181",
+        QString::fromUtf8("rcbNome=Loja Ávila & Cia"),
+        "rcbEndRua=Rua das Flores 10",
+        "rcbEndComplem=Centro 90000000 Quelmar RS",
+        "rcbDtHrRec=",
+        "rcbAut=",
+        "rcbVersao=13.0",
+        "rcbDtVenc=12/02/2024",
+        "rcbValRecBruta=1234,5",
+        "rcbValImp=61,73",
+    };
+    EXPECT_EQ(p.controlLines, expected);
+    QTemporaryDir dir;
+    const QString ctl = Unpack(p.path, dir) + "/" + kChave + ".ctl";
+    QByteArray bytes;
+    for (const QString& l : expected) bytes += QStringEncoder("windows-1252").encode(l) + "\r\n";
+    EXPECT_EQ(FileBytes(ctl), bytes);
+    EXPECT_EQ(p.controlMd5, ResumoMD5(ctl));
+    // Only the archive is left in the working folder: the control file went into it.
+    EXPECT_EQ(workingFiles(), QStringList{p.path});
+}
+
+// An annual declaration and an estimate request: their keys and the last
+// three control lines of each letter.
+TEST_P(Remessa, AnnualAndEstimateRequestLines) {
+    Insert(db(), "DclAnual",
+           {{"ctrInscMun", kInsc},
+            {"dcaAnoBase", 2005},
+            {"dcaSeq", 0},
+            {"dcaEntregue", "F"},
+            {"dcaSituacao", "F"},
+            {"dcaFinalidade", 3}});
+    Insert(db(), "PedEst", {{"ctrInscMun", kInsc}, {"pdeTipoAtiv", 1}, {"pdeAlt", "V"}});
+    Insert(db(), "PedEst", {{"ctrInscMun", kInsc}, {"pdeTipoAtiv", 2}, {"pdeAlt", "V"}});
+    session->lists().LoadListCache(db());
+
+    const LinhaRemessa annual = line("A", 2005, 0);
+    EXPECT_EQ(RemittanceTipoText(annual, session->lists()), "Retificadora");
+    EXPECT_EQ(RemittanceCompetText(annual), "2005");
+    const PacoteRemessa a = MontaPacote(db(), session->home(), annual);
+    EXPECT_EQ(a.chave, "0012342000200500A");
+    EXPECT_EQ(a.controlLines.mid(11), (QStringList{"rcbDtVenc=", "rcbValRecBruta=           0,00",
+                                                   "rcbValImp=           0,00"}));
+
+    // Two requested activities are one line: the current month, sequence 00.
+    const LinhaRemessa request = line("P", 202408, 0);
+    EXPECT_EQ(RemittanceTipoText(request, session->lists()), "Ped.Est.");
+    EXPECT_EQ(RemittanceCompetText(request), "Ago/2024");
+    const PacoteRemessa r = MontaPacote(db(), session->home(), request);
+    EXPECT_EQ(r.chave, "0012342020240800P");
+    EXPECT_EQ(r.controlLines.mid(1, 3),
+              (QStringList{"rcbTipo=P", "rcbCompet=202408", "rcbDclSeq=00"}));
+    EXPECT_EQ(r.controlLines.mid(11), (QStringList{"rcbDtVenc=", "rcbValRecBruta=", "rcbValImp="}));
+    QTemporaryDir dir;
+    EXPECT_EQ(DataLines(Unpack(r.path, dir) + "/PedEst.txt"), 2);
+}
+
+// Only listed declarations: closed or prepared and not delivered.
+TEST_P(Remessa, TheListHoldsWhatMayBeSent) {
+    bookkeeping(1, 0, 202403, 0, "F");
+    bookkeeping(1, 0, 202404, 0, "E");
+    db().exec("update DclMensal set dcmEntregue = 'V' where dcmCompet = 202404");
+    bookkeeping(1, 0, 202405, 0, "P");
+    db().exec("update DclMensal set dcmEntregue = 'V' where dcmCompet = 202405");
+    Insert(db(), "PedEst", {{"ctrInscMun", kInsc}, {"pdeTipoAtiv", 1}, {"pdeAlt", "F"}});
+    QStringList listed;
+    for (const LinhaRemessa& l : LoadRemittanceList(db(), Clock::today()))
+        listed << QStringLiteral("%1 %2 %3 %4").arg(l.tipo).arg(l.inscMun).arg(l.compet).arg(l.seq);
+    EXPECT_EQ(listed, (QStringList{"Mensal 123420 202401 21", "Mensal 123420 202403 0"}));
+    const LinhaRemessa l = line("M");
+    EXPECT_EQ(l.nome, QString::fromUtf8("Loja Ávila & Cia"));
+    EXPECT_EQ(RemittanceTipoText(l, session->lists()), "Retificadora");
+    EXPECT_EQ(RemittanceCompetText(l), "Jan/2024");
+}
+
+// The package holds the control file and one pair per table, no folders, and
+// only the declaration's and the declarant's rows.
+TEST_P(Remessa, ThePackageHoldsTheTableSetOfTheDeclaration) {
+    for (const bool alt : {false, true}) {
+        db().exec(QStringLiteral("update CadContrib set ctrDadosAlt = '%1' where ctrInscMun = %2")
+                      .arg(alt ? "V" : "F")
+                      .arg(kInsc));
+        const LinhaRemessa l = line("M");
+        const PacoteRemessa p = MontaPacote(db(), session->home(), l);
+        QStringList entries;
+        ASSERT_TRUE(ArchiveEntries(p.path, &entries).ok);
+        std::set<QString> expected{kChave + ".ctl"};
+        for (const TabelaRemessa& t : RemittanceTables(l, alt)) {
+            expected.insert(t.name + ".txt");
+            expected.insert(t.name + ".sch");
+        }
+        EXPECT_EQ(std::set<QString>(entries.begin(), entries.end()), expected);
+        EXPECT_EQ(entries.size(), alt ? 49 : 31);
+
+        QTemporaryDir dir;
+        const QString files = Unpack(p.path, dir);
+        EXPECT_EQ(DataLines(files + "/ServPrest.txt"), 2);
+        EXPECT_EQ(DataLines(files + "/DclMensal.txt"), 1);
+        EXPECT_EQ(DataLines(files + "/GuiaPag.txt"), 3);
+        EXPECT_EQ(DataLines(files + "/Veiculo.txt"), 0);  // no rows, still its pair
+        if (alt) {
+            EXPECT_EQ(DataLines(files + "/CadTomPrest.txt"), 1);
+            EXPECT_EQ(DataLines(files + "/CadContribAnual.txt"), 2);
+            EXPECT_EQ(DataLines(files + "/CadContrib.txt"), 1);
+        }
+    }
+}
+
+// Written to a folder, chosen again as the source and written to another
+// folder: the same archive under its key, the control file read back whole.
+TEST_P(Remessa, APackageFileIsSentOnAsItIs) {
+    const ResultadoRemessa first = ExecutaRemessa(db(), session->home(), ui, toFolder({line("M")}));
+    ASSERT_FALSE(first.erro) << ui.texts().join("\n").toStdString();
+    const QString written = out->path() + "/" + kChave + ".zip";
+    EXPECT_EQ(first.gravados, QStringList{written});
+    EXPECT_EQ(ui.texts(), QStringList{"Declaração remetida sem erros."});
+    EXPECT_TRUE(workingFiles().isEmpty());
+
+    const PacoteRemessa opened = AbrePacote(session->home(), written);
+    EXPECT_EQ(opened.chave, kChave);
+    EXPECT_TRUE(opened.letra.isEmpty());
+    EXPECT_EQ(opened.path, written);
+    EXPECT_EQ(opened.controlLines.size(), 14);
+    EXPECT_EQ(opened.controlLines.value(5), QString::fromUtf8("rcbNome=Loja Ávila & Cia"));
+    EXPECT_EQ((QStringList{opened.inscMun, opened.compet, opened.seq}),
+              (QStringList{"00123420", "202401", "21"}));
+    EXPECT_TRUE(workingFiles().isEmpty());
+
+    QTemporaryDir second;
+    PedidoRemessa p;
+    p.origem = PedidoRemessa::Origem::Arquivo;
+    p.arquivoOrigem = "\"" + written + "\"";  // quotes as a pasted path brings them
+    p.destino = PedidoRemessa::Destino::Arquivo;
+    p.pastaDestino = second.path();
+    ui = RecordingInteraction();
+    const ResultadoRemessa again = ExecutaRemessa(db(), session->home(), ui, p);
+    EXPECT_EQ(again.gravados, QStringList{second.path() + "/" + kChave + ".zip"});
+    EXPECT_EQ(FileBytes(again.gravados.value(0)), FileBytes(written));
+    // Into its own folder: left as it is.
+    p.pastaDestino = out->path();
+    EXPECT_EQ(ExecutaRemessa(db(), session->home(), ui, p).gravados, QStringList{written});
+    EXPECT_EQ(FileBytes(written), FileBytes(again.gravados.value(0)));
+}
+
+// Archives that cannot be trusted or read are refused before anything is
+// taken from them.
+TEST_P(Remessa, AnUnreadablePackageFileIsRefused) {
+    const QString dir = out->path();
+    RawArchive(dir + "/" + kChave + ".zip",
+               {{kChave.toLatin1() + ".ctl", "ctrInscMun=00123420\r\n"}, {"../fora.txt", "x"}});
+    QFile corrupt(dir + "/0012342020240221M.zip");
+    ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+    corrupt.write("PK\x03\x04 not really an archive");
+    corrupt.close();
+    RawArchive(dir + "/0012342020240321M.zip", {{"ServPrest.txt", ""}});
+    for (const QString& name :
+         {kChave, QString("0012342020240221M"), QString("0012342020240321M")}) {
+        try {
+            AbrePacote(session->home(), dir + "/" + name + ".zip");
+            ADD_FAILURE() << "opened " << name.toStdString();
+        } catch (const ErroExport& e) {
+            EXPECT_EQ(e.message(),
+                      "Ocorreu um erro durante a verificação do arquivo informado. "
+                      "Remessa cancelada.");
+        }
+        EXPECT_TRUE(workingFiles().isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(session->home().root() + "/fora.txt"));
+}
+
+// A failed export or zip: the program's message, nothing left in the working
+// folder, nothing written to the destination or the database.
+TEST_P(Remessa, AFailedPassLeavesNothingBehind) {
+    const QStringList before = snapshot();
+    const QString temp = session->home().temp();
+    struct Case {
+        QString blocker;  // a folder standing where a file must go
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ServPrest.txt",
+         "Ocorreu o seguinte erro na exportação do arquivo: não foi possível exportar as tabelas "
+         "do sistema"},
+        {kChave + ".zip",
+         "Atenção! Ocorreu um erro na compactação dos arquivos, e a remessa de declarações foi "
+         "cancelada!"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QDir(temp).mkpath(c.blocker));
+        ui = RecordingInteraction();
+        const ResultadoRemessa r = ExecutaRemessa(db(), session->home(), ui, toFolder({line("M")}));
+        EXPECT_TRUE(r.erro);
+        EXPECT_FALSE(r.causa.isEmpty());
+        EXPECT_TRUE(r.gravados.isEmpty());
+        EXPECT_EQ(ui.texts("error"),
+                  (QStringList{QString::fromUtf8(c.message), "Declaração não pode ser remetida."}));
+        EXPECT_TRUE(workingFiles().isEmpty()) << workingFiles().join(" ").toStdString();
+        EXPECT_TRUE(QDir(out->path()).isEmpty());
+        EXPECT_EQ(snapshot(), before);
+        ASSERT_TRUE(QDir(temp + "/" + c.blocker).removeRecursively());
+    }
+}
+
+// Checks before the first pass: each refuses with its message and builds nothing.
+TEST_P(Remessa, RefusalsBeforeThePasses) {
+    auto refused = [&](const PedidoRemessa& p) {
+        ui = RecordingInteraction();
+        const ResultadoRemessa r = ExecutaRemessa(db(), session->home(), ui, p);
+        EXPECT_FALSE(r.iniciada);
+        EXPECT_TRUE(r.gravados.isEmpty());
+        EXPECT_TRUE(QDir(out->path()).isEmpty());
+        return ui.texts("error").join("|");
+    };
+    EXPECT_EQ(refused(toFolder({})), "Nenhuma declaração foi selecionada para o envio.");
+    PedidoRemessa missing = toFolder({line("M")});
+    missing.pastaDestino = out->path() + "/nao-existe";
+    EXPECT_EQ(refused(missing), "O Diretório selecionado não existe.");
+    PedidoRemessa noFile = toFolder({});
+    noFile.origem = PedidoRemessa::Origem::Arquivo;
+    noFile.arquivoOrigem = out->path() + "/nada.zip";
+    EXPECT_EQ(refused(noFile), "O Diretório selecionado não existe.");
+    PedidoRemessa internet = toFolder({line("M")});
+    internet.destino = PedidoRemessa::Destino::Internet;
+    EXPECT_TRUE(refused(internet).contains("Internet"));
+    EXPECT_TRUE(workingFiles().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "TestHome.h"
+
+#include "Clock.h"
+#include "RemDecl.h"
+#include "transmit/Zip.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vardo;
+using vardo::test::Insert;
+using vardo::test::TestHome;
+
+namespace {
+
+class RemDecl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clock::setFixed(QDateTime(QDate(2024, 8, 5), QTime(10, 0)));
+        session = home.session(&ui);
+        ASSERT_TRUE(session->start());
+        Insert(db(), "CadContrib", {{"ctrInscMun", 123420}, {"ctrNome", "Loja Um"}});
+        for (const auto& [compet, state] :
+             std::initializer_list<std::pair<int, const char*>>{{202407, "P"}, {202408, "A"}}) {
+            Insert(db(), "DclMensal",
+                   {{"ctrInscMun", 123420},
+                    {"dcmCompet", compet},
+                    {"dcmSeq", 0},
+                    {"dcmSituacao", state},
+                    {"dcmEntregue", "F"}});
+            Insert(db(), "Escrit",
+                   {{"ctrInscMun", 123420},
+                    {"dcmCompet", compet},
+                    {"dcmSeq", 0},
+                    {"escTipoEsc", 1},
+                    {"escNumSubDecl", 0},
+                    {"escSituacao", state}});
+        }
+    }
+    void TearDown() override { Clock::setFixed({}); }
+    Database& db() { return session->db(); }
+    template <typename T>
+    T* in(QWidget* w, const char* name) {
+        T* found = w->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    TestHome home;
+    RecordingInteraction ui;
+    std::unique_ptr<Session> session;
+};
+
+// The prepared declaration is listed; "Arquivo" writes its package and the
+// run closes with its message; "Internet" cannot be chosen yet.
+TEST_F(RemDecl, WritesThePackageOfTheSelectedDeclarationToAFolder) {
+    TfmRemDecl form(*session, ui);
+    form.show();
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("VARDO - Remessa da Declaração"));
+    auto* grid = in<QTableWidget>(&form, "dbgdDeclNOVO");
+    ASSERT_EQ(grid->rowCount(), 1);
+    QStringList cells;
+    for (int c = 0; c < grid->columnCount(); ++c) cells << grid->item(0, c)->text();
+    EXPECT_EQ(cells, (QStringList{"123420", "Mensal", "Normal", "Loja Um", "Jul/2024"}));
+
+    auto* internet = in<QRadioButton>(&form, "rbEnvioInternet");
+    EXPECT_FALSE(internet->isEnabled());
+    EXPECT_TRUE(in<QRadioButton>(&form, "rbEnvioArq")->isChecked());
+    EXPECT_TRUE(in<QRadioButton>(&form, "rbBanco")->isChecked());
+    auto* origem = in<QLineEdit>(&form, "feOrigem");
+    EXPECT_FALSE(origem->isEnabled());
+    in<QRadioButton>(&form, "rbArqOrigem")->setChecked(true);
+    EXPECT_TRUE(origem->isEnabled());
+    in<QRadioButton>(&form, "rbBanco")->setChecked(true);
+
+    // Nothing selected: refused, and the form stays.
+    QTemporaryDir out;
+    in<QLineEdit>(&form, "deDestino")->setText(out.path());
+    auto* enviar = in<QPushButton>(&form, "bbEnviarNOVO");
+    EXPECT_TRUE(enviar->isDefault());
+    QTest::mouseClick(enviar, Qt::LeftButton);
+    EXPECT_EQ(ui.texts(),
+              QStringList{QString::fromUtf8("Nenhuma declaração foi selecionada para o envio.")});
+    EXPECT_TRUE(form.isVisible());
+
+    ui = RecordingInteraction();
+    grid->selectRow(0);
+    form.grab().save(QDir(QCoreApplication::applicationDirPath()).filePath("remdecl.png"));
+    QTest::mouseClick(enviar, Qt::LeftButton);
+    EXPECT_EQ(ui.texts(), QStringList{QString::fromUtf8("Declaração remetida sem erros.")});
+    QStringList entries;
+    ASSERT_TRUE(ArchiveEntries(out.path() + "/0012342020240700M.zip", &entries).ok);
+    EXPECT_EQ(entries.size(), 31);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(in<QProgressBar>(&form, "pbProgresso")->value(), 0);
+    EXPECT_TRUE(in<QLabel>(&form, "laMensagem")->text().isEmpty());
+}
+
+}  // namespace
