@@ -179,8 +179,9 @@ QString DamageText(const Session& s, const QString& findings) {
 
 }  // namespace
 
-Reorganizacao Reorganiza(Session& s) {
+Reorganizacao Reorganiza(Session& s, Interaction* progress) {
     Interaction& ui = s.ui();
+    Interaction& bar = progress ? *progress : ui;
     const ProgramHome& home = s.home();
     if (s.refuseInXalm()) return Reorganizacao::Cancelada;
     if (!ui.confirm(QStringLiteral("Este procedimento pode demorar alguns minutos. Confirma?")))
@@ -189,7 +190,7 @@ Reorganizacao Reorganiza(Session& s) {
     ui.busy(true);
     auto failed = [&](const QString& text) {
         ClearFolder(home.temp());
-        ui.progress(QString(), 0, 0);
+        bar.progress(QString(), 0, 0);
         ui.busy(false);
         if (!s.db().isOpen()) s.start();
         if (!text.isEmpty()) ui.error(text);
@@ -198,10 +199,10 @@ Reorganizacao Reorganiza(Session& s) {
     if (!CleanTexts(s)) return failed({});
 
     if (!QDir().mkpath(home.copiaDados()) || !QDir().mkpath(home.copias()) ||
-        !CopiaDadosAtuais(s, &ui))
+        !CopiaDadosAtuais(s, &bar))
         return failed(QStringLiteral("Erro na cópia dos arquivos originais"));
 
-    const GravacaoCopia saved = GravaCopiaSeguranca(s.db(), home, home.copias(), &ui);
+    const GravacaoCopia saved = GravaCopiaSeguranca(s.db(), home, home.copias(), &bar);
     switch (saved.falha) {
         case GravacaoCopia::Falha::Nenhuma:
             break;
@@ -219,7 +220,7 @@ Reorganizacao Reorganiza(Session& s) {
                           kCrLf + kCrLf + saved.detail);
     }
 
-    const Reconstrucao built = ReconstroiBanco(s, saved.file, &ui);
+    const Reconstrucao built = ReconstroiBanco(s, saved.file, &bar);
     if (!built.ok) {
         if (built.expansionFailed)
             return failed(QStringLiteral("Atenção! Ocorreu um erro ao tentar expandir a cópia de "
@@ -237,7 +238,7 @@ Reorganizacao Reorganiza(Session& s) {
                                      "de dados, e ela não foi executada:") +
                       kCrLf + kCrLf + why + kCrLf + kCrLf + Untouched());
     }
-    ui.progress(QString(), 0, 0);
+    bar.progress(QString(), 0, 0);
     ui.busy(false);
     ui.inform(QStringLiteral("Reorganização executada com sucesso!"));
     if (!s.start()) {

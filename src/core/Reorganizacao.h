@@ -2,6 +2,7 @@
 
 namespace vardo {
 
+class Interaction;
 class Session;
 
 // What "Reorganização" came to.
@@ -18,7 +19,8 @@ enum class Reorganizacao {
 // from that backup beside the current one takes its place in one rename. Any
 // failure leaves the current database in place; the start-up runs again after
 // a rebuild.
-Reorganizacao Reorganiza(Session& s);
+// Progress goes to `progress` when given (a progress dialog), else to the session's.
+Reorganizacao Reorganiza(Session& s, Interaction* progress = nullptr);
 
 // "Reparar Tabelas...": the engine's integrity check and a rebuild of every
 // index, told to the user. False when damage remains (the findings and what

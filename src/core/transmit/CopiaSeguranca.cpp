@@ -201,8 +201,9 @@ GravacaoCopia GravaCopiaSeguranca(Database& db, const ProgramHome& home, const Q
     return r;
 }
 
-QString FazCopiaSeguranca(Session& s, const QString& folder) {
+QString FazCopiaSeguranca(Session& s, const QString& folder, Interaction* progress) {
     Interaction& ui = s.ui();
+    Interaction& bar = progress ? *progress : ui;
     Database& db = s.db();
     ui.busy(true);
     // The text export cannot carry a line break inside a name, nor, for the
@@ -223,7 +224,7 @@ QString FazCopiaSeguranca(Session& s, const QString& folder) {
             return {};
         }
     }
-    const GravacaoCopia done = GravaCopiaSeguranca(db, s.home(), folder, &ui);
+    const GravacaoCopia done = GravaCopiaSeguranca(db, s.home(), folder, &bar);
     ui.busy(false);
     switch (done.falha) {
         case GravacaoCopia::Falha::Nenhuma:
@@ -381,8 +382,9 @@ bool TrocaBanco(Session& s, const QString& built, QString* error) {
     return true;
 }
 
-Restauracao RestauraCopia(Session& s, const QString& typed) {
+Restauracao RestauraCopia(Session& s, const QString& typed, Interaction* progress) {
     Interaction& ui = s.ui();
+    Interaction& bar = progress ? *progress : ui;
     const ProgramHome& home = s.home();
     if (s.mode() == OperatingMode::Xalm || !s.restoreAllowed()) {
         ui.error(QStringLiteral("Função não permitida no modo XALM"));
@@ -405,7 +407,7 @@ Restauracao RestauraCopia(Session& s, const QString& typed) {
     ui.busy(true);
     auto failed = [&](const QString& text) {
         ClearFolder(home.temp());
-        ui.progress(QString(), 0, 0);
+        bar.progress(QString(), 0, 0);
         ui.busy(false);
         // The connection may have been closed for the swap: the program goes on
         // with the database it had.
@@ -413,11 +415,11 @@ Restauracao RestauraCopia(Session& s, const QString& typed) {
         ui.error(text);
         return Restauracao::Falhou;
     };
-    if (!CopiaDadosAtuais(s, &ui))
+    if (!CopiaDadosAtuais(s, &bar))
         return failed(QStringLiteral("Erro na cópia dos arquivos originais") + kCrLf + kCrLf +
                       QStringLiteral("Restauração cancelada. ") + Untouched());
 
-    const Reconstrucao built = ReconstroiBanco(s, file, &ui);
+    const Reconstrucao built = ReconstroiBanco(s, file, &bar);
     if (!built.ok) {
         if (built.expansionFailed)
             return failed(QStringLiteral("Atenção! Ocorreu um erro ao tentar expandir a cópia de "
@@ -434,7 +436,7 @@ Restauracao RestauraCopia(Session& s, const QString& typed) {
                                      "segurança, e ela não foi restaurada:") +
                       kCrLf + kCrLf + why + kCrLf + kCrLf + Untouched());
     }
-    ui.progress(QString(), 0, 0);
+    bar.progress(QString(), 0, 0);
     ui.busy(false);
     ui.inform(QStringLiteral("Cópia restaurada sem erros."));
     if (!s.start()) {

@@ -41,7 +41,8 @@ GravacaoCopia GravaCopiaSeguranca(Database& db, const ProgramHome& home, const Q
 // "&Exportar" of the backup form: the name clean-ups the text export needs,
 // then the backup file in `folder`, with every message of the form. Answers
 // the file written, or empty when the backup was not made (the reason shown).
-QString FazCopiaSeguranca(Session& s, const QString& folder);
+// Progress goes to `progress` when given (a form's own bar), else to the session's.
+QString FazCopiaSeguranca(Session& s, const QString& folder, Interaction* progress = nullptr);
 
 // A file name typed in the form: double quotes removed, blanks trimmed.
 QString TiraAspas(const QString& name);
@@ -61,7 +62,7 @@ enum class Restauracao {
 // table come from the current database), and only then takes the current
 // database's place. Any failure before that leaves the current database as
 // it was, and says so. Afterwards the start-up runs again.
-Restauracao RestauraCopia(Session& s, const QString& file);
+Restauracao RestauraCopia(Session& s, const QString& file, Interaction* progress = nullptr);
 
 // A database built from the text tables of a backup file, beside the current
 // one. Used by the restore and the reorganization.
@@ -73,9 +74,9 @@ struct Reconstrucao {
 };
 Reconstrucao ReconstroiBanco(Session& s, const QString& archive, Interaction* ui);
 
-// Puts the built database in the place of the current one in one rename and
-// starts the program on it again. False with *error when the swap failed (the
-// current database then stays).
+// Closes the connection and puts the built database in the place of the
+// current one in one rename. False with *error when the swap failed (the
+// current database then stays); the caller starts the program again.
 bool TrocaBanco(Session& s, const QString& built, QString* error);
 
 // Copies every file of Dados/ into the emptied CopiaDados/ ("Copiando banco de
