@@ -442,4 +442,73 @@ TEST(Repair, DamagedTablePagesAreReportedWithWhatToDo) {
                       "para "));
 }
 
+// The account texts are cleaned before anything else. A sent declaration whose
+// texts changed is named; a changed movement code stops the reorganization.
+TEST_F(Backups, ReorganizationCleansTheAccountTextsAndStopsOnAChangedCode) {
+    db().exec("insert into CadContrib (ctrInscMun, ctrNome) values (1000, 'Loja')");
+    db().exec(
+        "insert into Escrit (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+        "escSituacao) values (1000, 202401, 0, 9, 0, 'E')");
+    db().exec(
+        "insert into CtaServ (ctrInscMun, ctaCod, ctaDesc) values (1000, ' 7.1', 'Tarifa''s')");
+    auto movement = [&](const QString& code, const QString& name) {
+        db().exec(
+            "insert into MovCtaServ (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+            "mcsCodCta, mcsNomeConta) values (1000, 202401, 0, 9, 0, ?, ?)",
+            {code, name});
+    };
+    movement("7.1", "Tarifa\r\nbancaria");
+    const QString last =
+        "\r\n Verifique a necessidade de enviar uma retificadora para a competência.";
+
+    home.ui().answerConfirm(true);
+    ASSERT_EQ(Reorganiza(*session), Reorganizacao::Reorganizada)
+        << home.ui().texts().join('\n').toStdString();
+    EXPECT_EQ(home.ui().texts("inform"),
+              QStringList({"Atenção: A competência 202401 da inscrição 1000 continha códigos em "
+                           "desacordo com os padrões da Declaração Eletrônica que foram "
+                           "corrigidos automaticamente. " +
+                               last,
+                           "Reorganização executada com sucesso!"}));
+    EXPECT_EQ(Column(db(), "select ctaCod || '/' || ctaDesc from CtaServ"),
+              QStringList({"7.1/Tarifa s"}));
+    EXPECT_EQ(Column(db(), "select mcsNomeConta from MovCtaServ"),
+              QStringList({"Tarifa bancaria"}));
+
+    movement("8'2", "Outra");
+    const QStringList copies = QDir(home.home().copias()).entryList({"*.bkp"});
+    home.ui().answerConfirm(true);
+    EXPECT_EQ(Reorganiza(*session), Reorganizacao::Falhou);
+    EXPECT_EQ(home.ui().texts("inform").last(),
+              "Atenção: o(s) código(s) de conta 8'2  da inscrição 1000 competência 202401 "
+              "está(ão) em desacordo com os padrões da Declaração Eletrônica e deve(m) ser "
+              "corrigido(s). " +
+                  last);
+    EXPECT_EQ(home.ui().texts("error"),
+              QStringList({"Não foi possível efetuar a reorganização por problemas nas contas de "
+                           "receita.\r\n\r\nFaça uma CÓPIA COMPACTADA do conteúdo dos "
+                           "diretórios Dados e envie paravardo@quelmar.rs.gov.br relatando o "
+                           "problema.\r\n\r\nNão faça nenhuma digitação no programa ou envio de "
+                           "declarações até receber nova versão de sua base de dados."}));
+    EXPECT_EQ(QDir(home.home().copias()).entryList({"*.bkp"}), copies);
+}
+
+// The back office works on the authority's database: none of these runs there.
+TEST(BackupsInTheBackOffice, RestoreReorganizationAndRepairAreRefused) {
+    TestHome home;
+    ASSERT_TRUE(home.session()->start());
+    home.writeFile("VARDOnet.ini",
+                   "[TIPO_BANCO]\nDRIVER NAME=STANDARD\n[DADOS_BANCO]\nPATH=Dados\n");
+    auto session = home.session();
+    ASSERT_TRUE(session->start()) << home.ui().texts().join('\n').toStdString();
+    ASSERT_EQ(session->mode(), OperatingMode::Xalm);
+    home.ui().answerConfirm(true);
+    home.ui().answerConfirm(true);
+    EXPECT_EQ(RestauraCopia(*session, home.root() + "/x.bkp"), Restauracao::Cancelada);
+    EXPECT_EQ(Reorganiza(*session), Reorganizacao::Cancelada);
+    EXPECT_FALSE(ReparaTabelas(*session));
+    EXPECT_EQ(home.ui().texts(), QStringList(3, "Função não permitida no modo XALM"));
+    EXPECT_FALSE(QFileInfo::exists(home.home().copiaDados()));
+}
+
 }  // namespace
