@@ -64,6 +64,20 @@ void SyncFolder(const QString& folder) {
 #endif
 }
 
+// Everything written to the file is on the disk.
+bool SyncFile(const QString& file) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
+}
+
 void RemoveDatabaseFiles(const QString& file) {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(file + QLatin1String(suffix));
@@ -316,6 +330,15 @@ Reconstrucao ReconstroiBanco(Session& s, const QString& archive, Interaction* ui
         params.databaseName = r.built;
         QString why;
         if (!built.open(params, &why)) return fail(why);
+        try {
+            // The file becomes the database only once it is whole, so while it
+            // is built it needs neither a journal nor waits for the disk; it
+            // is flushed to disk once, before it takes the current one's place.
+            built.exec(QStringLiteral("pragma journal_mode = off"));
+            built.exec(QStringLiteral("pragma synchronous = off"));
+        } catch (const DbError&) {
+            // Slower, not wrong.
+        }
         if (!CreateDatabase(built, s.settings(), false, &why)) {
             built.close();
             return fail(why);
@@ -348,6 +371,8 @@ Reconstrucao ReconstroiBanco(Session& s, const QString& archive, Interaction* ui
         }
         built.close();
     }
+    if (!SyncFile(r.built))
+        return fail(QStringLiteral("O arquivo %1 não pôde ser gravado.").arg(r.built));
     ClearFolder(home.temp());
     if (ui) ui->progress(QString(), 0, 0);
     r.ok = true;
