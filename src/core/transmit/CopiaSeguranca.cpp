@@ -273,8 +273,10 @@ bool CopiaDadosAtuais(Session& s, Interaction* ui) {
         // The log is copied with the file, which is just as complete.
     }
     if (!PrepareWorkFolder(home, home.copiaDados())) return false;
-    const QStringList files =
-        ListFiles(home.dados() + QStringLiteral("/*"), {QStringLiteral("*.restaurando*")});
+    QStringList files;
+    // What an interrupted restore left beside the database is no part of it.
+    for (const QString& f : ListFiles(home.dados() + QStringLiteral("/*")))
+        if (!QFileInfo(f).fileName().contains(QLatin1String(".restaurando"))) files << f;
     const int total = int(files.size());
     for (int i = 0; i < total; ++i) {
         if (ui) ui->progress(QStringLiteral("Copiando banco de dados"), i + 1, total);

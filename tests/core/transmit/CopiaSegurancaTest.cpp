@@ -1,3 +1,4 @@
+#include "EngineFixture.h"
 #include "OlderDatabase.h"
 #include "TestHome.h"
 
@@ -510,5 +511,40 @@ TEST(BackupsInTheBackOffice, RestoreReorganizationAndRepairAreRefused) {
     EXPECT_EQ(home.ui().texts(), QStringList(3, "Função não permitida no modo XALM"));
     EXPECT_FALSE(QFileInfo::exists(home.home().copiaDados()));
 }
+
+// The back office's server keeps the same rows: a backup made there restores
+// in a taxpayer's installation with every row of every table.
+class BackupEngines : public vardo::test::EngineFixture {};
+using BackupOnEachEngine = vardo::test::OnEachEngine<BackupEngines>;
+
+// Texts without the blanks a fixed-width column adds on the server.
+QStringList Trimmed(QStringList rows) {
+    for (QString& r : rows) {
+        QStringList values = r.split(u'|');
+        for (QString& v : values) v = v.trimmed();
+        r = values.join(u'|');
+    }
+    rows.sort();
+    return rows;
+}
+
+TEST_P(BackupOnEachEngine, BackupRestoresInAFreshInstallation) {
+    if (stopped()) return;
+    FillEveryTable(db(), 2, false);
+    const QStringList before = Trimmed(Dump(db(), CatalogueTables()));
+    const GravacaoCopia made = GravaCopiaSeguranca(db(), home.home(), home.root(), nullptr);
+    ASSERT_TRUE(made.ok()) << made.detail.toStdString();
+    EXPECT_EQ(Entries(made.file).size(), 72);
+
+    TestHome other;
+    auto fresh = other.session();
+    ASSERT_TRUE(fresh->start());
+    other.ui().answerConfirm(true);
+    ASSERT_EQ(RestauraCopia(*fresh, made.file), Restauracao::Restaurada)
+        << other.ui().texts().join('\n').toStdString();
+    EXPECT_EQ(Trimmed(Dump(fresh->db(), CatalogueTables())), before);
+}
+
+VARDO_ON_EACH_ENGINE(BackupOnEachEngine);
 
 }  // namespace
