@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ErrorText.h"
 #include "Rejection.h"
+#include "Reorganizacao.h"
 #include "Session.h"
 #include "TerminalInteraction.h"
 #include "calc/RecalculaDeclaracao.h"
@@ -18,8 +19,10 @@
 #include "print/ImprimeGuia.h"
 #include "rules/FormatFloat.h"
 #include "rules/Validacoes.h"
+#include "transmit/CopiaSeguranca.h"
 #include "transmit/RemessaDeclaracao.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -60,6 +63,14 @@ const char* const kUsage =
     "  package INSCMUN COMPET SEQ M|A|P --to PASTA\n"
     "         grava na pasta o pacote de remessa de uma declaração pronta para o envio\n"
     "         (M mensal, A anual com COMPET = ano-base, P pedido de estimativa)\n";
+"  backup [--to PASTA]\n"
+    "         grava uma cópia de segurança (em Copias/ ou na PASTA) e mostra o arquivo gravado\n"
+    "  restore ARQUIVO\n"
+    "         substitui todos os dados pelos de uma cópia de segurança (pergunta antes; --yes)\n"
+    "  reorganize\n"
+    "         reconstrói o banco de dados a partir das suas tabelas (pergunta antes; --yes)\n"
+    "  repair-tables\n"
+    "         verifica as tabelas do banco de dados e reconstrói os índices\n";
 
 struct Options {
     QString home;
@@ -496,6 +507,37 @@ std::optional<Settings> LoadSettings(const ProgramHome& home, Interaction& ui) {
 
 // Gives the back office's empty server database its tables and seed rows.
 // Start-up cannot be used here: it reads tables that do not exist yet.
+// backup [--to DIR]: the folder, or empty for Copias/; *why when the arguments are wrong.
+std::optional<QString> BackupArgs(const QStringList& params, QString* why) {
+    if (params.isEmpty()) return QString();
+    if (params.size() == 2 && params[0] == QLatin1String("--to")) return params[1];
+    if (params.size() == 1 && params[0].startsWith(QLatin1String("--to="))) return params[0].mid(5);
+    *why = QStringLiteral("uso: backup [--to PASTA]");
+    return std::nullopt;
+}
+
+int Backup(Session& s, const QStringList& params, QTextStream& out) {
+    QString why;
+    QString folder = BackupArgs(params, &why).value_or(QString());
+    folder = folder.isEmpty() ? s.home().copias() : QFileInfo(folder).absoluteFilePath();
+    const QString file = FazCopiaSeguranca(s, folder);
+    if (file.isEmpty()) return 1;
+    out << QDir::toNativeSeparators(file) << Qt::endl;
+    return 0;
+}
+
+int Restore(Session& s, const QStringList& params, QTextStream& out) {
+    const QString file = QFileInfo(TiraAspas(params[0])).absoluteFilePath();
+    if (!QFileInfo(file).isFile()) {
+        s.ui().error(QStringLiteral("O arquivo %1 não existe.").arg(file));
+        return 1;
+    }
+    const Restauracao r = RestauraCopia(s, file);
+    if (r != Restauracao::Restaurada) return 1;
+    out << "schema: " << s.schemaVersion() << Qt::endl;
+    return 0;
+}
+
 int CreateDatabaseCommand(const Options& o, QTextStream& out, QTextStream& err) {
     TerminalInteraction ui(err, o.answer);
     const ProgramHome home = ProgramHome::resolve(o.home);
@@ -653,6 +695,20 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
               PackageArgs(p, &why);
               return why;
           }}},
+        {QStringLiteral("backup"),
+         {-1, Backup,
+          [](const QStringList& p) {
+              QString why;
+              BackupArgs(p, &why);
+              return why;
+          }}},
+        {QStringLiteral("restore"), {1, Restore}},
+        {QStringLiteral("reorganize"),
+         {0, [](Session& s, const QStringList&,
+                QTextStream&) { return Reorganiza(s) == Reorganizacao::Reorganizada ? 0 : 1; }}},
+        {QStringLiteral("repair-tables"),
+         {0,
+          [](Session& s, const QStringList&, QTextStream&) { return ReparaTabelas(s) ? 0 : 1; }}},
         {QStringLiteral("new-declaration"),
          {-1, NewDeclaration,
           [](const QStringList& p) {

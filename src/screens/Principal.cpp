@@ -169,10 +169,11 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
         {"mniImprimirRecibo", "Recibo de &Entrega...", nullptr, nullptr, false},
         {"mniImprimirGuia", "&Guia de Pagamento...", &P::printVoucher, &P::canPrintVoucher, false},
         {"mniImprimirDeclaracoes", "Declarações...", nullptr, nullptr, false},
-        {"mniReorganizacao", "Reorgani&zação", nullptr, nullptr, true},
-        {"mniRepararTabelas", "Reparar Tabelas...", nullptr, nullptr, true},
-        {"mniFazerCopia", "&Fazer cópia de segurança ...", nullptr, nullptr, false},
-        {"mniRecuperarCopia", "&Recuperar cópia de segurança ...", nullptr, nullptr, true},
+        {"mniReorganizacao", "Reorgani&zação", &P::reorganize, nullptr, true},
+        {"mniRepararTabelas", "Reparar Tabelas...", &P::repairTables, nullptr, true},
+        {"mniFazerCopia", "&Fazer cópia de segurança ...", &P::makeBackup, nullptr, false},
+        {"mniRecuperarCopia", "&Recuperar cópia de segurança ...", &P::restoreBackup,
+         &P::canRestore, true},
         {"mniImportarRecibo", "Importar Re&cibo...", nullptr, nullptr, true},
         {"mniExportarRecibo", "&Exportar Recibo...", nullptr, nullptr, false},
         {"mniCorrigirSituacao", "Corri&gir situação de declarações já enviadas",
@@ -483,6 +484,10 @@ void TfmPrincipal::firstShow() {
     } catch (const DbError& e) {
         m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
     }
+    showStarted();
+}
+
+void TfmPrincipal::showStarted() {
     reloadDeclarants(0);
     if (m_declarants->rowCount() == 0) {
         // An empty database: the register of a new declarant takes over.

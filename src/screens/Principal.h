@@ -130,6 +130,16 @@ private:
     QWidget* placeholderPage(const char* name, const QString& caption, const QString& text);
 
     void firstShow();
+    // What the first display shows once the session has started; again after
+    // the database was replaced by a restore or a reorganization.
+    void showStarted();
+    // Backups, restore and the database maintenance (PrincipalCopia.cpp).
+    void makeBackup();
+    void restoreBackup();
+    void reorganize();
+    void repairTables();
+    bool canRestore() const;
+    void afterDatabaseReplaced();
     void onPageChanged();
     void applyXalmHiding();
     void refreshCaption();

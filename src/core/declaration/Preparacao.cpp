@@ -244,6 +244,16 @@ void CleanProfessionalNames(Database& db, const DeclarationKey& key) {
     }
 }
 
+bool CleanProfessionalNames(Database& db) {
+    try {
+        CleanColumn(db, QStringLiteral("IdProf"), QStringLiteral("prfNome"),
+                    QStringLiteral("1 = 1"), false);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
 int DeduplicateDocumentSeries(Database& db, int inscMun) {
     struct Row {
         int kind;

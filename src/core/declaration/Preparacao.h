@@ -39,6 +39,8 @@ bool CheckAccountTexts(Database& db, const DeclarationKey& key);
 void CleanTakerNames(Database& db);
 bool CleanPartnerNames(Database& db);
 void CleanProfessionalNames(Database& db, const DeclarationKey& key);
+// The professionals of every declaration (the backup): false when the update failed.
+bool CleanProfessionalNames(Database& db);
 
 // Document series of the declarant that differ only by blanks become one row
 // (the first row's series, the last row's final number and authorisation),

@@ -3,13 +3,16 @@
 
 #include "Clock.h"
 #include "db/Schema.h"
+#include "db/TextTable.h"
 #include "db/Upgrade.h"
 #include "transmit/BackupDatabase.h"
+#include "transmit/Zip.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -462,13 +465,30 @@ TEST(Upgrade, ImportedDatabaseIsBroughtUpToDateSilently) {
         0);
 }
 
-TEST(Upgrade, StartUpCopiesTheDatabaseBeforeConvertingAndCreatesTheRateTable) {
+// The rows of one table as a backup file holds them, read back through a
+// database of the current schema.
+QStringList RowsInBackup(const QString& backup, const QString& table, const QString& sql) {
+    QTemporaryDir unpacked;
+    EXPECT_TRUE(ExtractArchive(backup, unpacked.path()));
+    Database scratch("scratch");
+    ConnectionParams p;
+    p.databaseName = unpacked.path() + "/scratch.db";
+    EXPECT_TRUE(scratch.open(p));
+    EXPECT_TRUE(CreateDatabase(scratch, Settings(), false));
+    const TextTableResult in =
+        ImportTextTable(scratch, unpacked.path() + "/" + table + ".txt", table);
+    EXPECT_TRUE(in.ok) << in.message.toStdString();
+    const QStringList rows = Column(scratch, sql);
+    scratch.close();
+    return rows;
+}
+
+TEST(Upgrade, StartUpBacksTheDatabaseUpBeforeConvertingAndCreatesTheRateTable) {
     TestHome home;
     {
         auto db = home.openDirect();
         BuildDatabaseAtVersion(*db, 5);
     }
-    const QByteArray original = FileBytes(home.dbFile());
     Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(13, 5)));
     auto session = home.session();
     const bool started = session->start();
@@ -478,12 +498,20 @@ TEST(Upgrade, StartUpCopiesTheDatabaseBeforeConvertingAndCreatesTheRateTable) {
     EXPECT_TRUE(session->db().tableExists("aliquota"));
     EXPECT_EQ(session->db().scalar("select count(*) from aliquota").toInt(), 7);
 
-    // Three safety copies in the same minute: none overwrites the one before,
-    // and the first is the database exactly as the user left it.
+    // Three backups in the same minute: none overwrites the one before, and
+    // the first holds the database exactly as the user left it.
     const QStringList copies = QDir(home.home().copias()).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(copies, QStringList({"VARDO_CS_202612121305.db", "VARDO_CS_202612121305_2.db",
-                                   "VARDO_CS_202612121305_3.db"}));
-    EXPECT_EQ(FileBytes(home.home().copias() + "/VARDO_CS_202612121305.db"), original);
+    EXPECT_EQ(copies, QStringList({"VARDO_CS_202612121305.bkp", "VARDO_CS_202612121305_2.bkp",
+                                   "VARDO_CS_202612121305_3.bkp"}));
+    EXPECT_EQ(RowsInBackup(home.home().copias() + "/VARDO_CS_202612121305.bkp", "Config",
+                           "select cfgVersao from Config"),
+              QStringList({"5"}));
+    // Each is a backup the restore reads: every catalogue table but NFSe, which
+    // version 5 did not have.
+    QStringList names;
+    ASSERT_TRUE(ArchiveEntries(home.home().copias() + "/VARDO_CS_202612121305.bkp", &names));
+    EXPECT_EQ(names.size(), 70);
+    EXPECT_FALSE(names.contains("NFSe.txt"));
 }
 
 // A start whose conversion fails is often tried again at once: the database is
@@ -501,7 +529,6 @@ TEST(SafetyCopy, FailedStartsOfTheSameDatabaseLeaveOneCopy) {
             "create trigger injected before update on DclMensal begin select raise(abort, "
             "'injected'); end");
     }
-    const QByteArray original = FileBytes(home.dbFile());
     auto copies = [&] { return QDir(home.home().copias()).entryList(QDir::Files, QDir::Name); };
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto session = home.session();
@@ -509,7 +536,9 @@ TEST(SafetyCopy, FailedStartsOfTheSameDatabaseLeaveOneCopy) {
     }
     EXPECT_EQ(home.ui().texts("error"), QStringList(2, QString::fromUtf8(kUpgradeFailedMessage)));
     ASSERT_EQ(copies().size(), 1) << copies().join(' ').toStdString();
-    EXPECT_EQ(FileBytes(home.home().copias() + "/" + copies()[0]), original);
+    EXPECT_EQ(RowsInBackup(home.home().copias() + "/" + copies()[0], "DclMensal",
+                           "select dcmSituacao || dcmEntregue from DclMensal"),
+              QStringList({"FF"}));
 
     // Once the database has changed, its state has no copy yet.
     home.openDirect()->exec("insert into CadContrib (ctrInscMun, ctrNome) values (1000, 'Loja')");
@@ -525,14 +554,14 @@ TEST(SafetyCopy, RowsStillInTheWriteAheadLogAreInTheCopy) {
         TestHome home;
         auto writer = home.openDirect("writer");
         writer->exec("pragma journal_mode=wal");
-        writer->exec("create table Fita (n integer)");
-        writer->exec("insert into Fita (n) values (42)");
+        ASSERT_TRUE(CreateDatabase(*writer, Settings(), true));
+        writer->exec("insert into CadContrib (ctrInscMun, ctrNome) values (42, 'Loja')");
         ASSERT_GT(QFileInfo(home.dbFile() + "-wal").size(), 0);
 
         auto reader = home.openDirect("reader");
         if (otherReading) {
             reader->begin(Database::Access::Read);
-            ASSERT_EQ(reader->scalar("select n from Fita").toInt(), 42);
+            ASSERT_EQ(reader->scalar("select ctrInscMun from CadContrib").toInt(), 42);
         }
         Database db("copier");
         ConnectionParams p;
@@ -543,18 +572,8 @@ TEST(SafetyCopy, RowsStillInTheWriteAheadLogAreInTheCopy) {
         QString why;
         const QString copy = BackupDatabase(db, home.home(), &why);
         ASSERT_FALSE(copy.isEmpty()) << why.toStdString();
-        // A reader keeps the log from being emptied, so the rows never reached the file.
-        if (otherReading) {
-            EXPECT_GT(QFileInfo(home.dbFile() + "-wal").size(), 0);
-        }
-        // The copy stands alone: nothing of it is in a log beside it.
-        EXPECT_FALSE(QFileInfo::exists(copy + "-wal"));
-        Database check("check");
-        ConnectionParams c;
-        c.databaseName = copy;
-        ASSERT_TRUE(check.open(c));
-        ASSERT_TRUE(check.tableExists("Fita"));
-        EXPECT_EQ(Column(check, "select n from Fita"), QStringList({"42"}));
+        EXPECT_EQ(RowsInBackup(copy, "CadContrib", "select ctrInscMun || ctrNome from CadContrib"),
+                  QStringList({"42Loja"}));
         reader->rollback();
     }
 }

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vardo {
+
+class Database;
+class Interaction;
+class ProgramHome;
+class Session;
+
+// A backup file is a ZIP archive (level 9, no folder names) holding, for each
+// table of the catalogue, the text table pair T.txt / T.sch with all its rows
+// and columns, and nothing else; the earlier Windows program reads and writes
+// the same files. Its name is VARDO_CS_ followed by the local date and time
+// as yyyymmddhhnn and ".bkp".
+
+// What writing a backup file came to.
+struct GravacaoCopia {
+    enum class Falha { Nenhuma, PastaTrabalho, Exportacao, Compactacao };
+    Falha falha = Falha::Nenhuma;
+    QString file;    // the backup file written
+    QString detail;  // the cause of a failure, in the program's words
+    bool ok() const { return falha == Falha::Nenhuma; }
+};
+
+// The name the next backup in the folder gets. A backup never replaces an
+// earlier one: when two fall in the same minute the later gets _2, _3, ...
+QString NomeCopiaSeguranca(const QString& folder);
+
+// Exports every catalogue table into the empty work folder Temp/ and packs
+// the pairs into a new backup file in `folder`. The tables are read in one
+// read transaction, so the backup is one moment of the database even while
+// another connection writes. The NFSe table is left out when the database is
+// older than it. No clean-up and no message: progress only ("Exportando
+// tabela %s", "Compactando tabela %s"). Temp/ is left empty.
+GravacaoCopia GravaCopiaSeguranca(Database& db, const ProgramHome& home, const QString& folder,
+                                  Interaction* ui);
+
+// "&Exportar" of the backup form: the name clean-ups the text export needs,
+// then the backup file in `folder`, with every message of the form. Answers
+// the file written, or empty when the backup was not made (the reason shown).
+// Progress goes to `progress` when given (a form's own bar), else to the session's.
+QString FazCopiaSeguranca(Session& s, const QString& folder, Interaction* progress = nullptr);
+
+// A file name typed in the form: double quotes removed, blanks trimmed.
+QString TiraAspas(const QString& name);
+
+// What a restore came to.
+enum class Restauracao {
+    Cancelada,   // refused before anything changed, or the user answered No
+    Restaurada,  // the database now holds the backup's rows; the start-up ran again
+    Falhou,      // the message was shown; the database is as it was before
+    Recarga,     // restored, but the start-up that followed failed (message shown)
+};
+
+// "&Importar" of the restore form. The current files of Dados/ are copied to
+// CopiaDados/ first. The backup is expanded and checked, a new database is
+// built beside the current one from its tables, brought up to the current
+// version and given the reference tables the backup lacks (UFM and the rate
+// table come from the current database), and only then takes the current
+// database's place. Any failure before that leaves the current database as
+// it was, and says so. Afterwards the start-up runs again.
+Restauracao RestauraCopia(Session& s, const QString& file, Interaction* progress = nullptr);
+
+// A database built from the text tables of a backup file, beside the current
+// one. Used by the restore and the reorganization.
+struct Reconstrucao {
+    bool ok = false;
+    bool expansionFailed = false;  // the archive could not be expanded or holds no table
+    QString built;                 // the new database file
+    QString detail;                // the cause of a failure, in the program's words
+};
+Reconstrucao ReconstroiBanco(Session& s, const QString& archive, Interaction* ui);
+
+// Closes the connection and puts the built database in the place of the
+// current one in one rename. False with *error when the swap failed (the
+// current database then stays); the caller starts the program again.
+bool TrocaBanco(Session& s, const QString& built, QString* error);
+
+// Copies every file of Dados/ into the emptied CopiaDados/ ("Copiando banco de
+// dados"), the committed rows of the write-ahead log written into the file
+// first. False when a file could not be copied.
+bool CopiaDadosAtuais(Session& s, Interaction* ui);
+
+}  // namespace vardo
