@@ -62,8 +62,8 @@ const char* const kUsage =
     "         ou de --today) e, com --pdf, grava a página da guia\n"
     "  package INSCMUN COMPET SEQ M|A|P --to PASTA\n"
     "         grava na pasta o pacote de remessa de uma declaração pronta para o envio\n"
-    "         (M mensal, A anual com COMPET = ano-base, P pedido de estimativa)\n";
-"  backup [--to PASTA]\n"
+    "         (M mensal, A anual com COMPET = ano-base, P pedido de estimativa)\n"
+    "  backup [--to PASTA]\n"
     "         grava uma cópia de segurança (em Copias/ ou na PASTA) e mostra o arquivo gravado\n"
     "  restore ARQUIVO\n"
     "         substitui todos os dados pelos de uma cópia de segurança (pergunta antes; --yes)\n"
