@@ -183,7 +183,11 @@ QByteArray EnvelopaArquivo(const QByteArray& data, const ProgramHome& home,
     if (data.isEmpty()) throw EnvelopeError(EmptyInput());
 
     const unsigned int flags = CMS_BINARY | CMS_PARTIAL;
-    Cms cms(CMS_encrypt(nullptr, nullptr, EVP_aes_256_cbc(), flags));
+    // An authenticated cipher (AES-GCM, hence CMS AuthEnvelopedData): a byte
+    // changed anywhere in the content is refused when the envelope is opened,
+    // never handed on as garbage. Envelopes of other programs in the plain
+    // EnvelopedData form still open.
+    Cms cms(CMS_encrypt(nullptr, nullptr, EVP_aes_256_gcm(), flags));
     if (!cms) FailOpenSsl(function);
     // The content key travels under RSA-OAEP: the older PKCS#1 v1.5 padding
     // lets a patient attacker learn keys from decryption failures.

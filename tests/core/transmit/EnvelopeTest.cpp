@@ -189,14 +189,20 @@ TEST_F(EnvelopeTest, DamagedOrForeignEnvelopesAreRefusedWhole) {
     ASSERT_GT(wrappedKey, 0);
     QByteArray badKey = good;
     badKey[wrappedKey + 100] = char(badKey[wrappedKey + 100] ^ 0x01);
+    // One bit of the encrypted content itself (the authentication tag, 16
+    // bytes, closes the envelope).
+    QByteArray badContent = good;
+    const qsizetype inContent = good.size() - 16 - 2500;
+    badContent[inContent] = char(badContent[inContent] ^ 0x01);
 
     const struct {
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        {"for another key", foreign},       {"half of it", good.left(good.size() / 2)},
-        {"last byte cut", good.chopped(1)}, {"content key altered", badKey},
-        {"not an envelope", Pattern(3000)}, {"plain text", "arquivo.zip"},
+        {"for another key", foreign},         {"half of it", good.left(good.size() / 2)},
+        {"last byte cut", good.chopped(1)},   {"content key altered", badKey},
+        {"not an envelope", Pattern(3000)},   {"plain text", "arquivo.zip"},
+        {"content byte flipped", badContent},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
