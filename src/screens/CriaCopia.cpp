@@ -36,7 +36,9 @@ QLineEdit* PathBox(QWidget* parent, QVBoxLayout* layout, const QString& caption,
 }
 
 QGroupBox* ProgressGroup(QWidget* parent, QProgressBar** bar, QLabel** label) {
-    auto* group = new QGroupBox(parent);
+    auto* group = new QGroupBox(QStringLiteral("Progresso"), parent);
+    // Wide enough for a folder path and the name of the table in work.
+    group->setMinimumWidth(460);
     auto* layout = new QVBoxLayout(group);
     *bar = new QProgressBar(group);
     (*bar)->setObjectName(QStringLiteral("pbProgresso"));
