@@ -414,7 +414,7 @@ class Connection:
             insc = int(ctl.get("ctrInscMun", "0"))
             envelope_length = int(length_text.decode("ascii"))
         except ValueError:
-            raise Dropped("%s: request header with a bad number: %r" % (key, raw[-200:]))
+            raise Dropped("request header with a bad envelope length: %r" % raw[-200:])
         nfse = ctl.get("rcbSolicitacao") == "3"
         kind = "NFS-e request" if nfse else "declaration"
         self.behaviour, entry = self.server.config.entry_for(key, insc)
@@ -434,8 +434,8 @@ class Connection:
         if resumo_md5(ctl_bytes) != ctl_md5:
             record["outcome"] = "control digest mismatch"
             self.server.note(record)
-            raise Dropped("%s: control file digest %r does not match its lines (%r)"
-                          % (key, ctl_md5, resumo_md5(ctl_bytes)))
+            raise Dropped("control file digest %r does not match its lines (%r); closing"
+                          % (ctl_md5, resumo_md5(ctl_bytes)))
 
         if misbehave == "silent":
             log(key + ": staying silent")
@@ -459,11 +459,16 @@ class Connection:
             record["outcome"] = "refused"
             self.server.note(record)
             return
+        if nfse:
+            # The client reads its status with one read of up to 1024 bytes
+            # and ignores the rest, so the reply header must not ride along.
+            time.sleep(float(self.behaviour.get("reply_pause", 0.2)))
 
         package_md5 = ""
         if not nfse:
             if misbehave == "close-mid-upload":
-                got = self.read_exactly(envelope_length, stop_after=envelope_length // 2)
+                take = int(self.behaviour.get("close_after", envelope_length // 2))
+                got = self.read_exactly(envelope_length, stop_after=take)
                 log("%s: took %d of %d envelope bytes, resetting the connection"
                     % (key, len(got), envelope_length))
                 record["outcome"] = "closed mid-upload"
@@ -481,7 +486,7 @@ class Connection:
             if problems:
                 record["outcome"] = "; ".join(problems)
                 self.server.note(record)
-                raise Dropped("%s: %s; closing without a receipt" % (key, record["outcome"]))
+                raise Dropped("%s; closing without a receipt" % record["outcome"])
             log("%s: package opened, digests match" % key)
 
         received_at = self.received_at()

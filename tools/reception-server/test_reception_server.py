@@ -115,6 +115,10 @@ CONFIG = {
         "2000003": {"misbehave": "close-mid-upload"},
         "2000004": [{"status": "c"}, {"status": "0"}],
         "2000005": {"misbehave": "garbage-status"},
+        "2000008": {"misbehave": "no-s1"},
+        "2000011": {"misbehave": "silent"},
+        "2000009": {"misbehave": "close-mid-receipt"},
+        "2000010": {"misbehave": "slow-drip", "drip_bytes": 64, "drip_delay": 0.01},
         "2000006": {"nfse": {"nfsValServPrest": 1000, "nfsImpProprioNFSE": 50.25,
                              "nfsIssRetidoTerc": "12,5", "nfsPH": "V"}},
     },
@@ -234,12 +238,33 @@ class ReceptionServerTest(unittest.TestCase):
                         self.assertEqual(peer.sock.recv(1), b"")
                     peer.close()
 
-    def test_wrong_f4_is_the_digest_of_f1_alone(self):
-        peer, ctl, key, package, envelope, status = self.upload(2000002)
-        self.assertEqual(status, b"0")
-        peer.sock.sendall(envelope)
-        f1, _f2, _f3, f4 = peer.read_reply_header()
-        self.assertEqual(f4, resumo_md5(f1 + b"\r\n"))
+    def test_reply_misbehaviours(self):
+        # registration, F1 expected, F4 is right, the whole receipt comes, outcome
+        cases = [
+            (2000002, True, False, True, "delivered"),  # wrong-f4
+            (2000008, False, True, True, "delivered"),  # no-s1: F4 of an empty F1
+            (2000009, True, True, False, "closed mid-receipt"),
+            (2000010, True, True, True, "delivered"),  # slow-drip
+        ]
+        for insc, has_f1, f4_right, whole, outcome in cases:
+            with self.subTest(insc=insc):
+                peer, ctl, key, package, envelope, status = self.upload(insc)
+                self.assertEqual(status, b"0")
+                peer.sock.sendall(envelope)
+                f1, f2, _f3, f4 = peer.read_reply_header()
+                self.assertEqual(f1 != b"", has_f1)
+                right = resumo_md5(ctl) + resumo_md5(f1 + b"\r\n")
+                self.assertEqual(f4 == right, f4_right)
+                if not f4_right:
+                    self.assertEqual(f4, resumo_md5(f1 + b"\r\n"))
+                receipt = peer.read_n(f2)
+                self.assertEqual(len(receipt) == f2, whole)
+                if whole:
+                    peer.ack(len(receipt))
+                    self.assertIn("Recibo.txt", zipfile.ZipFile(io.BytesIO(peer.open(receipt))).namelist())
+                else:
+                    self.assertGreater(len(receipt), 0)
+                self.assertEqual(self.log_records(key)[-1]["outcome"], outcome)
 
     def test_close_mid_upload_sends_no_reply(self):
         peer, ctl, key, package, envelope, status = self.upload(2000003)
@@ -255,6 +280,16 @@ class ReceptionServerTest(unittest.TestCase):
     def test_garbage_status_is_no_status_character(self):
         peer, *_rest, status = self.upload(2000005)
         self.assertEqual(status, b"#garbage#")
+
+    def test_silent_server_answers_nothing_and_keeps_the_connection(self):
+        ctl = control_lines(2000011, 202405, 0, "M")
+        peer = self.peer()
+        peer.sock.sendall(ctl + S1 + b"10" + S2 + resumo_md5(b"x").encode() + S3
+                          + resumo_md5(ctl).encode() + S4)
+        peer.sock.settimeout(1.0)
+        with self.assertRaises(socket.timeout):
+            peer.sock.recv(1)
+        self.assertEqual(self.log_records("0200001120240500M")[-1]["outcome"], "silent")
 
     def test_a_header_whose_control_digest_is_wrong_gets_no_status(self):
         ctl = control_lines(2000007, 202405, 0, "M")
