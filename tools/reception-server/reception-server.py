@@ -128,6 +128,7 @@ class Config:
             log("configuration unreadable, keeping the last one:", e)
             return
         self.data, self.mtime = data, mtime
+        self.uses = {}  # a new configuration starts its lists of answers afresh
         log("configuration read from", self.path)
 
     def entry_for(self, key, insc):
@@ -401,7 +402,7 @@ class Connection:
             ctl_md5 = rest[:-1]
         except ValueError:
             raise Dropped("request header without S1, S2, S3: %r" % raw[:200])
-        lines = ctl_bytes.decode("cp1252").split("\r\n")
+        lines = ctl_bytes.decode("cp1252", "replace").split("\r\n")
         if lines and lines[-1] == "":
             lines.pop()
         ctl = {}

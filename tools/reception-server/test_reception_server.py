@@ -141,9 +141,8 @@ class ReceptionServerTest(unittest.TestCase):
             subprocess.run(["openssl", "pkcs12", "-in", p15, "-passin", "pass:" + PASS,
                             "-out", os.path.join(cls.keydir, out)] + opts,
                            check=True, capture_output=True)
-        config = os.path.join(cls.dir, "config.json")
-        with open(config, "w", encoding="utf-8") as f:
-            json.dump(CONFIG, f)
+        config = cls.config = os.path.join(cls.dir, "config.json")
+        cls.write_config(CONFIG)
         cls.stderr = open(os.path.join(cls.dir, "stderr.log"), "w+")
         cls.proc = subprocess.Popen(
             [sys.executable, SERVER, "--port", "0", "--home", cls.home, "--config", config,
@@ -154,6 +153,15 @@ class ReceptionServerTest(unittest.TestCase):
             cls.stderr.seek(0)
             raise RuntimeError("server did not start: %r %s" % (first, cls.stderr.read()))
         cls.port = int(first.split()[1])
+
+    @classmethod
+    def write_config(cls, config):
+        with open(cls.config, "w", encoding="utf-8") as f:
+            json.dump(config, f)
+        # A distinct modification time even on a coarse clock.
+        stamp = time.time_ns() + getattr(cls, "rewrites", 0) * 10**9
+        cls.rewrites = getattr(cls, "rewrites", 0) + 1
+        os.utime(cls.config, ns=(stamp, stamp))
 
     @classmethod
     def tearDownClass(cls):
@@ -237,6 +245,17 @@ class ReceptionServerTest(unittest.TestCase):
                         # A refusal ends the dialogue: the server closes.
                         self.assertEqual(peer.sock.recv(1), b"")
                     peer.close()
+
+    def test_configuration_is_read_again_when_it_changes(self):
+        changed = json.loads(json.dumps(CONFIG))
+        self.addCleanup(self.write_config, CONFIG)
+        for status in (b"6", b"0"):
+            changed["registrations"]["2000012"] = {"status": status.decode()}
+            self.write_config(changed)
+            with self.subTest(status=status):
+                peer, *_rest, answer = self.upload(2000012)
+                self.assertEqual(answer, status)
+                peer.close()
 
     def test_reply_misbehaviours(self):
         # registration, F1 expected, F4 is right, the whole receipt comes, outcome
