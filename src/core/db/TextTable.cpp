@@ -318,36 +318,53 @@ QString DoubleText(double d) {
 }
 
 // The ASCII text of a number field, for the standard conversions; empty when
-// it holds anything else.
-QByteArray NumberBytes(QStringView s) {
-    QByteArray out(s.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c >= 0x80) return {};
-        out[i] = char(c);
+// it holds anything else. Numbers are many in a table, so their text stays
+// on the stack but for the odd very long one.
+class NumberBytes {
+public:
+    explicit NumberBytes(QStringView s) {
+        char* out = m_small;
+        if (s.size() > qsizetype(sizeof m_small)) {
+            m_large.resize(s.size());
+            out = m_large.data();
+        }
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t c = s[i].unicode();
+            if (c >= 0x80) return;
+            out[i] = char(c);
+        }
+        m_data = out;
+        m_size = s.size();
     }
-    return out;
-}
+    bool isEmpty() const { return m_size == 0; }
+    // Where the number begins: from_chars takes no leading "+", which a person
+    // may well have written.
+    const char* first() const {
+        return m_data + (m_size > 1 && m_data[0] == '+' && m_data[1] != '-');
+    }
+    const char* last() const { return m_data + m_size; }
+
+private:
+    char m_small[64];
+    QByteArray m_large;
+    const char* m_data = m_small;
+    qsizetype m_size = 0;
+};
 
 std::optional<double> ParseDouble(QStringView s) {
-    const QByteArray b = NumberBytes(s);
-    // from_chars takes no leading "+", which a person may well have written.
-    const char* first = b.constData() + (b.startsWith('+') && b.size() > 1 && b[1] != '-');
-    const char* last = b.constData() + b.size();
+    const NumberBytes b(s);
     double d = 0;
-    const auto r = std::from_chars(first, last, d);
-    if (b.isEmpty() || r.ec != std::errc() || r.ptr != last || !std::isfinite(d))
+    const auto r = std::from_chars(b.first(), b.last(), d);
+    if (b.isEmpty() || r.ec != std::errc() || r.ptr != b.last() || !std::isfinite(d))
         return std::nullopt;
     return d;
 }
 
 std::optional<qlonglong> ParseInteger(QStringView s) {
-    const QByteArray b = NumberBytes(s);
-    const char* first = b.constData() + (b.startsWith('+') && b.size() > 1 && b[1] != '-');
-    const char* last = b.constData() + b.size();
+    const NumberBytes b(s);
     qlonglong n = 0;
-    const auto r = std::from_chars(first, last, n);
-    if (b.isEmpty() || r.ec != std::errc() || r.ptr != last) return std::nullopt;
+    const auto r = std::from_chars(b.first(), b.last(), n);
+    if (b.isEmpty() || r.ec != std::errc() || r.ptr != b.last()) return std::nullopt;
     return n;
 }
 
@@ -679,6 +696,7 @@ public:
             if (pos < text.size() && text[pos] == q) {
                 quoted = true;
                 ++pos;
+                raw.reserve(text.size() - pos);
                 while (true) {
                     const qsizetype close = text.indexOf(q, pos);
                     if (close < 0) {
