@@ -11,9 +11,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QStringDecoder>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -315,36 +318,53 @@ QString DoubleText(double d) {
 }
 
 // The ASCII text of a number field, for the standard conversions; empty when
-// it holds anything else.
-QByteArray NumberBytes(QStringView s) {
-    QByteArray out(s.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c >= 0x80) return {};
-        out[i] = char(c);
+// it holds anything else. Numbers are many in a table, so their text stays
+// on the stack but for the odd very long one.
+class NumberBytes {
+public:
+    explicit NumberBytes(QStringView s) {
+        char* out = m_small;
+        if (s.size() > qsizetype(sizeof m_small)) {
+            m_large.resize(s.size());
+            out = m_large.data();
+        }
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t c = s[i].unicode();
+            if (c >= 0x80) return;
+            out[i] = char(c);
+        }
+        m_data = out;
+        m_size = s.size();
     }
-    return out;
-}
+    bool isEmpty() const { return m_size == 0; }
+    // Where the number begins: from_chars takes no leading "+", which a person
+    // may well have written.
+    const char* first() const {
+        return m_data + (m_size > 1 && m_data[0] == '+' && m_data[1] != '-');
+    }
+    const char* last() const { return m_data + m_size; }
+
+private:
+    char m_small[64];
+    QByteArray m_large;
+    const char* m_data = m_small;
+    qsizetype m_size = 0;
+};
 
 std::optional<double> ParseDouble(QStringView s) {
-    const QByteArray b = NumberBytes(s);
-    // from_chars takes no leading "+", which a person may well have written.
-    const char* first = b.constData() + (b.startsWith('+') && b.size() > 1 && b[1] != '-');
-    const char* last = b.constData() + b.size();
+    const NumberBytes b(s);
     double d = 0;
-    const auto r = std::from_chars(first, last, d);
-    if (b.isEmpty() || r.ec != std::errc() || r.ptr != last || !std::isfinite(d))
+    const auto r = std::from_chars(b.first(), b.last(), d);
+    if (b.isEmpty() || r.ec != std::errc() || r.ptr != b.last() || !std::isfinite(d))
         return std::nullopt;
     return d;
 }
 
 std::optional<qlonglong> ParseInteger(QStringView s) {
-    const QByteArray b = NumberBytes(s);
-    const char* first = b.constData() + (b.startsWith('+') && b.size() > 1 && b[1] != '-');
-    const char* last = b.constData() + b.size();
+    const NumberBytes b(s);
     qlonglong n = 0;
-    const auto r = std::from_chars(first, last, n);
-    if (b.isEmpty() || r.ec != std::errc() || r.ptr != last) return std::nullopt;
+    const auto r = std::from_chars(b.first(), b.last(), n);
+    if (b.isEmpty() || r.ec != std::errc() || r.ptr != b.last()) return std::nullopt;
     return n;
 }
 
@@ -676,6 +696,7 @@ public:
             if (pos < text.size() && text[pos] == q) {
                 quoted = true;
                 ++pos;
+                raw.reserve(text.size() - pos);
                 while (true) {
                     const qsizetype close = text.indexOf(q, pos);
                     if (close < 0) {
@@ -821,6 +842,214 @@ std::optional<QVariant> ForColumn(const QVariant& v, const ColumnDef* c) {
     return v;
 }
 
+// ---------------------------------------------------------------------------
+// Storing the rows of an import.
+
+// A row the table refused, with the line of the file it came from.
+struct RowRefused {
+    qint64 line;
+    DbError error;
+};
+
+// Takes the rows of an import in file order and stores them, perhaps some
+// at a time; throws RowRefused for the first row the table refuses and
+// DbError for anything else.
+class RowWriter {
+public:
+    virtual ~RowWriter() = default;
+    virtual void add(const QVariantList& row, qint64 line) = 0;
+    virtual void finish() = 0;
+};
+
+// Through Qt SQL, on any engine: a statement per row costs a round trip (and
+// Qt's own work per statement), so full chunks of rows go in one multi-row
+// insert, prepared once, and the rest in one more at the end. A chunk the
+// database refuses is stored again row by row, which finds the line to blame;
+// on PostgreSQL that needs a savepoint before each chunk, as a failed
+// statement spoils the rest of the transaction. A chunk may also fail where
+// its rows one by one go through: an update of the same key twice in one
+// statement, which PostgreSQL refuses.
+class ChunkedWriter : public RowWriter {
+public:
+    ChunkedWriter(Database& db, const QString& head, int columns, const QString& tail)
+        : m_db(db),
+          m_head(head),
+          m_columns(columns),
+          m_tail(tail),
+          m_chunkRows(std::clamp(kMaxParameters / std::max(columns, 1), 1, kMaxChunkRows)) {
+        m_single = m_db.prepare(sql(1));
+        m_pending.reserve(qsizetype(m_chunkRows) * columns);
+        m_lines.reserve(size_t(m_chunkRows));
+    }
+
+    void add(const QVariantList& row, qint64 line) override {
+        m_pending.append(row);
+        m_lines.push_back(line);
+        if (int(m_lines.size()) == m_chunkRows) {
+            if (!m_chunk) m_chunk = m_db.prepare(sql(m_chunkRows));
+            store(*m_chunk);
+        }
+    }
+
+    void finish() override {
+        if (m_lines.empty()) return;
+        if (m_lines.size() == 1) {
+            storeRowByRow();
+            return;
+        }
+        QSqlQuery rest = m_db.prepare(sql(int(m_lines.size())));
+        store(rest);
+    }
+
+private:
+    // SQLite takes at most 32,766 parameters in a statement, PostgreSQL 65,535.
+    static constexpr int kMaxParameters = 32000;
+    static constexpr int kMaxChunkRows = 250;
+
+    QString sql(int rows) const {
+        QString marks = QStringLiteral("(?");
+        for (int c = 1; c < m_columns; ++c) marks += QStringLiteral(", ?");
+        marks += QLatin1Char(')');
+        QString out = m_head;
+        out.reserve(m_head.size() + rows * (marks.size() + 2) + m_tail.size());
+        for (int r = 0; r < rows; ++r) {
+            if (r) out += QStringLiteral(", ");
+            out += marks;
+        }
+        return out + m_tail;
+    }
+
+    void store(QSqlQuery& statement) {
+        const bool postgres = m_db.engine() == Engine::PostgreSQL;
+        if (postgres) m_db.savepoint(kChunkSavepoint);
+        bool stored = true;
+        try {
+            Database::run(statement, m_pending);
+        } catch (const DbError&) {
+            stored = false;
+        }
+        if (stored) {
+            if (postgres) m_db.releaseSavepoint(kChunkSavepoint);
+        } else {
+            // SQLite has already undone the failed statement alone.
+            if (postgres) m_db.rollbackToSavepoint(kChunkSavepoint);
+            storeRowByRow();
+            if (postgres) m_db.releaseSavepoint(kChunkSavepoint);
+        }
+        m_pending.clear();
+        m_lines.clear();
+    }
+
+    void storeRowByRow() {
+        QVariantList row;
+        for (size_t r = 0; r < m_lines.size(); ++r) {
+            row = m_pending.mid(qsizetype(r) * m_columns, m_columns);
+            try {
+                Database::run(m_single, row);
+            } catch (const DbError& e) {
+                throw RowRefused{m_lines[r], e};
+            }
+        }
+        m_pending.clear();
+        m_lines.clear();
+    }
+
+    static inline const QString kChunkSavepoint = QStringLiteral("text_table_chunk");
+
+    Database& m_db;
+    const QString m_head;  // "insert into T (columns) values "
+    const int m_columns;
+    const QString m_tail;  // the conflict clause, or nothing
+    const int m_chunkRows;
+    QSqlQuery m_single;
+    std::optional<QSqlQuery> m_chunk;
+    QVariantList m_pending;  // the values of the rows not yet stored, row after row
+    std::vector<qint64> m_lines;
+};
+
+// On SQLite, straight through the library on the connection's own handle,
+// inside the transaction the import holds: binding through Qt SQL costs
+// several times what SQLite spends storing the row. Values are bound as the
+// Qt driver binds them, so the rows are stored exactly as it would store them.
+class SqliteWriter : public RowWriter {
+public:
+    // Nothing when the connection is no SQLite one.
+    static std::unique_ptr<SqliteWriter> open(Database& db, const QString& sql) {
+        const QVariant h = db.handle().driver()->handle();
+        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
+        sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+        if (!handle) return nullptr;
+        return std::unique_ptr<SqliteWriter>(new SqliteWriter(handle, sql));
+    }
+    ~SqliteWriter() override { sqlite3_finalize(m_statement); }
+
+    void add(const QVariantList& row, qint64 line) override {
+        sqlite3_reset(m_statement);
+        for (int i = 0; i < int(row.size()) && i < m_parameters; ++i) {
+            const int rc = bind(i + 1, row[i]);
+            if (rc != SQLITE_OK) throw RowRefused{line, error()};
+        }
+        if (sqlite3_step(m_statement) != SQLITE_DONE) {
+            // The error of a step is the statement's to report: reset gives it.
+            sqlite3_reset(m_statement);
+            throw RowRefused{line, error()};
+        }
+    }
+
+    void finish() override { sqlite3_reset(m_statement); }
+
+private:
+    SqliteWriter(sqlite3* handle, const QString& sql) : m_handle(handle), m_sql(sql) {
+        if (sqlite3_prepare16_v2(m_handle, m_sql.utf16(), -1, &m_statement, nullptr) != SQLITE_OK) {
+            const DbError e = error();
+            sqlite3_finalize(m_statement);
+            throw e;
+        }
+        m_parameters = sqlite3_bind_parameter_count(m_statement);
+    }
+
+    DbError error() const {
+        return DbError(m_sql, QString::fromUtf8(sqlite3_errmsg(m_handle)),
+                       QString::number(sqlite3_extended_errcode(m_handle)), Engine::SQLite);
+    }
+
+    int bind(int at, const QVariant& v) {
+        if (v.isNull()) return sqlite3_bind_null(m_statement, at);
+        switch (v.metaType().id()) {
+            case QMetaType::QString: {
+                // The row outlives the step, so the text need not be copied.
+                const QString& s = *static_cast<const QString*>(v.constData());
+                return sqlite3_bind_text16(m_statement, at, s.utf16(),
+                                           int(s.size() * sizeof(QChar)), SQLITE_STATIC);
+            }
+            case QMetaType::Int:
+            case QMetaType::Bool:
+                return sqlite3_bind_int(m_statement, at, v.toInt());
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+                return sqlite3_bind_int64(m_statement, at, v.toLongLong());
+            case QMetaType::Double:
+                return sqlite3_bind_double(m_statement, at, v.toDouble());
+            case QMetaType::QDateTime:
+                return bindText(at, v.toDateTime().toString(Qt::ISODateWithMs));
+            case QMetaType::QTime:
+                return bindText(at, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+            default:
+                return bindText(at, v.toString());
+        }
+    }
+
+    int bindText(int at, const QString& s) {
+        return sqlite3_bind_text16(m_statement, at, s.utf16(), int(s.size() * sizeof(QChar)),
+                                   SQLITE_TRANSIENT);
+    }
+
+    sqlite3* m_handle;
+    const QString m_sql;
+    sqlite3_stmt* m_statement = nullptr;
+    int m_parameters = 0;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -957,11 +1186,9 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
                            .arg(localTable, DatabaseErrorText(e, DatabaseFile(db))));
     }
 
-    QStringList marks;
-    for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
-    QString sql =
-        QStringLiteral("insert into %1 (%2) values (%3)")
-            .arg(localTable, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QString head = QStringLiteral("insert into %1 (%2) values ")
+                             .arg(localTable, columns.join(QStringLiteral(", ")));
+    QString tail;
     if (mode == ImportMode::AppendOrUpdate && def && !def->primaryKey.empty()) {
         QStringList key;
         for (const char* k : def->primaryKey) {
@@ -975,9 +1202,9 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
         for (const QString& c : columns)
             if (!key.contains(c, Qt::CaseInsensitive))
                 sets << QStringLiteral("%1 = excluded.%1").arg(c);
-        sql += QStringLiteral(" on conflict (%1) do ").arg(key.join(QStringLiteral(", ")));
-        sql += sets.isEmpty() ? QStringLiteral("nothing")
-                              : QStringLiteral("update set ") + sets.join(QStringLiteral(", "));
+        tail = QStringLiteral(" on conflict (%1) do ").arg(key.join(QStringLiteral(", ")));
+        tail += sets.isEmpty() ? QStringLiteral("nothing")
+                               : QStringLiteral("update set ") + sets.join(QStringLiteral(", "));
     }
 
     auto lineFailure = [&](qint64 line, const QString& text) {
@@ -988,7 +1215,7 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
     };
 
     // One pass over the file; with `store` false it only reads and checks.
-    auto pass = [&](bool store, QSqlQuery* insert, TextTableResult& result) -> bool {
+    auto pass = [&](RowWriter* writer, TextTableResult& result) -> bool {
         RecordReader reader(txtPath, *schema);
         if (!reader.open()) {
             result = Failure(QStringLiteral("Tabela %1: não foi possível ler o arquivo %2: %3.")
@@ -1016,24 +1243,17 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
                 }
                 binds << *v;
             }
-            if (!store) continue;  // the check pass leaves the filter to the storing one
+            if (!writer) continue;  // the check pass leaves the filter to the storing one
             if (filter && !filter(TextRecord(columns, binds))) continue;
-            try {
-                Database::run(*insert, binds);
-            } catch (const DbError& e) {
-                result =
-                    lineFailure(reader.line(), e.isDuplicateKey()
-                                                   ? QStringLiteral("a chave já existe na tabela")
-                                                   : DatabaseErrorText(e, DatabaseFile(db)));
-                return false;
-            }
+            writer->add(binds, reader.line());
             ++result.rows;
         }
+        if (writer) writer->finish();
         return true;
     };
 
     TextTableResult result;
-    if (buffered && IsBufferedTextTable(localTable) && !pass(false, nullptr, result)) return result;
+    if (buffered && IsBufferedTextTable(localTable) && !pass(nullptr, result)) return result;
     // Inside a transaction of the caller's, a failed import undoes only
     // itself, and the caller's work (on PostgreSQL, its whole transaction)
     // goes on.
@@ -1051,13 +1271,31 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
         Transaction tx(db);
         if (nested) db.savepoint(savepoint);
         if (mode == ImportMode::Copy) db.exec(QStringLiteral("delete from %1").arg(localTable));
-        QSqlQuery insert = db.prepare(sql);
-        if (!pass(true, &insert, result)) {
+        bool passed = false;
+        {
+            std::unique_ptr<RowWriter> writer;
+            if (db.engine() == Engine::SQLite) {
+                QStringList marks;
+                for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+                writer = SqliteWriter::open(
+                    db, head + u'(' + marks.join(QStringLiteral(", ")) + u')' + tail);
+            }
+            if (!writer)
+                writer = std::make_unique<ChunkedWriter>(db, head, int(columns.size()), tail);
+            passed = pass(writer.get(), result);
+        }
+        if (!passed) {
             undo();
             return result;
         }
         if (nested) db.releaseSavepoint(savepoint);
         tx.commit();
+    } catch (const RowRefused& refused) {
+        undo();
+        const DbError& e = refused.error;
+        return lineFailure(refused.line, e.isDuplicateKey()
+                                             ? QStringLiteral("a chave já existe na tabela")
+                                             : DatabaseErrorText(e, DatabaseFile(db)));
     } catch (const DbError& e) {
         undo();
         return Failure(QStringLiteral("Tabela %1: %2")

@@ -315,6 +315,68 @@ TEST_F(TextTables, MalformedLineIsRefusedWithTableAndLineAndChangesNothing) {
               before);
 }
 
+// Rows go to the database many at a time; a file of several such batches
+// keeps every guarantee of a one-row-at-a-time import, the line of a refused
+// row included.
+TEST_P(TextTablesOnEachEngine, LargeTableKeepsEveryRowAndTheLineOfARefusal) {
+    struct Case {
+        ImportMode mode;
+        QByteArray line400;  // what replaces line 400 (row 399)
+        QByteArray line20;   // what replaces line 20, when not empty
+        QString refusal;     // empty when the import goes through
+        QString rowKey;      // "ano/mes/valor" of a row to find afterwards
+        int count;           // rows in the table afterwards (one was there before)
+    };
+    const Case cases[] = {
+        {ImportMode::Copy, {}, {}, {}, QStringLiteral("2033/4/399.5"), 600},
+        {ImportMode::Copy,
+         "2033,4,x",
+         {},
+         QStringLiteral("Tabela UFM, linha 400 do arquivo UFM.txt: o campo 3 (ufmValMes) deveria "
+                        "ser um número e é \"x\"."),
+         {},
+         1},
+        // The key of line 300 again.
+        {ImportMode::Copy,
+         "2024,12,1",
+         {},
+         QStringLiteral("Tabela UFM, linha 400 do arquivo UFM.txt: a chave já existe na tabela."),
+         {},
+         1},
+        // The key of line 10 again in the same batch: the later row wins.
+        {ImportMode::AppendOrUpdate, {}, "2000,10,77.25", {}, QStringLiteral("2000/10/77.25"), 600},
+    };
+    writeFile(QStringLiteral("UFM.sch"), kUfmSchema);
+    for (const Case& c : cases) {
+        db().exec(QStringLiteral("delete from UFM"));
+        db().exec(
+            QStringLiteral("insert into UFM (ufmAno, ufmMes, ufmValMes) values (1999, 1, 1)"));
+        QByteArray data;
+        for (int i = 0; i < 600; ++i) {
+            QByteArray line = QByteArray::number(2000 + i / 12) + ',' +
+                              QByteArray::number(1 + i % 12) + ',' + QByteArray::number(i) + ".5";
+            if (i == 399 && !c.line400.isEmpty()) line = c.line400;
+            if (i == 19 && !c.line20.isEmpty()) line = c.line20;
+            data += line + "\r\n";
+        }
+        writeFile(QStringLiteral("UFM.txt"), data);
+        for (bool buffered : {false, true}) {
+            const TextTableResult r = ImportTextTable(db(), path(QStringLiteral("UFM.txt")),
+                                                      QStringLiteral("UFM"), buffered, {}, c.mode);
+            EXPECT_EQ(r.message, c.refusal) << int(c.mode) << ' ' << c.line400.toStdString();
+            EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from UFM")).toInt(), c.count);
+            if (!c.refusal.isEmpty()) continue;
+            EXPECT_EQ(r.rows, 600);
+            EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from UFM where ufmAno || '/' || "
+                                                 "ufmMes || '/' || ufmValMes = ?"),
+                                  {c.rowKey})
+                          .toInt(),
+                      1)
+                << c.rowKey.toStdString();
+        }
+    }
+}
+
 TEST_F(TextTables, ReadsLastLineWithOrWithoutLineBreak) {
     writeFile(QStringLiteral("UFM.sch"), kUfmSchema);
     for (const QByteArray& data :
