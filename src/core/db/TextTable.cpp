@@ -1243,17 +1243,19 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
                 }
                 binds << *v;
             }
-            if (!writer) continue;  // the check pass leaves the filter to the storing one
             if (filter && !filter(TextRecord(columns, binds))) continue;
             writer->add(binds, reader.line());
             ++result.rows;
         }
-        if (writer) writer->finish();
+        writer->finish();
         return true;
     };
 
     TextTableResult result;
-    if (buffered && IsBufferedTextTable(localTable) && !pass(nullptr, result)) return result;
+    // The buffered path of the old engine applied its rows at the end; the one
+    // transaction below does the same for every table, so the flag needs no
+    // reading of its own.
+    (void)buffered;
     // Inside a transaction of the caller's, a failed import undoes only
     // itself, and the caller's work (on PostgreSQL, its whole transaction)
     // goes on.

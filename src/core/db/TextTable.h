@@ -80,10 +80,9 @@ QString TextTableSourceName(const QString& localTable);
 // (a malformed line, a refused row), none, and the table stays as it was.
 // Called inside a transaction already open, it works under a savepoint, so a
 // failure undoes the import alone and the caller's transaction goes on.
-// With `buffered` set and a table of the buffered set, the whole file is read
-// and checked before the first row is written, as pending updates are
-// applied only at the end; otherwise rows go to the table as they are read.
-// Rows the filter refuses are skipped.
+// `buffered` (pending updates applied at the end, for the tables of the
+// buffered set) needs no pass of its own: the single transaction already
+// applies all rows at its end or none. Rows the filter refuses are skipped.
 TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
                                 const QString& localTable, bool buffered = false,
                                 const TextRecordFilter& filter = {},
