@@ -61,7 +61,7 @@ protected:
 };
 
 // The prepared declaration is listed; "Arquivo" writes its package and the
-// run closes with its message; "Internet" cannot be chosen yet.
+// run closes with its message.
 TEST_F(RemDecl, WritesThePackageOfTheSelectedDeclarationToAFolder) {
     TfmRemDecl form(*session, ui);
     form.show();
@@ -73,8 +73,10 @@ TEST_F(RemDecl, WritesThePackageOfTheSelectedDeclarationToAFolder) {
     EXPECT_EQ(cells, (QStringList{"123420", "Mensal", "Normal", "Loja Um", "Jul/2024"}));
 
     auto* internet = in<QRadioButton>(&form, "rbEnvioInternet");
-    EXPECT_FALSE(internet->isEnabled());
-    EXPECT_TRUE(in<QRadioButton>(&form, "rbEnvioArq")->isChecked());
+    EXPECT_TRUE(internet->isEnabled());
+    EXPECT_TRUE(internet->isChecked());
+    EXPECT_FALSE(in<QLineEdit>(&form, "deDestino")->isEnabled());
+    in<QRadioButton>(&form, "rbEnvioArq")->setChecked(true);
     EXPECT_TRUE(in<QRadioButton>(&form, "rbBanco")->isChecked());
     auto* origem = in<QLineEdit>(&form, "feOrigem");
     EXPECT_FALSE(origem->isEnabled());
