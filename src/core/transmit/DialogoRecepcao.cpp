@@ -352,6 +352,7 @@ DesfechoEnvio DialogoRecepcao::envia(const PacoteRemessa& p, bool origemArquivo,
         if (status.acao == StatusRecepcao::Acao::Invalido) throw ErroExport(status.mensagem);
         if (status.acao == StatusRecepcao::Acao::Proxima) m_registro.falhas << Inscricao(p.inscMun);
         m_ui.error(status.mensagem);
+        if (recibo) *recibo = status.mensagem;
         return status.acao == StatusRecepcao::Acao::Proxima ? DesfechoEnvio::Recusada
                                                             : DesfechoEnvio::Parada;
     }

@@ -108,7 +108,7 @@ public:
     // changes. Failures throw ErroExport (the program's texts), ErroConexao,
     // EnvelopeError or DbError; nothing is stored unless the whole receipt
     // came and was imported. *recibo gets the receipt's authentication (or
-    // the receipt archive's path for a package file).
+    // the receipt archive's path for a package file), or the refusal's message.
     DesfechoEnvio envia(const PacoteRemessa& pacote, bool origemArquivo, QString* recibo = nullptr);
 
 private:
