@@ -1,3 +1,4 @@
+#include "ReceptionStandIn.h"
 #include "TestHome.h"
 
 #include "Clock.h"
@@ -6,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -14,11 +16,15 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 using namespace vardo;
+using vardo::test::Column;
 using vardo::test::Insert;
+using vardo::test::ReceptionStandIn;
+using vardo::test::SharedTestKey;
 using vardo::test::TestHome;
 
 namespace {
@@ -105,6 +111,50 @@ TEST_F(RemDecl, WritesThePackageOfTheSelectedDeclarationToAFolder) {
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(in<QProgressBar>(&form, "pbProgresso")->value(), 0);
     EXPECT_TRUE(in<QLabel>(&form, "laMensagem")->text().isEmpty());
+}
+
+// "Internet" against the stand-in, which answers in small slow pieces: the
+// form shows the steps while it waits (its events keep being processed), the
+// run closes with its message and the list no longer holds the declaration.
+TEST_F(RemDecl, SendsToTheReceptionServerShowingProgress) {
+    ASSERT_TRUE(QFile::copy(SharedTestKey(), home.home().keyFile()));
+    ReceptionStandIn server(SharedTestKey(),
+                            R"({"default": {"misbehave": "slow-drip", "drip_bytes": 256,
+                                "drip_delay": 0.01}})");
+    Settings settings;
+    settings.receptionHost = "127.0.0.1";
+    settings.receptionPort = server.port();
+    session.reset();
+    session = std::make_unique<Session>(home.home(), settings, ui);
+    ASSERT_TRUE(session->start());
+
+    TfmRemDecl form(*session, ui);
+    form.show();
+    ASSERT_EQ(form.lines().size(), 1u);
+    in<QTableWidget>(&form, "dbgdDeclNOVO")->selectRow(0);
+    auto* label = in<QLabel>(&form, "laMensagem");
+    auto* cancel = in<QPushButton>(&form, "bbCancelar");
+    QStringList seen;
+    bool cancelBlocked = true;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (!label->text().isEmpty() && !seen.contains(label->text())) seen << label->text();
+        cancelBlocked = cancelBlocked && !cancel->isEnabled();
+    });
+    sampler.start(5);
+    QTest::mouseClick(in<QPushButton>(&form, "bbEnviarNOVO"), Qt::LeftButton);
+    sampler.stop();
+
+    EXPECT_TRUE(seen.contains("Transmitindo arquivo")) << seen.join("|").toStdString();
+    EXPECT_TRUE(cancelBlocked);
+    EXPECT_EQ(ui.texts(),
+              (QStringList{QString::fromUtf8("Enviando declaração para servidor de testes!!!!"),
+                           QString::fromUtf8("Declaração remetida sem erros.")}));
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(form.lines().empty());
+    EXPECT_EQ(Column(db(), "select dcmSituacao from DclMensal where dcmCompet = 202407"),
+              QStringList{"E"});
+    EXPECT_EQ(Column(db(), "select count(*) from Recibo"), QStringList{"1"});
 }
 
 }  // namespace
