@@ -96,3 +96,51 @@ TEST_F(SendCommand, PendingReportsEachAndLeavesTheRefusedOnePrepared) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first steps of a new user, from a fresh program folder to the voucher
+// of a sent declaration, all from the command line.
+TEST(SendPath, FromAFreshHomeToTheVoucherOfASentDeclaration) {
+    TestHome home;
+    auto run = [&](QStringList args) {
+        const CliRun r = Cli(QStringList{"--home", home.root(), "--today", "2024-08-05"} + args);
+        EXPECT_EQ(r.rc, 0) << args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        return r;
+    };
+    run({"init"});
+    ASSERT_TRUE(QFile::copy(SharedTestKey(), home.home().keyFile()));
+    ReceptionStandIn server(SharedTestKey(), "{}");
+    home.writeFile(
+        "vardodec.ini",
+        QString("[Recepcao]\nEndereco=127.0.0.1\nPorta=%1\n").arg(server.port()).toUtf8());
+    home.writeFile("declarante.txt",
+                   "ctrInscMun=00123420\nctrNome=Loja Um\nctrCNPJCPF=11.222.333/0001-81\n"
+                   "ctrEndRua=Rua A\nctrEndNum=10\nctrEndCEP=90000-000\nctrEndMun=Quelmar\n"
+                   "ctrEndUF=RS\nctrEndFone=(51)3333-4444\nctrEndEMail=loja@exemplo.com.br\n"
+                   "ctrEscRecBruta=V\nContResp.ctdCNPJCPF=12345678909\nContResp.ctdNome=Contador\n"
+                   "ContResp.ctdEndRua=Rua B\nContResp.ctdEndNum=20\nContResp.ctdEndCEP=90000001\n"
+                   "ContResp.ctdEndMun=Quelmar\nContResp.ctdEndUF=RS\n"
+                   "ContResp.ctdEndFone=(51)3333-5555\nContResp.ctdEndEMail=c@exemplo.com.br\n"
+                   "DocFisc.1.dcfEspDoc=1\nDocFisc.1.dcfSerie=UNICA\nDocFisc.1.dcfInicial=1\n"
+                   "DocFisc.1.dcfFinal=100\nDocFisc.1.dcfAut=123\n");
+    home.writeFile("notas.txt",
+                   "1.1.svpDtDoc=10/07/2024\n1.1.svpEspDoc=1\n1.1.svpSerDoc=UNICA\n"
+                   "1.1.svpNumDoc=1\n1.1.svpDocCanc=N\n1.1.svpValServ=1.000,00\n"
+                   "1.1.svpImpAliq=5\n");
+    run({"declarant-add", home.home().path("declarante.txt")});
+    run({"new-declaration", "00123420", "202407"});
+    run({"entry-add", "00123420", "202407", "0", "1", home.home().path("notas.txt")});
+    EXPECT_EQ(run({"prepare", "00123420", "202407", "0"}).out, "gpgImpTot: 50,00\n");
+    EXPECT_TRUE(run({"send", "00123420", "202407", "0", "M"})
+                    .out.startsWith("send: 0012342020240700M enviada AUT "));
+    const CliRun voucher = run({"voucher", "00123420", "202407", "0"});
+    EXPECT_TRUE(voucher.out.contains("ImpTot: ")) << voucher.out.toStdString();
+    auto s = home.session();
+    ASSERT_TRUE(s->start());
+    EXPECT_EQ(Column(s->db(), "select dcmSituacao || dcmEntregue from DclMensal"),
+              QStringList{"EV"});
+    EXPECT_EQ(Column(s->db(), "select count(*) from Recibo"), QStringList{"1"});
+}
+
+}  // namespace

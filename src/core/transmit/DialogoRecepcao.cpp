@@ -297,7 +297,14 @@ DesfechoEnvio DialogoRecepcao::envia(const PacoteRemessa& p, bool origemArquivo,
     const QString temp = m_home.temp();
     const QString base = temp + QLatin1Char('/') + p.chave;
 
-    const QByteArray envelope = EnvelopaArquivo(LeArquivo(p.path), m_home, m_settings);
+    QByteArray envelope;
+    try {
+        envelope = EnvelopaArquivo(LeArquivo(p.path), m_home, m_settings);
+    } catch (const EnvelopeError& e) {
+        // A missing key file is told in its own words, not as a connection failure.
+        if (e.message() == ArquivoChaveAusente()) throw ErroExport(e.message());
+        throw;
+    }
 
     QTcpSocket socket;
     // However the pass ends, the connection goes and the working folder is emptied.

@@ -352,6 +352,19 @@ TEST_F(EnvioSqlite, ARefusedConnectionIsToldWithItsCause) {
     EXPECT_GT(ui.texts("error")[0].size(), 76);
 }
 
+// Without the key file nothing goes: its own message, and no connection.
+TEST_F(EnvioSqlite, AMissingKeyFileStopsTheRun) {
+    ASSERT_TRUE(QFile::remove(session->home().keyFile()));
+    serve("{}");
+    send({line(kInsc), line(555)});
+    EXPECT_EQ(ui.texts("error"),
+              (QStringList{QString::fromUtf8("Arquivo 'testkey.p15' não foi encontrado no "
+                                             "diretório da aplicação."),
+                           QString::fromUtf8("Declaração não pode ser remetida.")}));
+    EXPECT_TRUE(server->log().isEmpty());
+    EXPECT_EQ(state(555), "P/F");
+}
+
 // A reply header without S1: F1 is empty and the check still holds.
 TEST_F(EnvioSqlite, AReplyWithoutFieldOneIsAccepted) {
     serve(R"({"default": {"misbehave": "no-s1"}})");
