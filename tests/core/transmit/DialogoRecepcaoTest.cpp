@@ -352,6 +352,20 @@ TEST_F(EnvioSqlite, ARefusedConnectionIsToldWithItsCause) {
     EXPECT_GT(ui.texts("error")[0].size(), 76);
 }
 
+// The receipt and the states are one unit of work: when marking the
+// declaration sent fails inside the engine, the imported receipt goes too.
+TEST_F(EnvioSqlite, AFailedStateChangeTakesTheReceiptBackWithIt) {
+    serve("{}");
+    failUpdates("Escrit");
+    send({line(kInsc)});
+    ASSERT_EQ(ui.texts("error").size(), 2);
+    EXPECT_TRUE(ui.texts("error")[0].startsWith(QString::fromUtf8(
+        "Não foi possível conectar com o servidor VARDOnet. Remessa cancelada. (3.2) ")));
+    EXPECT_EQ(receipts(), 0);
+    EXPECT_EQ(state(kInsc), "P/F");
+    EXPECT_TRUE(workingFiles().isEmpty());
+}
+
 // Without the key file nothing goes: its own message, and no connection.
 TEST_F(EnvioSqlite, AMissingKeyFileStopsTheRun) {
     ASSERT_TRUE(QFile::remove(session->home().keyFile()));
