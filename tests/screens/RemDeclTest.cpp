@@ -2,6 +2,7 @@
 #include "TestHome.h"
 
 #include "Clock.h"
+#include "QuadroAviso.h"
 #include "RemDecl.h"
 #include "transmit/Zip.h"
 
@@ -16,6 +17,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -120,7 +122,7 @@ TEST_F(RemDecl, SendsToTheReceptionServerShowingProgress) {
     ASSERT_TRUE(QFile::copy(SharedTestKey(), home.home().keyFile()));
     ReceptionStandIn server(SharedTestKey(),
                             R"({"default": {"misbehave": "slow-drip", "drip_bytes": 256,
-                                "drip_delay": 0.01}})");
+                                "drip_delay": 0.01, "notice": "Aviso novo"}})");
     Settings settings;
     settings.receptionHost = "127.0.0.1";
     settings.receptionPort = server.port();
@@ -152,9 +154,22 @@ TEST_F(RemDecl, SendsToTheReceptionServerShowingProgress) {
                            QString::fromUtf8("Declaração remetida sem erros.")}));
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(form.lines().empty());
+    EXPECT_TRUE(form.avisoNovo());
     EXPECT_EQ(Column(db(), "select dcmSituacao from DclMensal where dcmCompet = 202407"),
               QStringList{"E"});
     EXPECT_EQ(Column(db(), "select count(*) from Recibo"), QStringList{"1"});
+}
+
+// The notice board shows the notice as plain text, or that there is none.
+TEST_F(RemDecl, TheNoticeBoardShowsTheNoticeAsItCame) {
+    auto text = [&] {
+        TfmQuadroAviso board(home.home());
+        EXPECT_EQ(board.windowTitle(), "VARDO - Quadro de Avisos");
+        return in<QTextBrowser>(&board, "reAviso")->toPlainText();
+    };
+    EXPECT_EQ(text(), QString::fromUtf8("Não há avisos na caixa de mensagens."));
+    home.writeFile("Dados/Mensagem.txt", "Prazo <b>prorrogado</b> at\xE9 sexta.");
+    EXPECT_EQ(text(), QString::fromUtf8("Prazo <b>prorrogado</b> até sexta."));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTcpSocket>
 
@@ -269,6 +270,13 @@ QByteArray InicioAviso(const ProgramHome& home) {
     QFile f(home.dados() + QStringLiteral("/Mensagem.txt"));
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.read(8);
+}
+
+QString TextoAviso(const ProgramHome& home) {
+    QFile f(home.dados() + QStringLiteral("/Mensagem.txt"));
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("Não há avisos na caixa de mensagens.");
+    QStringDecoder decoder("windows-1252");
+    return decoder.decode(f.readAll());
 }
 
 bool ServidorDeTestes(const QString& host) {

@@ -79,6 +79,10 @@ struct RegistroRemessa {
 // without one.
 QByteArray InicioAviso(const ProgramHome& home);
 
+// The authority's notice as the notice board shows it (Dados/Mensagem.txt,
+// in the Windows code page), or the board's line for none.
+QString TextoAviso(const ProgramHome& home);
+
 // True when the host is not the authority's production host, or is given
 // as a numeric address: the user is told that the run goes to a test server.
 bool ServidorDeTestes(const QString& host);
