@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,20 @@ public:
     QByteArray log() const {
         QFile f(m_dir.path() + QStringLiteral("/inbox/log.jsonl"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The log once it holds `lines` dialogues (or what it holds after 5 s):
+    // the stand-in notes a dialogue after its last word, which may come after
+    // the program is done with it.
+    QByteArray logOf(int lines) const {
+        QElapsedTimer t;
+        t.start();
+        QByteArray text = log();
+        while (text.count('\n') < lines && t.elapsed() < 5000) {
+            QThread::msleep(20);
+            text = log();
+        }
+        return text;
     }
 
 private:

@@ -227,11 +227,8 @@ TEST_P(Envio, AnAcceptedDeclarationStoresItsReceiptAndIsSent) {
     for (const LinhaRemessa& l : LoadRemittanceList(db(), Clock::today()))
         EXPECT_NE(l.inscMun, kInsc);
     EXPECT_TRUE(workingFiles().isEmpty());
-    // The stand-in notes the dialogue once it read the acknowledgement.
-    QElapsedTimer t;
-    t.start();
-    while (!server->log().contains("delivered") && t.elapsed() < 5000) QThread::msleep(20);
-    EXPECT_TRUE(server->log().contains("\"outcome\": \"delivered\""))
+    // The stand-in read the acknowledgement of every byte of the receipt.
+    EXPECT_TRUE(server->logOf(1).contains("\"outcome\": \"delivered\""))
         << server->log().toStdString();
 }
 
@@ -266,7 +263,7 @@ TEST_F(EnvioSqlite, AnOutOfDateProgramStopsTheRunWithoutClosingMessage) {
     EXPECT_TRUE(r.versao);
     ASSERT_EQ(r.passos.size(), 2u);
     EXPECT_FALSE(r.passos[1].tentada);
-    EXPECT_EQ(server->log().count('\n'), 1);
+    EXPECT_EQ(server->logOf(1).count('\n'), 1);
     EXPECT_EQ(state(kInsc), "P/F");
     EXPECT_EQ(state(555), "P/F");
 }
