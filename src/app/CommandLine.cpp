@@ -20,6 +20,7 @@
 #include "rules/FormatFloat.h"
 #include "rules/Validacoes.h"
 #include "transmit/CopiaSeguranca.h"
+#include "transmit/DialogoRecepcao.h"
 #include "transmit/RemessaDeclaracao.h"
 
 #include <QDir>
@@ -63,6 +64,10 @@ const char* const kUsage =
     "  package INSCMUN COMPET SEQ M|A|P --to PASTA\n"
     "         grava na pasta o pacote de remessa de uma declaração pronta para o envio\n"
     "         (M mensal, A anual com COMPET = ano-base, P pedido de estimativa)\n"
+    "  send INSCMUN COMPET SEQ M|A|P | send --file PACOTE | send --pending\n"
+    "         envia ao servidor de recepção uma declaração pronta para o envio, um pacote\n"
+    "         gravado antes, ou todas as declarações prontas e ainda não enviadas (uma linha\n"
+    "         por declaração); o recibo fica gravado e a declaração passa a enviada\n"
     "  backup [--to PASTA]\n"
     "         grava uma cópia de segurança (em Copias/ ou na PASTA) e mostra o arquivo gravado\n"
     "  restore ARQUIVO\n"
@@ -488,11 +493,129 @@ int Package(Session& s, const QStringList& params, QTextStream& out) {
     pedido.selecionadas = {*found};
     pedido.destino = PedidoRemessa::Destino::Arquivo;
     pedido.pastaDestino = request->pasta;
-    const ResultadoRemessa r = ExecutaRemessa(s.db(), s.home(), s.ui(), pedido);
+    const ResultadoRemessa r = ExecutaRemessa(s.db(), s.home(), s.settings(), s.ui(), pedido);
     if (!r.causa.isEmpty()) s.ui().error(r.causa);
     if (!r.iniciada || r.erro) return 1;
     for (const QString& path : r.gravados) out << "package: " << path << Qt::endl;
     return 0;
+}
+
+// The arguments of send: one declaration, a package file or every pending one.
+struct SendRequest {
+    enum class Kind { Declaration, File, Pending };
+    Kind kind = Kind::Declaration;
+    int inscMun = 0, compet = 0, seq = 0;
+    QString letra;
+    QString file;
+};
+std::optional<SendRequest> SendArgs(const QStringList& params, QString* why) {
+    const QString usage =
+        QStringLiteral("uso: send INSCMUN COMPET SEQ M|A|P | send --file PACOTE | send --pending");
+    SendRequest r;
+    if (params.size() == 1 && params[0] == QLatin1String("--pending")) {
+        r.kind = SendRequest::Kind::Pending;
+        return r;
+    }
+    if (params.size() == 2 && params[0] == QLatin1String("--file") && !params[1].isEmpty()) {
+        r.kind = SendRequest::Kind::File;
+        r.file = params[1];
+        return r;
+    }
+    static const QRegularExpression number(QStringLiteral("^\\d{1,6}$"));
+    static const QRegularExpression letter(QStringLiteral("^[MAPmap]$"));
+    const QString insc = SoNumeros(params.value(0));
+    if (params.size() != 4 || insc.isEmpty() || insc.size() > 8 ||
+        !number.match(params[1]).hasMatch() || !number.match(params[2]).hasMatch() ||
+        !letter.match(params[3]).hasMatch()) {
+        *why = usage;
+        return std::nullopt;
+    }
+    r.inscMun = insc.toInt();
+    r.compet = params[1].toInt();
+    r.seq = params[2].toInt();
+    r.letra = params[3].toUpper();
+    return r;
+}
+
+// One line of send's output: the key, the outcome and the receipt or the
+// message, on one line whatever line breaks the message has.
+QString SendLine(const PassoRemessa& p) {
+    QString text = p.texto;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const char* outcome = p.entregue ? "enviada" : p.tentada ? "não enviada" : "não tentada";
+    return QStringLiteral("%1 %2 %3").arg(p.chave, QString::fromUtf8(outcome), text.trimmed());
+}
+
+// Sends declarations to the reception server of the settings, as "&Enviar"
+// does with the destination "Internet". Exit 0 only when every receipt came.
+int Send(Session& s, const QStringList& params, QTextStream& out) {
+    QString why;
+    const auto request = SendArgs(params, &why);
+    if (!request) return 2;
+    if (s.refuseInXalm()) return 1;
+    PedidoRemessa pedido;
+    pedido.destino = PedidoRemessa::Destino::Internet;
+    if (request->kind == SendRequest::Kind::File) {
+        pedido.origem = PedidoRemessa::Origem::Arquivo;
+        pedido.arquivoOrigem = request->file;
+    } else if (request->kind == SendRequest::Kind::Declaration) {
+        for (const LinhaRemessa& l : LoadRemittanceList(s.db(), Clock::today()))
+            if (l.letra() == request->letra && l.inscMun == request->inscMun &&
+                l.compet == request->compet && l.seq == request->seq)
+                pedido.selecionadas = {l};
+        if (pedido.selecionadas.empty()) {
+            s.ui().error(QStringLiteral(
+                "Esta declaração não está entre as que podem ser remetidas: somente declarações "
+                "fechadas ou preparadas e ainda não enviadas, e pedidos de estimativa incluídos "
+                "na remessa (competência do mês atual, sequência 0), são enviados."));
+            return 1;
+        }
+    }
+    if (request->kind != SendRequest::Kind::Pending) {
+        const ResultadoRemessa r = ExecutaRemessa(s.db(), s.home(), s.settings(), s.ui(), pedido);
+        if (!r.causa.isEmpty()) s.ui().error(r.causa);
+        for (const PassoRemessa& p : r.passos) out << "send: " << SendLine(p) << Qt::endl;
+        return r.iniciada && !r.passos.empty() && r.passos[0].entregue ? 0 : 1;
+    }
+
+    // Every pending declaration on its own run, so one the server refuses or
+    // cannot take now stays prepared and the others still go; the next run
+    // (from a scheduler, say) tries it again.
+    const std::vector<LinhaRemessa> pending = LoadRemittanceList(s.db(), Clock::today());
+    if (pending.empty()) {
+        out << QString::fromUtf8("send: nenhuma declaração a enviar") << Qt::endl;
+        return 0;
+    }
+    bool all = true;
+    bool warned = false;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        RecordingInteraction quiet;
+        pedido.selecionadas = {pending[i]};
+        const ResultadoRemessa r = ExecutaRemessa(s.db(), s.home(), s.settings(), quiet, pedido);
+        if (!warned && !quiet.texts("inform").isEmpty() &&
+            quiet.texts("inform").first() == QString::fromUtf8(kServidorDeTestes)) {
+            s.ui().inform(quiet.texts("inform").first());
+            warned = true;
+        }
+        PassoRemessa p = r.passos.empty() ? PassoRemessa{} : r.passos[0];
+        if (!p.entregue && p.texto.isEmpty() && !quiet.texts("error").isEmpty())
+            p.texto = quiet.texts("error").first();
+        all = all && p.entregue;
+        out << SendLine(p) << Qt::endl;
+        if (r.versao) {
+            // An out-of-date program will not get any further one through.
+            for (size_t j = i + 1; j < pending.size(); ++j) {
+                PassoRemessa skipped;
+                skipped.chave = ChaveRemessa(pending[j].inscMun, pending[j].compet, pending[j].seq,
+                                             pending[j].letra());
+                skipped.tentada = false;
+                out << SendLine(skipped) << Qt::endl;
+            }
+            break;
+        }
+    }
+    return all ? 0 : 1;
 }
 
 std::optional<Settings> LoadSettings(const ProgramHome& home, Interaction& ui) {
@@ -693,6 +816,13 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
           [](const QStringList& p) {
               QString why;
               PackageArgs(p, &why);
+              return why;
+          }}},
+        {QStringLiteral("send"),
+         {-1, Send,
+          [](const QStringList& p) {
+              QString why;
+              SendArgs(p, &why);
               return why;
           }}},
         {QStringLiteral("backup"),

@@ -58,6 +58,13 @@ std::optional<Settings> Settings::load(const QString& path, QString* error) {
             return std::nullopt;
         }
     }
+    if (auto wait = ini->value(QStringLiteral("Recepcao"), QStringLiteral("Espera"))) {
+        s.receptionWaitMs = wait->toInt(&ok);
+        if (!ok || s.receptionWaitMs <= 0) {
+            if (error) *error = QStringLiteral("[Recepcao] Espera inválida: %1").arg(*wait);
+            return std::nullopt;
+        }
+    }
     if (auto wait = ini->value(QStringLiteral("BancoDeDados"), QStringLiteral("EsperaBloqueio"))) {
         s.lockWaitMs = wait->toInt(&ok);
         if (!ok || s.lockWaitMs < 0) {

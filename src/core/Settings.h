@@ -27,6 +27,9 @@ public:
 
     QString receptionHost;
     int receptionPort = 10000;
+    // How long the reception dialogue waits for the server to connect, to take
+    // a piece or to answer, in milliseconds.
+    int receptionWaitMs = 20000;
     QString supportEmail;
     QString supportPhone;
     QString authorityWebsite;

@@ -3,6 +3,7 @@
 #include "PaginaDeclarantes.h"
 #include "PaginaMensal.h"
 #include "PaginaResumo.h"
+#include "QuadroAviso.h"
 #include "RemDecl.h"
 
 #include "EntryGrid.h"
@@ -299,12 +300,17 @@ void TfmPrincipal::showAbout() {
 }
 
 // "En&viar...": the remittance form; the declaration list is read again
-// afterwards, as a delivery changes the declarations' states.
+// afterwards, as a delivery changes the declarations' states. A new notice
+// that came with a receipt is shown once the form is gone.
 void TfmPrincipal::sendDeclarations() {
     if (refuseInXalm() || !requireDeclarant()) return;
     TfmRemDecl form(m_session, m_ui, this);
     form.exec();
     reloadDeclarations();
+    if (form.avisoNovo()) {
+        TfmQuadroAviso board(m_session.home(), this);
+        board.exec();
+    }
 }
 
 bool TfmPrincipal::onDeclarationList() const {

@@ -90,13 +90,9 @@ TfmRemDecl::TfmRemDecl(Session& session, Interaction& ui, QWidget* parent)
     auto* destinationLayout = new QGridLayout(destination);
     rbEnvioInternet = new QRadioButton(QStringLiteral("Internet"), destination);
     rbEnvioInternet->setObjectName(QStringLiteral("rbEnvioInternet"));
-    // Sending to the reception server arrives with a later release.
-    rbEnvioInternet->setEnabled(false);
-    rbEnvioInternet->setToolTip(
-        QStringLiteral("O envio pela Internet ainda não está disponível nesta versão."));
+    rbEnvioInternet->setChecked(true);
     rbEnvioArq = new QRadioButton(QStringLiteral("Arquivo"), destination);
     rbEnvioArq->setObjectName(QStringLiteral("rbEnvioArq"));
-    rbEnvioArq->setChecked(true);
     deDestino = new QLineEdit(destination);
     deDestino->setObjectName(QStringLiteral("deDestino"));
     sbDestino = Browse("sbDestino", destination);
@@ -224,14 +220,26 @@ void TfmRemDecl::send() {
     } else {
         dbgdDeclNOVO->clearSelection();
     }
-    bbEnviarNOVO->setEnabled(false);  // one run at a time
-    const ResultadoRemessa r = ExecutaRemessa(m_session.db(), m_session.home(), *m_formUi, p);
+    // One run at a time: the dialogue lets the window repaint while it waits
+    // for the server, so nothing may start another run or close the form.
+    m_running = true;
+    bbEnviarNOVO->setEnabled(false);
+    bbCancelar->setEnabled(false);
+    const ResultadoRemessa r =
+        ExecutaRemessa(m_session.db(), m_session.home(), m_session.settings(), *m_formUi, p);
+    m_running = false;
     bbEnviarNOVO->setEnabled(true);
+    bbCancelar->setEnabled(true);
     if (!r.iniciada) return;  // refused: nothing was done, the form stays
     reload();
     laMensagem->clear();
     pbProgresso->setValue(0);
+    m_avisoNovo = r.aviso;
     accept();
+}
+
+void TfmRemDecl::reject() {
+    if (!m_running) QDialog::reject();
 }
 
 }  // namespace vardo

@@ -22,8 +22,7 @@ class Session;
 
 // "Enviar Declaração": the declarations ready for delivery, where they come
 // from (the database or a package written earlier) and where they go. The
-// packages and the run are the core's (ExecutaRemessa); "Internet" stays
-// disabled until the program can talk to the reception server.
+// packages, the reception dialogue and the run are the core's (ExecutaRemessa).
 class TfmRemDecl : public QDialog {
     Q_OBJECT
 public:
@@ -34,6 +33,11 @@ public:
     void reload();
     // The lines the grid shows, in its order.
     const std::vector<LinhaRemessa>& lines() const { return m_lines; }
+    // After the form closed: the authority sent a new notice, for the notice board.
+    bool avisoNovo() const { return m_avisoNovo; }
+
+    // Refused while a run is in progress.
+    void reject() override;
 
 private:
     void updateEnabled();
@@ -46,6 +50,8 @@ private:
     Interaction& m_ui;
     std::unique_ptr<FormInteraction> m_formUi;
     std::vector<LinhaRemessa> m_lines;
+    bool m_running = false;
+    bool m_avisoNovo = false;
 
     QRadioButton* rbBanco;
     QRadioButton* rbArqOrigem;

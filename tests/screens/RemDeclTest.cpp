@@ -1,11 +1,14 @@
+#include "ReceptionStandIn.h"
 #include "TestHome.h"
 
 #include "Clock.h"
+#include "QuadroAviso.h"
 #include "RemDecl.h"
 #include "transmit/Zip.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -14,11 +17,16 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 using namespace vardo;
+using vardo::test::Column;
 using vardo::test::Insert;
+using vardo::test::ReceptionStandIn;
+using vardo::test::SharedTestKey;
 using vardo::test::TestHome;
 
 namespace {
@@ -61,7 +69,7 @@ protected:
 };
 
 // The prepared declaration is listed; "Arquivo" writes its package and the
-// run closes with its message; "Internet" cannot be chosen yet.
+// run closes with its message.
 TEST_F(RemDecl, WritesThePackageOfTheSelectedDeclarationToAFolder) {
     TfmRemDecl form(*session, ui);
     form.show();
@@ -73,8 +81,10 @@ TEST_F(RemDecl, WritesThePackageOfTheSelectedDeclarationToAFolder) {
     EXPECT_EQ(cells, (QStringList{"123420", "Mensal", "Normal", "Loja Um", "Jul/2024"}));
 
     auto* internet = in<QRadioButton>(&form, "rbEnvioInternet");
-    EXPECT_FALSE(internet->isEnabled());
-    EXPECT_TRUE(in<QRadioButton>(&form, "rbEnvioArq")->isChecked());
+    EXPECT_TRUE(internet->isEnabled());
+    EXPECT_TRUE(internet->isChecked());
+    EXPECT_FALSE(in<QLineEdit>(&form, "deDestino")->isEnabled());
+    in<QRadioButton>(&form, "rbEnvioArq")->setChecked(true);
     EXPECT_TRUE(in<QRadioButton>(&form, "rbBanco")->isChecked());
     auto* origem = in<QLineEdit>(&form, "feOrigem");
     EXPECT_FALSE(origem->isEnabled());
@@ -103,6 +113,63 @@ TEST_F(RemDecl, WritesThePackageOfTheSelectedDeclarationToAFolder) {
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(in<QProgressBar>(&form, "pbProgresso")->value(), 0);
     EXPECT_TRUE(in<QLabel>(&form, "laMensagem")->text().isEmpty());
+}
+
+// "Internet" against the stand-in, which answers in small slow pieces: the
+// form shows the steps while it waits (its events keep being processed), the
+// run closes with its message and the list no longer holds the declaration.
+TEST_F(RemDecl, SendsToTheReceptionServerShowingProgress) {
+    ASSERT_TRUE(QFile::copy(SharedTestKey(), home.home().keyFile()));
+    ReceptionStandIn server(SharedTestKey(),
+                            R"({"default": {"misbehave": "slow-drip", "drip_bytes": 256,
+                                "drip_delay": 0.01, "notice": "Aviso novo"}})");
+    Settings settings;
+    settings.receptionHost = "127.0.0.1";
+    settings.receptionPort = server.port();
+    session.reset();
+    session = std::make_unique<Session>(home.home(), settings, ui);
+    ASSERT_TRUE(session->start());
+
+    TfmRemDecl form(*session, ui);
+    form.show();
+    ASSERT_EQ(form.lines().size(), 1u);
+    in<QTableWidget>(&form, "dbgdDeclNOVO")->selectRow(0);
+    auto* label = in<QLabel>(&form, "laMensagem");
+    auto* cancel = in<QPushButton>(&form, "bbCancelar");
+    QStringList seen;
+    bool cancelBlocked = true;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (!label->text().isEmpty() && !seen.contains(label->text())) seen << label->text();
+        cancelBlocked = cancelBlocked && !cancel->isEnabled();
+    });
+    sampler.start(5);
+    QTest::mouseClick(in<QPushButton>(&form, "bbEnviarNOVO"), Qt::LeftButton);
+    sampler.stop();
+
+    EXPECT_TRUE(seen.contains("Transmitindo arquivo")) << seen.join("|").toStdString();
+    EXPECT_TRUE(cancelBlocked);
+    EXPECT_EQ(ui.texts(),
+              (QStringList{QString::fromUtf8("Enviando declaração para servidor de testes!!!!"),
+                           QString::fromUtf8("Declaração remetida sem erros.")}));
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(form.lines().empty());
+    EXPECT_TRUE(form.avisoNovo());
+    EXPECT_EQ(Column(db(), "select dcmSituacao from DclMensal where dcmCompet = 202407"),
+              QStringList{"E"});
+    EXPECT_EQ(Column(db(), "select count(*) from Recibo"), QStringList{"1"});
+}
+
+// The notice board shows the notice as plain text, or that there is none.
+TEST_F(RemDecl, TheNoticeBoardShowsTheNoticeAsItCame) {
+    auto text = [&] {
+        TfmQuadroAviso board(home.home());
+        EXPECT_EQ(board.windowTitle(), "VARDO - Quadro de Avisos");
+        return in<QTextBrowser>(&board, "reAviso")->toPlainText();
+    };
+    EXPECT_EQ(text(), QString::fromUtf8("Não há avisos na caixa de mensagens."));
+    home.writeFile("Dados/Mensagem.txt", "Prazo <b>prorrogado</b> at\xE9 sexta.");
+    EXPECT_EQ(text(), QString::fromUtf8("Prazo <b>prorrogado</b> até sexta."));
 }
 
 }  // namespace

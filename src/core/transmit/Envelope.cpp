@@ -44,10 +44,6 @@ void FreeCertStack(STACK_OF(X509) * certs) {
 }
 using CertStack = std::unique_ptr<STACK_OF(X509), Deleter<FreeCertStack>>;
 
-QString MissingKeyFile() {
-    return QStringLiteral("Arquivo 'testkey.p15' não foi encontrado no diretório da aplicação.");
-}
-
 QString EmptyInput() {
     return QStringLiteral("Size for encode/decode is 0 (Zero)");
 }
@@ -99,7 +95,7 @@ struct KeyPair {
 KeyPair LoadKey(const char* function, const ProgramHome& home, const Settings& settings,
                 bool needPrivate) {
     const QString path = FindKeyFile(home);
-    if (path.isEmpty()) throw EnvelopeError(MissingKeyFile());
+    if (path.isEmpty()) throw EnvelopeError(ArquivoChaveAusente());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) Fail(function, FileErrorText(path, file));
     const QByteArray bytes = file.readAll();
@@ -231,6 +227,10 @@ QByteArray AbreEnvelope(const QByteArray& envelope, const ProgramHome& home,
     BIO_get_mem_ptr(out.get(), &buffer);
     if (!buffer || buffer->length == 0) return {};
     return QByteArray(buffer->data, qsizetype(buffer->length));
+}
+
+QString ArquivoChaveAusente() {
+    return QStringLiteral("Arquivo 'testkey.p15' não foi encontrado no diretório da aplicação.");
 }
 
 }  // namespace vardo

@@ -23,6 +23,10 @@ private:
     QString m_message;
 };
 
+// Without the key file nothing can be enveloped or opened: this is the text
+// EnvelopaArquivo and AbreEnvelope throw then.
+QString ArquivoChaveAusente();
+
 // The MD5 digest of a file as the reception server compares it: each of the
 // 16 bytes as "%3.2x" (a blank and two lower-case hex digits), 48 characters.
 // A missing or unreadable file throws.

@@ -3,6 +3,7 @@
 #include "FolderOps.h"
 #include "Interaction.h"
 #include "ProgramHome.h"
+#include "Settings.h"
 #include "db/Database.h"
 #include "db/ListCache.h"
 #include "db/TableCatalogue.h"
@@ -10,6 +11,7 @@
 #include "model/Declaration.h"
 #include "rules/Competencia.h"
 #include "rules/FormatFloat.h"
+#include "transmit/DialogoRecepcao.h"
 #include "transmit/Envelope.h"
 #include "transmit/Zip.h"
 
@@ -46,11 +48,6 @@ const char* const kConexaoFalhou =
     "Não foi possível conectar com o servidor VARDOnet. Remessa cancelada. (3.2) ";
 const char* const kConexaoFalhouSemTexto =
     "Não foi possível conectar com o servidor VARDOnet. Remessa cancelada. (3.3)";
-// The reception dialogue is not part of this release: the window keeps the
-// choice disabled, and a request for it is refused before anything is built.
-const char* const kInternetIndisponivel =
-    "O envio pela Internet ainda não está disponível nesta versão do programa. Escolha o meio "
-    "de envio \"Arquivo\" para gravar a remessa numa pasta.";
 // The program version the reception server checks.
 const char* const kVersaoRemessa = "13.0";
 
@@ -356,8 +353,8 @@ QString RetiraAspas(const QString& path) {
     return s;
 }
 
-ResultadoRemessa ExecutaRemessa(Database& db, const ProgramHome& home, Interaction& ui,
-                                const PedidoRemessa& pedido) {
+ResultadoRemessa ExecutaRemessa(Database& db, const ProgramHome& home, const Settings& settings,
+                                Interaction& ui, const PedidoRemessa& pedido) {
     using Origem = PedidoRemessa::Origem;
     using Destino = PedidoRemessa::Destino;
     ResultadoRemessa result;
@@ -375,14 +372,26 @@ ResultadoRemessa ExecutaRemessa(Database& db, const ProgramHome& home, Interacti
         ui.error(U(kDiretorioNaoExiste));
         return result;
     }
-    if (pedido.destino == Destino::Internet) {
-        ui.error(U(kInternetIndisponivel));
-        return result;
-    }
+    RegistroRemessa registro;
+    registro.avisoAntes = InicioAviso(home);
+    if (pedido.destino == Destino::Internet && ServidorDeTestes(settings.receptionHost))
+        ui.inform(U(kServidorDeTestes));
     result.iniciada = true;
 
     const size_t passes = pedido.origem == Origem::Arquivo ? 1 : pedido.selecionadas.size();
-    for (size_t i = 0; i < passes && !result.erro; ++i) {
+    for (size_t i = 0; i < passes; ++i) {
+        PassoRemessa passo;
+        if (pedido.origem == Origem::Banco) {
+            const LinhaRemessa& l = pedido.selecionadas[i];
+            passo.chave = ChaveRemessa(l.inscMun, l.compet, l.seq, l.letra());
+        } else {
+            passo.chave = QFileInfo(arquivo).fileName().section(QLatin1Char('.'), 0, 0);
+        }
+        if (result.parada) {
+            passo.tentada = false;
+            result.passos.push_back(passo);
+            continue;
+        }
         QString failure;
         ui.busy(true);
         try {
@@ -395,7 +404,23 @@ ResultadoRemessa ExecutaRemessa(Database& db, const ProgramHome& home, Interacti
                                       ui.progress(label, total > 0 ? int(done * 100 / total) : 0,
                                                   100);
                                   });
-            result.gravados << GravaPacote(p, pasta);
+            if (pedido.destino == Destino::Arquivo) {
+                passo.texto = GravaPacote(p, pasta);
+                passo.entregue = true;
+                result.gravados << passo.texto;
+            } else {
+                DialogoRecepcao dialogo(db, home, settings, ui, registro);
+                switch (dialogo.envia(p, pedido.origem == Origem::Arquivo, &passo.texto)) {
+                    case DesfechoEnvio::Entregue:
+                        passo.entregue = true;
+                        break;
+                    case DesfechoEnvio::Recusada:
+                        break;
+                    case DesfechoEnvio::Parada:
+                        result.parada = true;
+                        break;
+                }
+            }
         } catch (const ErroExport& e) {
             failure = e.message();
             result.causa = e.detail();
@@ -409,15 +434,25 @@ ResultadoRemessa ExecutaRemessa(Database& db, const ProgramHome& home, Interacti
         }
         ui.busy(false);
         if (!failure.isEmpty()) {
-            result.erro = true;
+            registro.erro = true;
+            result.parada = true;
+            passo.texto = failure;
             ui.error(failure);
         }
+        result.passos.push_back(passo);
     }
+    result.erro = registro.erro;
+    result.versao = registro.versao;
+    result.aviso = registro.aviso && !result.parada;
     ui.progress(QString(), 0, 100);
-    if (result.erro)
-        ui.error(U(kNaoPodeSerRemetida));
-    else
-        ui.inform(U(kRemetidaSemErros));
+    bool informacao = true;
+    const QString closing = MensagemFinal(registro, &informacao);
+    if (!closing.isEmpty()) {
+        if (informacao)
+            ui.inform(closing);
+        else
+            ui.error(closing);
+    }
     return result;
 }
 

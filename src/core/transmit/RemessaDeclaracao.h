@@ -14,6 +14,7 @@ class Database;
 class Interaction;
 class ListCache;
 class ProgramHome;
+class Settings;
 
 // A pass of a remittance failed with one of the program's own texts: it is
 // shown as an error and ends the whole run. `detail` carries the cause that
@@ -129,19 +130,34 @@ struct PedidoRemessa {
     QString pastaDestino;  // destination Arquivo
 };
 
+// How one declaration of a run ended.
+struct PassoRemessa {
+    QString chave;
+    bool entregue = false;  // receipt stored (or package written to the folder)
+    bool tentada = true;    // false: an earlier pass stopped the run before it
+    // The receipt's authentication, the receipt archive or package written,
+    // or the message that refused or failed the pass.
+    QString texto;
+};
+
 struct ResultadoRemessa {
     bool iniciada = false;  // false: refused before the first pass, nothing done
-    bool erro = false;      // a pass failed; the rest were not tried
+    bool erro = false;      // a pass failed or the server refused a declaration
+    bool parada = false;    // a failure or a refusal ended the run before its end
+    bool versao = false;    // the server found the program out of date
+    bool aviso = false;     // a new notice from the authority came (and the run did not stop)
     QStringList gravados;   // the packages written, in order
-    QString causa;          // what lay under a failure (ErroExport::detail)
+    std::vector<PassoRemessa> passos;  // one per declaration of the request, in order
+    QString causa;                     // what lay under a failure (ErroExport::detail)
 };
 
 // Checks the request (each refusal is told through `ui` and nothing is done),
-// then runs one pass per declaration: build or open the package, deliver it,
-// empty the working folder. The first failure is told and ends the run. The
-// closing message follows whenever a pass ran. Delivery over the Internet
-// belongs to the reception dialogue; without it the run is refused.
-ResultadoRemessa ExecutaRemessa(Database& db, const ProgramHome& home, Interaction& ui,
-                                const PedidoRemessa& pedido);
+// then runs one pass per declaration: build or open the package, write it to
+// the folder or hand it to the reception dialogue, empty the working folder.
+// A failure, or a refusal of the server that stops the run, ends it; a refusal
+// that lets it go on is told and the next declaration follows. The closing
+// message follows whenever a pass ran.
+ResultadoRemessa ExecutaRemessa(Database& db, const ProgramHome& home, const Settings& settings,
+                                Interaction& ui, const PedidoRemessa& pedido);
 
 }  // namespace vardo

@@ -330,7 +330,8 @@ TEST_P(Remessa, ThePackageHoldsTheTableSetOfTheDeclaration) {
 // Written to a folder, chosen again as the source and written to another
 // folder: the same archive under its key, the control file read back whole.
 TEST_P(Remessa, APackageFileIsSentOnAsItIs) {
-    const ResultadoRemessa first = ExecutaRemessa(db(), session->home(), ui, toFolder({line("M")}));
+    const ResultadoRemessa first =
+        ExecutaRemessa(db(), session->home(), session->settings(), ui, toFolder({line("M")}));
     ASSERT_FALSE(first.erro) << ui.texts().join("\n").toStdString();
     const QString written = out->path() + "/" + kChave + ".zip";
     EXPECT_EQ(first.gravados, QStringList{written});
@@ -354,12 +355,14 @@ TEST_P(Remessa, APackageFileIsSentOnAsItIs) {
     p.destino = PedidoRemessa::Destino::Arquivo;
     p.pastaDestino = second.path();
     ui = RecordingInteraction();
-    const ResultadoRemessa again = ExecutaRemessa(db(), session->home(), ui, p);
+    const ResultadoRemessa again =
+        ExecutaRemessa(db(), session->home(), session->settings(), ui, p);
     EXPECT_EQ(again.gravados, QStringList{second.path() + "/" + kChave + ".zip"});
     EXPECT_EQ(FileBytes(again.gravados.value(0)), FileBytes(written));
     // Into its own folder: left as it is.
     p.pastaDestino = out->path();
-    EXPECT_EQ(ExecutaRemessa(db(), session->home(), ui, p).gravados, QStringList{written});
+    EXPECT_EQ(ExecutaRemessa(db(), session->home(), session->settings(), ui, p).gravados,
+              QStringList{written});
     EXPECT_EQ(FileBytes(written), FileBytes(again.gravados.value(0)));
 }
 
@@ -409,7 +412,8 @@ TEST_P(Remessa, AFailedPassLeavesNothingBehind) {
     for (const Case& c : cases) {
         ASSERT_TRUE(QDir(temp).mkpath(c.blocker));
         ui = RecordingInteraction();
-        const ResultadoRemessa r = ExecutaRemessa(db(), session->home(), ui, toFolder({line("M")}));
+        const ResultadoRemessa r =
+            ExecutaRemessa(db(), session->home(), session->settings(), ui, toFolder({line("M")}));
         EXPECT_TRUE(r.erro);
         EXPECT_FALSE(r.causa.isEmpty());
         EXPECT_TRUE(r.gravados.isEmpty());
@@ -426,7 +430,8 @@ TEST_P(Remessa, AFailedPassLeavesNothingBehind) {
 TEST_P(Remessa, RefusalsBeforeThePasses) {
     auto refused = [&](const PedidoRemessa& p) {
         ui = RecordingInteraction();
-        const ResultadoRemessa r = ExecutaRemessa(db(), session->home(), ui, p);
+        const ResultadoRemessa r =
+            ExecutaRemessa(db(), session->home(), session->settings(), ui, p);
         EXPECT_FALSE(r.iniciada);
         EXPECT_TRUE(r.gravados.isEmpty());
         EXPECT_TRUE(QDir(out->path()).isEmpty());
@@ -440,9 +445,6 @@ TEST_P(Remessa, RefusalsBeforeThePasses) {
     noFile.origem = PedidoRemessa::Origem::Arquivo;
     noFile.arquivoOrigem = out->path() + "/nada.zip";
     EXPECT_EQ(refused(noFile), "O Diretório selecionado não existe.");
-    PedidoRemessa internet = toFolder({line("M")});
-    internet.destino = PedidoRemessa::Destino::Internet;
-    EXPECT_TRUE(refused(internet).contains("Internet"));
     EXPECT_TRUE(workingFiles().isEmpty());
 }
 
