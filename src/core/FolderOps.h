@@ -29,4 +29,12 @@ int CountFiles(const QString& mask);
 // ending in "*" excludes every file beginning with what comes before it).
 QStringList ListFiles(const QString& mask, const QStringList& excluded = {});
 
+// The folder entry of a rename is on disk only once the folder itself is
+// synced: called after a file is renamed into place.
+void SyncFolder(const QString& folder);
+
+// Removes a database file together with the journal and write-ahead-log
+// files SQLite keeps beside it.
+void RemoveDatabaseFiles(const QString& file);
+
 }  // namespace vardo

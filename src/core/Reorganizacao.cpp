@@ -232,8 +232,7 @@ Reorganizacao Reorganiza(Session& s, Interaction* progress) {
     }
     QString why;
     if (!TrocaBanco(s, built.built, &why)) {
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(built.built + QLatin1String(suffix));
+        RemoveDatabaseFiles(built.built);
         return failed(QStringLiteral("Atenção! Ocorreu um erro durante a reorganização do banco "
                                      "de dados, e ela não foi executada:") +
                       kCrLf + kCrLf + why + kCrLf + kCrLf + Untouched());
@@ -242,9 +241,7 @@ Reorganizacao Reorganiza(Session& s, Interaction* progress) {
     ui.busy(false);
     ui.inform(QStringLiteral("Reorganização executada com sucesso!"));
     if (!s.start()) {
-        ui.error(
-            QStringLiteral("Houve problemas para para recarregar os novos dados, reinicialize "
-                           "o sistema para completar a atualização"));
+        ui.error(QString::fromUtf8(kRecargaFalhou));
         return Reorganizacao::Recarga;
     }
     return Reorganizacao::Reorganizada;

@@ -328,26 +328,7 @@ ConnectionParams Session::connectionParams(const QString& file) const {
     return params;
 }
 
-namespace {
-
-// The folder entry of a rename is on disk only once the folder itself is synced.
-void SyncFolder(const QString& folder) {
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-#else
-    Q_UNUSED(folder);
-#endif
-}
-
-void RemoveDatabaseFiles(const QString& file) {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(file + QLatin1String(suffix));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool Session::createNew() {
     const QString file = m_home.databaseFile();

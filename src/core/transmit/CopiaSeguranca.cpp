@@ -52,18 +52,6 @@ QString SupportText(const Session& s) {
                "versão de sua base de dados");
 }
 
-// The folder entry of a rename is on disk only once the folder itself is synced.
-void SyncFolder(const QString& folder) {
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-#else
-    Q_UNUSED(folder);
-#endif
-}
-
 // Everything written to the file is on the disk.
 bool SyncFile(const QString& file) {
 #ifdef Q_OS_UNIX
@@ -76,11 +64,6 @@ bool SyncFile(const QString& file) {
     Q_UNUSED(file);
     return true;
 #endif
-}
-
-void RemoveDatabaseFiles(const QString& file) {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(file + QLatin1String(suffix));
 }
 
 bool InCatalogue(const QString& table) {
@@ -467,12 +450,14 @@ Restauracao RestauraCopia(Session& s, const QString& typed, Interaction* progres
     ui.busy(false);
     ui.inform(QStringLiteral("Cópia restaurada sem erros."));
     if (!s.start()) {
-        ui.error(
-            QStringLiteral("Houve problemas para para recarregar os novos dados, reinicialize "
-                           "o sistema para completar a atualização"));
+        ui.error(QString::fromUtf8(kRecargaFalhou));
         return Restauracao::Recarga;
     }
     return Restauracao::Restaurada;
 }
+
+const char* const kRecargaFalhou =
+    "Houve problemas para para recarregar os novos dados, reinicialize o sistema para completar "
+    "a atualização";
 
 }  // namespace vardo

@@ -84,4 +84,7 @@ bool TrocaBanco(Session& s, const QString& built, QString* error);
 // first. False when a file could not be copied.
 bool CopiaDadosAtuais(Session& s, Interaction* ui);
 
+// When the start-up after a replaced database fails: restart the program.
+extern const char* const kRecargaFalhou;
+
 }  // namespace vardo
