@@ -220,7 +220,7 @@ Reorganizacao Reorganiza(Session& s, Interaction* progress) {
                           kCrLf + kCrLf + saved.detail);
     }
 
-    const Reconstrucao built = ReconstroiBanco(s, saved.file, &bar);
+    const Reconstrucao built = SubstituiBanco(s, saved.file, &bar);
     if (!built.ok) {
         if (built.expansionFailed)
             return failed(QStringLiteral("Atenção! Ocorreu um erro ao tentar expandir a cópia de "
@@ -229,13 +229,6 @@ Reorganizacao Reorganiza(Session& s, Interaction* progress) {
         return failed(QStringLiteral("Atenção! Ocorreu um erro durante a reorganização do banco "
                                      "de dados, e ela não foi executada:") +
                       kCrLf + kCrLf + built.detail + kCrLf + kCrLf + Untouched());
-    }
-    QString why;
-    if (!TrocaBanco(s, built.built, &why)) {
-        RemoveDatabaseFiles(built.built);
-        return failed(QStringLiteral("Atenção! Ocorreu um erro durante a reorganização do banco "
-                                     "de dados, e ela não foi executada:") +
-                      kCrLf + kCrLf + why + kCrLf + kCrLf + Untouched());
     }
     bar.progress(QString(), 0, 0);
     ui.busy(false);

@@ -364,6 +364,16 @@ Reconstrucao ReconstroiBanco(Session& s, const QString& archive, Interaction* ui
     return r;
 }
 
+Reconstrucao SubstituiBanco(Session& s, const QString& archive, Interaction* ui) {
+    Reconstrucao r = ReconstroiBanco(s, archive, ui);
+    if (!r.ok) return r;
+    if (!TrocaBanco(s, r.built, &r.detail)) {
+        RemoveDatabaseFiles(r.built);
+        r.ok = false;
+    }
+    return r;
+}
+
 bool TrocaBanco(Session& s, const QString& built, QString* error) {
     const QString file = s.home().databaseFile();
     s.db().close();
@@ -429,7 +439,7 @@ Restauracao RestauraCopia(Session& s, const QString& typed, Interaction* progres
         return failed(QStringLiteral("Erro na cópia dos arquivos originais") + kCrLf + kCrLf +
                       QStringLiteral("Restauração cancelada. ") + Untouched());
 
-    const Reconstrucao built = ReconstroiBanco(s, file, &bar);
+    const Reconstrucao built = SubstituiBanco(s, file, &bar);
     if (!built.ok) {
         if (built.expansionFailed)
             return failed(QStringLiteral("Atenção! Ocorreu um erro ao tentar expandir a cópia de "
@@ -438,13 +448,6 @@ Restauracao RestauraCopia(Session& s, const QString& typed, Interaction* progres
         return failed(QStringLiteral("Atenção! Ocorreu um erro durante a restauração da cópia de "
                                      "segurança, e ela não foi restaurada:") +
                       kCrLf + kCrLf + built.detail + kCrLf + kCrLf + Untouched());
-    }
-    QString why;
-    if (!TrocaBanco(s, built.built, &why)) {
-        RemoveDatabaseFiles(built.built);
-        return failed(QStringLiteral("Atenção! Ocorreu um erro durante a restauração da cópia de "
-                                     "segurança, e ela não foi restaurada:") +
-                      kCrLf + kCrLf + why + kCrLf + kCrLf + Untouched());
     }
     bar.progress(QString(), 0, 0);
     ui.busy(false);

@@ -74,6 +74,11 @@ struct Reconstrucao {
 };
 Reconstrucao ReconstroiBanco(Session& s, const QString& archive, Interaction* ui);
 
+// ReconstroiBanco, then TrocaBanco: the database rebuilt from the archive
+// takes the current one's place, or (ok false, with the cause) the current
+// one stays and nothing of the attempt is left behind.
+Reconstrucao SubstituiBanco(Session& s, const QString& archive, Interaction* ui);
+
 // Closes the connection and puts the built database in the place of the
 // current one in one rename. False with *error when the swap failed (the
 // current database then stays); the caller starts the program again.
