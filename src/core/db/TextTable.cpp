@@ -278,13 +278,24 @@ std::optional<DateAndTime> ParseTimestampParts(QStringView text) {
     return DateAndTime{*d, *t};
 }
 
-std::optional<QDateTime> ParseTimestamp(QStringView text) {
-    const auto p = ParseTimestampParts(text);
-    if (!p) return std::nullopt;
-    return QDateTime(p->date, p->time);
+// A timestamp read from a file travels as its date and time until it is
+// bound: building a local QDateTime asks the C library for the time zone and
+// formatting it again for SQLite costs more than storing the row.
+bool IsDateAndTime(const QVariant& v) {
+    return v.metaType() == QMetaType::fromType<DateAndTime>();
+}
+
+// The text the Qt SQLite driver stores for a local QDateTime.
+QString IsoText(const DateAndTime& p) {
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d",
+                                p.date.year(), p.date.month(), p.date.day(), p.time.hour(),
+                                p.time.minute(), p.time.second(), p.time.msec());
+    return QString::fromLatin1(buf, n);
 }
 
 std::optional<DateAndTime> ToDateAndTime(const QVariant& v) {
+    if (IsDateAndTime(v)) return *static_cast<const DateAndTime*>(v.constData());
     switch (v.metaType().id()) {
         case QMetaType::QDateTime: {
             const QDateTime dt = v.toDateTime();
@@ -300,14 +311,13 @@ std::optional<DateAndTime> ToDateAndTime(const QVariant& v) {
     }
 }
 
-std::optional<QDateTime> ToDateTime(const QVariant& v) {
-    if (v.metaType().id() == QMetaType::QDateTime) {
-        const QDateTime dt = v.toDateTime();
-        return dt.isValid() ? std::optional<QDateTime>(dt) : std::nullopt;
-    }
-    const auto p = ToDateAndTime(v);
-    if (!p) return std::nullopt;
-    return QDateTime(p->date, p->time);
+// The timestamps of a row as QDateTime, for Qt SQL and for the record filter.
+void WithDateTimes(QVariantList& row) {
+    for (QVariant& v : row)
+        if (IsDateAndTime(v)) {
+            const auto* p = static_cast<const DateAndTime*>(v.constData());
+            v = QDateTime(p->date, p->time);
+        }
 }
 
 QString DoubleText(double d) {
@@ -430,14 +440,17 @@ std::optional<QString> ValueText(const QVariant& v, const Field& f) {
 }
 
 // The field's value from its text in the data file (quotes already removed);
-// nothing when the text is no value of the field's type.
-std::optional<QVariant> ParseValue(const QString& raw, bool quoted, const Field& f) {
+// nothing when the text is no value of the field's type. `owned`, when given,
+// holds the same text as a string of its own, which a text field keeps
+// instead of a copy.
+std::optional<QVariant> ParseValue(QStringView raw, const QString* owned, bool quoted,
+                                   const Field& f) {
     if (f.type == FieldType::Char) {
-        if (!raw.isEmpty()) return QVariant(raw);
+        if (!raw.isEmpty()) return QVariant(owned ? *owned : raw.toString());
         // "" is an empty text, which is not a null.
         return quoted ? QVariant(QStringLiteral("")) : QVariant();
     }
-    const QString s = raw.trimmed();
+    const QStringView s = raw.trimmed();
     if (s.isEmpty()) return QVariant();
     switch (f.type) {
         case FieldType::Char:
@@ -465,16 +478,16 @@ std::optional<QVariant> ParseValue(const QString& raw, bool quoted, const Field&
             return QVariant(*t);
         }
         case FieldType::Timestamp: {
-            const auto dt = ParseTimestamp(s);
+            const auto dt = ParseTimestampParts(s);
             if (!dt) return std::nullopt;
-            return QVariant(*dt);
+            return QVariant::fromValue(*dt);
         }
         case FieldType::Bool: {
-            const QString u = s.toUpper();
-            if (u == QLatin1String("T") || u == QLatin1String("TRUE") || u == QLatin1String("1"))
-                return QVariant(true);
-            if (u == QLatin1String("F") || u == QLatin1String("FALSE") || u == QLatin1String("0"))
-                return QVariant(false);
+            auto is = [&](const char16_t* word) {
+                return s.compare(QStringView(word), Qt::CaseInsensitive) == 0;
+            };
+            if (is(u"T") || is(u"TRUE") || is(u"1")) return QVariant(true);
+            if (is(u"F") || is(u"FALSE") || is(u"0")) return QVariant(false);
             return std::nullopt;
         }
     }
@@ -691,36 +704,21 @@ public:
         const QChar q = m_schema.delimiter;
         const QChar sep = m_schema.separator;
         while (true) {
-            QString raw;
+            QString owned;  // a quoted field's text
+            QStringView raw;
             bool quoted = false;
             if (pos < text.size() && text[pos] == q) {
                 quoted = true;
                 ++pos;
-                raw.reserve(text.size() - pos);
-                while (true) {
-                    const qsizetype close = text.indexOf(q, pos);
-                    if (close < 0) {
-                        // The text goes on in the next line of the file.
-                        raw += QStringView(text).mid(pos);
-                        raw += m_lastBreak;
-                        if (m_lastBreak.isEmpty() || !readLine(text)) {
-                            error = m_readError
-                                        ? m_readErrorText
-                                        : QStringLiteral("texto sem as aspas de fechamento");
-                            return Next::Error;
-                        }
-                        pos = 0;
-                        continue;
-                    }
-                    raw += QStringView(text).mid(pos, close - pos);
-                    if (close + 1 < text.size() && text[close + 1] == q) {
-                        raw += q;
-                        pos = close + 2;
-                        continue;
-                    }
+                const qsizetype close = text.indexOf(q, pos);
+                if (close >= 0 && (close + 1 >= text.size() || text[close + 1] != q)) {
+                    // The usual text: all of it on this line, no quote inside.
+                    owned = text.mid(pos, close - pos);
                     pos = close + 1;
-                    break;
+                } else if (!readQuoted(text, pos, owned, error)) {
+                    return Next::Error;
                 }
+                raw = owned;
                 if (pos < text.size() && text[pos] != sep) {
                     error = QStringLiteral(
                                 "caractere inesperado depois do texto entre aspas no "
@@ -731,7 +729,7 @@ public:
             } else {
                 qsizetype end = text.indexOf(sep, pos);
                 if (end < 0) end = text.size();
-                raw = text.mid(pos, end - pos);
+                raw = QStringView(text).mid(pos, end - pos);
                 if (raw.contains(q)) {
                     error = QStringLiteral("aspas no meio do campo %1").arg(index + 1);
                     return Next::Error;
@@ -744,14 +742,14 @@ public:
                 return Next::Error;
             }
             const Field& f = fields[size_t(index)];
-            const auto value = ParseValue(raw, quoted, f);
+            const auto value = ParseValue(raw, quoted ? &owned : nullptr, quoted, f);
             if (!value) {
                 error = QStringLiteral("o campo %1 (%2) deveria ser %3 e é \"%4\"")
                             .arg(index + 1)
                             .arg(f.name, TypeWord(f.type), raw);
                 return Next::Error;
             }
-            values << *value;
+            values.append(std::move(*value));
             ++index;
             if (pos >= text.size()) break;
             ++pos;  // the separator
@@ -766,6 +764,34 @@ public:
     }
 
 private:
+    // A quoted text that holds doubled quotes or goes on in the next lines of
+    // the file; `pos` is past its opening quote and ends past its closing one.
+    bool readQuoted(QString& text, qsizetype& pos, QString& out, QString& error) {
+        const QChar q = m_schema.delimiter;
+        while (true) {
+            const qsizetype close = text.indexOf(q, pos);
+            if (close < 0) {
+                out += QStringView(text).mid(pos);
+                out += m_lastBreak;
+                if (m_lastBreak.isEmpty() || !readLine(text)) {
+                    error = m_readError ? m_readErrorText
+                                        : QStringLiteral("texto sem as aspas de fechamento");
+                    return false;
+                }
+                pos = 0;
+                continue;
+            }
+            out += QStringView(text).mid(pos, close - pos);
+            if (close + 1 < text.size() && text[close + 1] == q) {
+                out += q;
+                pos = close + 2;
+                continue;
+            }
+            pos = close + 1;
+            return true;
+        }
+    }
+
     // The next line of the file without its line break; the break is kept
     // aside for a text that goes on in the next line.
     bool readLine(QString& out) {
@@ -799,47 +825,55 @@ private:
     QString m_readErrorText;
 };
 
-// A value of the file converted for the column it goes into.
-std::optional<QVariant> ForColumn(const QVariant& v, const ColumnDef* c) {
-    if (!c || v.isNull()) return v;
+// A value of the file converted, in place, for the column it goes into;
+// false, and the value as it was, when it does not fit.
+bool ForColumn(QVariant& v, const ColumnDef* c) {
+    if (!c || v.isNull()) return true;
+    const int type = v.metaType().id();
     bool ok = true;
     switch (c->type) {
         case ColType::Integer:
         case ColType::SmallInt: {
-            if (v.metaType().id() == QMetaType::Double) {
+            if (type == QMetaType::LongLong) return true;
+            if (type == QMetaType::Double) {
                 const double d = v.toDouble();
-                if (d != std::floor(d)) return std::nullopt;
-                return QVariant(qlonglong(d));
+                if (d != std::floor(d)) return false;
+                v = qlonglong(d);
+                return true;
             }
-            const qlonglong n = v.toLongLong(&ok);
-            if (!ok) {
-                const QString s = v.toString().trimmed();
-                const qlonglong m = s.toLongLong(&ok);
-                if (!ok) return std::nullopt;
-                return QVariant(m);
-            }
-            return QVariant(n);
+            qlonglong n = v.toLongLong(&ok);
+            if (!ok) n = v.toString().trimmed().toLongLong(&ok);
+            if (!ok) return false;
+            v = n;
+            return true;
         }
         case ColType::Numeric: {
-            const double d = v.metaType().id() == QMetaType::QString
-                                 ? v.toString().trimmed().toDouble(&ok)
-                                 : v.toDouble(&ok);
-            if (!ok) return std::nullopt;
-            return QVariant(d);
+            if (type == QMetaType::Double) return true;
+            const double d =
+                type == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+            if (!ok) return false;
+            v = d;
+            return true;
         }
         case ColType::Char:
         case ColType::VarChar:
-            if (v.metaType().id() == QMetaType::Double) return QVariant(DoubleText(v.toDouble()));
-            if (v.metaType().id() == QMetaType::QDateTime)
-                return QVariant(*ValueText(v, {QString(), FieldType::Timestamp, 0, 0}));
-            return QVariant(v.toString());
+            if (type == QMetaType::QString) return true;
+            if (type == QMetaType::Double)
+                v = DoubleText(v.toDouble());
+            else if (type == QMetaType::QDateTime || IsDateAndTime(v))
+                v = *ValueText(v, {QString(), FieldType::Timestamp, 0, 0});
+            else
+                v = v.toString();
+            return true;
         case ColType::Timestamp: {
-            const auto dt = ToDateTime(v);
-            if (!dt) return std::nullopt;
-            return QVariant(*dt);
+            if (IsDateAndTime(v)) return true;
+            const auto dt = ToDateAndTime(v);
+            if (!dt) return false;
+            v = QVariant::fromValue(*dt);
+            return true;
         }
     }
-    return v;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -1035,8 +1069,11 @@ private:
             case QMetaType::QTime:
                 return bindText(at, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
             default:
-                return bindText(at, v.toString());
+                break;
         }
+        if (IsDateAndTime(v))
+            return bindText(at, IsoText(*static_cast<const DateAndTime*>(v.constData())));
+        return bindText(at, v.toString());
     }
 
     int bindText(int at, const QString& s) {
@@ -1214,8 +1251,9 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
                            .arg(txtName, text));
     };
 
-    // One pass over the file; with `store` false it only reads and checks.
-    auto pass = [&](RowWriter* writer, TextTableResult& result) -> bool {
+    // One pass over the file, every row to the writer; `dateTimes` hands the
+    // timestamps over as QDateTime, which Qt SQL and the record filter take.
+    auto pass = [&](RowWriter* writer, bool dateTimes, TextTableResult& result) -> bool {
         RecordReader reader(txtPath, *schema);
         if (!reader.open()) {
             result = Failure(QStringLiteral("Tabela %1: não foi possível ler o arquivo %2: %3.")
@@ -1223,7 +1261,6 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
             return false;
         }
         QVariantList values;
-        QVariantList binds;
         QString error;
         while (true) {
             const auto next = reader.next(values, error);
@@ -1232,19 +1269,21 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
                 result = lineFailure(reader.line(), error);
                 return false;
             }
-            binds.clear();
             for (qsizetype i = 0; i < values.size(); ++i) {
-                const auto v = ForColumn(values[i], columnDefs[size_t(i)]);
-                if (!v) {
+                if (!ForColumn(values[i], columnDefs[size_t(i)])) {
                     result = lineFailure(reader.line(),
                                          QStringLiteral("o valor \"%1\" não cabe na coluna %2")
-                                             .arg(values[i].toString(), columns[i]));
+                                             .arg(IsDateAndTime(values[i])
+                                                      ? IsoText(*static_cast<const DateAndTime*>(
+                                                            values[i].constData()))
+                                                      : values[i].toString(),
+                                                  columns[i]));
                     return false;
                 }
-                binds << *v;
             }
-            if (filter && !filter(TextRecord(columns, binds))) continue;
-            writer->add(binds, reader.line());
+            if (dateTimes) WithDateTimes(values);
+            if (filter && !filter(TextRecord(columns, values))) continue;
+            writer->add(values, reader.line());
             ++result.rows;
         }
         writer->finish();
@@ -1282,9 +1321,10 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
                 writer = SqliteWriter::open(
                     db, head + u'(' + marks.join(QStringLiteral(", ")) + u')' + tail);
             }
+            const bool direct = writer != nullptr;
             if (!writer)
                 writer = std::make_unique<ChunkedWriter>(db, head, int(columns.size()), tail);
-            passed = pass(writer.get(), result);
+            passed = pass(writer.get(), !direct || filter, result);
         }
         if (!passed) {
             undo();
