@@ -127,7 +127,7 @@ StatusRecepcao InterpretaStatusNFSE(char status, int inscMun, int compet,
             m += QStringLiteral("Inscrição: ") + insc + QStringLiteral(" - Competência: ") +
                  text.mid(4, 2) + QLatin1Char('/') + text.left(4);
         }
-        return {v == 0 ? Acao::Proxima : Acao::Para, value == 1 || value == 2, m};
+        return {Acao::Para, value == 1 || value == 2, m};
     }
     // The table the remittance knows, but a request ends at any refusal.
     StatusRecepcao r = InterpretaStatus(status, insc, QString::number(compet),
