@@ -187,11 +187,11 @@ void TfrDclMensServTomNFSE::enter() {
         m_ui.error(DatabaseErrorText(x, m_session.db().params().databaseName));
         return;
     }
-    show(e.tela);
+    fill(e.tela);
     if (e.buscar) buscarValores();
 }
 
-void TfrDclMensServTomNFSE::show(const TelaNFSE& t) {
+void TfrDclMensServTomNFSE::fill(const TelaNFSE& t) {
     m_filling = true;
     m_tela = t;
     edValServPrest->setText(FormataValorNFSE(t.valServPrest));

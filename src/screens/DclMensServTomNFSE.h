@@ -41,7 +41,7 @@ protected:
 private:
     QLineEdit* shownAmount(const char* name);
     QLineEdit* typedAmount(const char* name);
-    void show(const TelaNFSE& tela);
+    void fill(const TelaNFSE& tela);
     TelaNFSE typed() const;
     void chooseDeduction(DeducaoNFSE kind);
     void showDeductionBoxes();
