@@ -83,19 +83,37 @@ const char* const kRowColumns =
 
 // Inserts the row from the type-20 bookkeeping's own totals, when the
 // declaration has services provided in it. Throws DbError.
-bool CreateFromBookkeeping(Database& db, Interaction& ui, const DeclarationKey& key) {
-    const QString where = key.condition();
-    const int services =
-        db.scalar(QStringLiteral("select count(*) from ServPrest where escTipoEsc = 20 and ") +
-                  where)
-            .toInt();
+// The type-20 bookkeeping's own totals as the tab shows them; none without
+// the bookkeeping. Throws DbError.
+std::optional<TelaNFSE> TotaisDaEscrituracao(Database& db, const DeclarationKey& key) {
     QSqlQuery e =
         db.exec(QStringLiteral("select coalesce(escValRecBruta, 0), coalesce(escValDedLeg, 0), "
                                "coalesce(escImpST, 0), coalesce(escImpRespProp, 0), "
-                               "coalesce(escImpRetSubst, 0), coalesce(escSubTotARec, 0), "
+                               "coalesce(escSubTotARec, 0), coalesce(escImpRetSubst, 0), "
                                "coalesce(escTotRec, 0) from Escrit where escTipoEsc = 20 and ") +
-                where);
-    if (services == 0 || !e.next()) return false;
+                key.condition());
+    if (!e.next()) return std::nullopt;
+    TelaNFSE t;
+    t.valServPrest = t.valTributMun = e.value(0).toDouble();
+    t.deducoes = e.value(1).toDouble();
+    t.issRetido = e.value(2).toDouble();
+    t.proprioTotal = t.impProprioNFSE = e.value(3).toDouble();
+    t.issRespPropria = e.value(4).toDouble();
+    t.issRetidoTerc = e.value(5).toDouble();
+    t.issRecolher = e.value(6).toDouble();
+    t.valorGuia = FormataValorNFSE(t.issRecolher);
+    return t;
+}
+
+// Inserts the row from the type-20 bookkeeping's own totals, when the
+// declaration has services provided in it. Throws DbError.
+bool CreateFromBookkeeping(Database& db, Interaction& ui, const DeclarationKey& key) {
+    const int services =
+        db.scalar(QStringLiteral("select count(*) from ServPrest where escTipoEsc = 20 and ") +
+                  key.condition())
+            .toInt();
+    const std::optional<TelaNFSE> e = services > 0 ? TotaisDaEscrituracao(db, key) : std::nullopt;
+    if (!e) return false;
     Transaction t(db);
     db.exec(QStringLiteral(
                 "insert into NFSE (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
@@ -107,8 +125,8 @@ bool CreateFromBookkeeping(Database& db, Interaction& ui, const DeclarationKey& 
                 .arg(key.inscMun)
                 .arg(key.compet)
                 .arg(key.seq),
-            {e.value(0), e.value(0), e.value(1), e.value(2), e.value(3), e.value(4), e.value(5),
-             e.value(6), e.value(6)});
+            {e->valServPrest, e->valTributMun, e->deducoes, e->issRetido, e->impProprioNFSE,
+             e->issRetidoTerc, e->issRespPropria, e->issRecolher, e->issRecolher});
     ReopenDeclaration(db, ui, key);
     t.commit();
     return true;
@@ -216,22 +234,7 @@ EntradaNFSE EntraValoresNFSE(Database& db, Interaction& ui, const DeclarationKey
             ui.inform(U(kFimDoMes));
         return out;
     }
-    QSqlQuery e =
-        db.exec(QStringLiteral("select coalesce(escValRecBruta, 0), coalesce(escValDedLeg, 0), "
-                               "coalesce(escImpST, 0), coalesce(escImpRespProp, 0), "
-                               "coalesce(escSubTotARec, 0), coalesce(escImpRetSubst, 0), "
-                               "coalesce(escTotRec, 0) from Escrit where escTipoEsc = 20 and ") +
-                key.condition());
-    if (e.next()) {
-        t.valServPrest = t.valTributMun = e.value(0).toDouble();
-        t.deducoes = e.value(1).toDouble();
-        t.issRetido = e.value(2).toDouble();
-        t.proprioTotal = e.value(3).toDouble();
-        t.issRespPropria = e.value(4).toDouble();
-        t.issRetidoTerc = e.value(5).toDouble();
-        t.issRecolher = e.value(6).toDouble();
-        t.valorGuia = FormataValorNFSE(t.issRecolher);
-    }
+    if (const std::optional<TelaNFSE> e = TotaisDaEscrituracao(db, key)) out.tela = *e;
     return out;
 }
 
