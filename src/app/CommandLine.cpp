@@ -12,6 +12,7 @@
 #include "db/ServerDatabase.h"
 #include "declaration/NovaDeclaracao.h"
 #include "declaration/Preparacao.h"
+#include "declaration/ValoresNFSE.h"
 #include "declaration/VerificaCadastro.h"
 #include "io/DeclarantFile.h"
 #include "io/EntryFile.h"
@@ -68,6 +69,9 @@ const char* const kUsage =
     "         envia ao servidor de recepção uma declaração pronta para o envio, um pacote\n"
     "         gravado antes, ou todas as declarações prontas e ainda não enviadas (uma linha\n"
     "         por declaração); o recibo fica gravado e a declaração passa a enviada\n"
+    "  nfse-values INSCMUN COMPET SEQ\n"
+    "         busca no servidor de recepção os valores de NFSE do mês e os grava na\n"
+    "         escrituração NFSE (tipo 20) da declaração; mostra os valores gravados\n"
     "  backup [--to PASTA]\n"
     "         grava uma cópia de segurança (em Copias/ ou na PASTA) e mostra o arquivo gravado\n"
     "  restore ARQUIVO\n"
@@ -186,6 +190,68 @@ int Prepare(Session& s, const QStringList& params, QTextStream& out) {
     if (!p.prepared()) return 1;
     out << "gpgImpTot: " << FormatFloat(QStringLiteral("###,###,###,###,##0.00"), p.gpgImpTot)
         << Qt::endl;
+    return 0;
+}
+
+// "Buscar Valores na Base de Dados da NFSE" of the tab "Valores de NFSE", for
+// a declaration with an NFS-e bookkeeping that may still be changed; the
+// stored values, one per line. Exit 0 only when values were stored.
+int NfseValues(Session& s, const QStringList& params, QTextStream& out) {
+    const auto key = DeclarationArgs(s, params);
+    if (!key) return 1;
+    if (s.refuseInXalm()) return 1;
+    Database& db = s.db();
+    const QString state =
+        db.scalar(QStringLiteral("select dcmSituacao from DclMensal where ") + key->condition())
+            .toString()
+            .trimmed();
+    if (state.isEmpty()) {
+        s.ui().error(QStringLiteral("A declaração %1 %2 %3 não existe.")
+                         .arg(key->inscMun)
+                         .arg(key->compet)
+                         .arg(key->seq));
+        return 1;
+    }
+    if (db.scalar(QStringLiteral("select count(*) from Escrit where escTipoEsc = 20 and ") +
+                  key->condition())
+            .toInt() == 0) {
+        s.ui().error(
+            QStringLiteral("Esta declaração não tem escrituração NFSE (tipo 20): os "
+                           "valores de NFSE só são buscados para ela."));
+        return 1;
+    }
+    if (state == QLatin1String("E") || state == QLatin1String("F") || state == QLatin1String("R")) {
+        s.ui().error(
+            QStringLiteral("Esta declaração já foi fechada ou enviada e não pode mais "
+                           "ser alterada."));
+        return 1;
+    }
+    // What the tab would show: the user's deductions and voucher value stay.
+    const bool temLinha =
+        db.scalar(QStringLiteral("select count(*) from NFSE where ") + key->condition()).toInt() >
+        0;
+    const TelaNFSE tela =
+        temLinha ? EntraValoresNFSE(db, s.ui(), *key, true, Clock::today()).tela : TelaNFSE{};
+    if (!BuscarValores(db, s.home(), s.settings(), s.ui(), *key, tela).gravado) return 1;
+    static const char* const columns[] = {"nfsValServPrest",   "nfsValTributMun",
+                                          "nfsDeducoes",       "nfsDescIncond",
+                                          "nfsIssRetido",      "nfsImpProprioNFSE",
+                                          "nfsIssRespPropria", "nfsValTotServTom",
+                                          "nfsIssRetidoTerc",  "nfsValPlanoSaude",
+                                          "nfsValSalaoBeleza", "nfsIssRecolher",
+                                          "nfsValorGuia",      "nfsPH",
+                                          "nfsEstimativa",     "nfsRegimeEspecial"};
+    QStringList select;
+    for (const char* c : columns) select << QLatin1String(c);
+    QSqlQuery q = db.exec(QStringLiteral("select %1 from NFSE where ").arg(select.join(", ")) +
+                          key->condition());
+    if (!q.next()) return 1;
+    for (int i = 0; i < select.size(); ++i) {
+        const bool flag = i >= 13;
+        out << select[i] << ": "
+            << (flag ? q.value(i).toString().trimmed() : FormataValorNFSE(q.value(i).toDouble()))
+            << Qt::endl;
+    }
     return 0;
 }
 
@@ -796,6 +862,7 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
         {QStringLiteral("recalc"), {3, Recalc}},
         {QStringLiteral("prepare"), {3, Prepare}},
         {QStringLiteral("verify"), {3, Verify}},
+        {QStringLiteral("nfse-values"), {3, NfseValues}},
         {QStringLiteral("declarant-add"), {1, DeclarantAdd}},
         {QStringLiteral("entry-add"),
          {5, EntryAdd,

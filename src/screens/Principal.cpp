@@ -10,6 +10,7 @@
 #include "entry/EntryFrame.h"
 
 #include "CadCont.h"
+#include "DclMensServTomNFSE.h"
 #include "DclNova.h"
 #include "ErrorText.h"
 #include "Interaction.h"
@@ -429,12 +430,22 @@ QWidget* TfmPrincipal::buildDeclarationPage() {
     return m_declarations;
 }
 
+namespace {
+constexpr int kTelaValoresNFSE = 29;
+}
+
 QWidget* TfmPrincipal::buildEntryPage() {
     m_entry = new PaginaMensal;
     // Each tab defined as a grid holds its frame over the open bookkeeping;
     // without rules yet it shows its rows read-only.
     m_entry->setFrameFactory([this](int code) -> QWidget* {
-        if (!EntryFrameByCode(code) || !m_hasOpen) return nullptr;
+        if (!m_hasOpen) return nullptr;
+        // "Valores de NFSE" is a form of its own, not a grid.
+        if (code == kTelaValoresNFSE)
+            return new TfrDclMensServTomNFSE(
+                m_session, m_ui, openBookkeeping()->declaration(),
+                m_session.mode() != OperatingMode::Xalm && m_opened.editable);
+        if (!EntryFrameByCode(code)) return nullptr;
         auto* frame = new EntryFrame(m_session, m_ui, code, *openBookkeeping());
         if (m_session.mode() == OperatingMode::Xalm || !m_opened.editable)
             frame->grid()->setEditable(false);

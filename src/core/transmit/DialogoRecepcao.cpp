@@ -296,70 +296,170 @@ QString MensagemFinal(const RegistroRemessa& registro, bool* informacao) {
            kCrLf + kCrLf + U(kDemaisRemetidas);
 }
 
-DialogoRecepcao::DialogoRecepcao(Database& db, const ProgramHome& home, const Settings& settings,
-                                 Interaction& ui, RegistroRemessa& registro)
-    : m_db(db), m_home(home), m_settings(settings), m_ui(ui), m_registro(registro) {}
-
-DesfechoEnvio DialogoRecepcao::envia(const PacoteRemessa& p, bool origemArquivo, QString* recibo) {
-    const int espera = m_settings.receptionWaitMs;
-    const QString temp = m_home.temp();
-    const QString base = temp + QLatin1Char('/') + p.chave;
-
-    QByteArray envelope;
+QByteArray EnvelopaPacote(const QString& path, const ProgramHome& home, const Settings& settings) {
     try {
-        envelope = EnvelopaArquivo(LeArquivo(p.path), m_home, m_settings);
+        return EnvelopaArquivo(LeArquivo(path), home, settings);
     } catch (const EnvelopeError& e) {
         // A missing key file is told in its own words, not as a connection failure.
         if (e.message() == ArquivoChaveAusente()) throw ErroExport(e.message());
         throw;
     }
+}
 
-    QTcpSocket socket;
-    // However the pass ends, the connection goes and the working folder is emptied.
-    struct Fim {
-        QTcpSocket& socket;
-        QString temp;
-        ~Fim() {
-            socket.abort();
-            ClearFolder(temp);
-        }
-    } fim{socket, temp};
+bool ExtraiRecibo(const ProgramHome& home, const QString& nome, const QByteArray& archive,
+                  const QByteArray& avisoAntes, const QString& semRecibo) {
+    const QString temp = home.temp();
+    const QString path = temp + QLatin1Char('/') + nome;
+    GravaArquivo(path, archive);
+    if (const ArchiveResult x = ExtractArchive(path, temp); !x)
+        throw ErroExport(semRecibo, x.message);
+    const bool aviso = AssumeAviso(home, avisoAntes);
+    if (!QFileInfo(temp + QStringLiteral("/Recibo.txt")).isFile() &&
+        !QFileInfo(temp + QStringLiteral("/Recibo.sch")).isFile())
+        throw ErroExport(semRecibo);
+    return aviso;
+}
 
+bool AssumeAviso(const ProgramHome& home, const QByteArray& antes) {
+    const QString notice = home.temp() + QStringLiteral("/Mensagem.txt");
+    if (!QFileInfo(notice).isFile()) return false;
+    const QString held = home.dados() + QStringLiteral("/Mensagem.txt");
+    QFile::remove(held);
+    return QFile::copy(notice, held) && InicioAviso(home) != antes;
+}
+
+ConexaoRecepcao::ConexaoRecepcao(const Settings& settings, Interaction& ui)
+    : m_settings(settings), m_ui(ui) {}
+
+ConexaoRecepcao::~ConexaoRecepcao() {
+    m_socket.abort();
+}
+
+void ConexaoRecepcao::conecta() {
     m_ui.progress(QStringLiteral("Conectando ..."), 0, 100);
-    socket.connectToHost(m_settings.receptionHost, quint16(m_settings.receptionPort));
-    {
-        QElapsedTimer t;
-        t.start();
-        while (socket.state() != QAbstractSocket::ConnectedState &&
-               socket.state() != QAbstractSocket::UnconnectedState && t.elapsed() < espera) {
-            socket.waitForConnected(kFatiaMs);
-            Repinta();
-        }
+    m_socket.connectToHost(m_settings.receptionHost, quint16(m_settings.receptionPort));
+    QElapsedTimer t;
+    t.start();
+    while (m_socket.state() != QAbstractSocket::ConnectedState &&
+           m_socket.state() != QAbstractSocket::UnconnectedState &&
+           t.elapsed() < m_settings.receptionWaitMs) {
+        m_socket.waitForConnected(kFatiaMs);
+        Repinta();
     }
-    if (!Conectado(socket)) {
-        if (socket.error() != QAbstractSocket::UnknownSocketError &&
-            socket.error() != QAbstractSocket::SocketTimeoutError)
-            throw ErroConexao(socket.errorString());
+    if (!Conectado(m_socket)) {
+        if (m_socket.error() != QAbstractSocket::UnknownSocketError &&
+            m_socket.error() != QAbstractSocket::SocketTimeoutError)
+            throw ErroConexao(m_socket.errorString());
         throw ErroExport(U(kNaoConectou));
     }
+}
 
-    // The control file is saved again for its digest, as the server will read it.
-    const QString ctl = base + QStringLiteral(".ctl");
-    GravaArquivo(ctl, LinhasControle(p.controlLines));
-    const QByteArray header =
-        CabecalhoPedido(p.controlLines, envelope.size(), ResumoMD5(p.path), ResumoMD5(ctl));
-
+void ConexaoRecepcao::enviaPedido(const QByteArray& header) {
     m_ui.progress(QStringLiteral("Iniciando transmissão ..."), 0, int(header.size()));
-    if (!EnviaEmPartes(socket, header, espera, [&](qint64 done) {
+    if (!EnviaEmPartes(m_socket, header, m_settings.receptionWaitMs, [&](qint64 done) {
             m_ui.progress(QStringLiteral("Iniciando transmissão ..."), int(done),
                           int(header.size()));
         }))
         throw FalhaTransmissao("1.1");
+}
 
-    if (AguardaDados(socket, espera) != Espera::Dados) throw ErroExport(U(kServidorNaoRespondeu));
-    const QByteArray answer = socket.read(kPedaco);
-    const StatusRecepcao status = InterpretaStatus(answer.isEmpty() ? '\0' : answer[0], p.inscMun,
-                                                   p.compet, p.seq, m_settings);
+char ConexaoRecepcao::leStatus(qint64 maximo) {
+    if (AguardaDados(m_socket, m_settings.receptionWaitMs) != Espera::Dados)
+        throw ErroExport(U(kServidorNaoRespondeu));
+    const QByteArray answer = m_socket.read(maximo);
+    return answer.isEmpty() ? '\0' : answer[0];
+}
+
+void ConexaoRecepcao::enviaEnvelope(const QByteArray& envelope) {
+    // Progress by kilobytes: an envelope may outgrow what the bar counts.
+    const int total = int(std::max<qint64>(1, envelope.size() / 1024));
+    m_ui.progress(QStringLiteral("Transmitindo arquivo"), 0, total);
+    if (!EnviaEmPartes(m_socket, envelope, m_settings.receptionWaitMs, [&](qint64 done) {
+            m_ui.progress(QStringLiteral("Transmitindo arquivo"), int(done / 1024), total);
+        }))
+        throw FalhaTransmissao("2.1");
+}
+
+CabecalhoResposta ConexaoRecepcao::recebeResposta(const QString& base, const QString& controlMd5) {
+    // One byte at a time up to S4: what follows is the receipt.
+    QByteArray reply;
+    bool caiu = false;
+    for (;;) {
+        const Espera w = AguardaDados(m_socket, m_settings.receptionWaitMs);
+        if (w == Espera::Tempo) throw ErroExport(U(kConexaoInterrompida));
+        if (w == Espera::Queda) {
+            caiu = true;
+            break;
+        }
+        char c = 0;
+        if (m_socket.read(&c, 1) != 1) break;
+        reply += c;
+        if (c == kS4) break;
+    }
+    if (caiu) throw FalhaTransmissao("3.1");
+    if (reply.isEmpty()) throw FalhaTransmissao("4.1");
+    const CabecalhoResposta r = SeparaCabecalhoResposta(reply);
+    if (!r.s2 || !r.s3 || !r.s4) throw FalhaTransmissao("5.1");
+
+    const QString md5File = base + QStringLiteral(".MD5");
+    GravaArquivo(md5File, r.f1 + "\r\n");
+    if (QString::fromLatin1(r.f4) != controlMd5 + ResumoMD5(md5File)) throw FalhaTransmissao("7.1");
+    return r;
+}
+
+QByteArray ConexaoRecepcao::recebeRecibo(qint64 tamanho) {
+    // F2 bytes, or what came before the connection dropped.
+    qint64 falta = tamanho;
+    QByteArray received;
+    bool caiu = false;
+    do {
+        if (falta > 0) {
+            const Espera w = AguardaDados(m_socket, m_settings.receptionWaitMs);
+            if (w == Espera::Tempo) throw ErroExport(U(kConexaoInterrompida));
+            if (w == Espera::Queda) {
+                caiu = true;
+                break;
+            }
+        }
+        const QByteArray piece = m_socket.read(std::min(kPedaco, std::max<qint64>(falta, 0)));
+        received += piece;
+        falta -= piece.size();
+    } while (falta > 0);
+    if (caiu) throw FalhaTransmissao("8.1");
+
+    // The server has what it needs to close its side; a lost acknowledgement
+    // does not undo a receipt that came whole.
+    m_socket.write("0;" + QByteArray::number(received.size()) + "### CZM ###");
+    m_socket.waitForBytesWritten(std::min(m_settings.receptionWaitMs, 2000));
+    return received;
+}
+
+DialogoRecepcao::DialogoRecepcao(Database& db, const ProgramHome& home, const Settings& settings,
+                                 Interaction& ui, RegistroRemessa& registro)
+    : m_db(db), m_home(home), m_settings(settings), m_ui(ui), m_registro(registro) {}
+
+DesfechoEnvio DialogoRecepcao::envia(const PacoteRemessa& p, bool origemArquivo, QString* recibo) {
+    const QString temp = m_home.temp();
+    const QString base = temp + QLatin1Char('/') + p.chave;
+
+    const QByteArray envelope = EnvelopaPacote(p.path, m_home, m_settings);
+
+    // However the pass ends, the connection goes and the working folder is emptied.
+    struct Fim {
+        QString temp;
+        ~Fim() { ClearFolder(temp); }
+    } fim{temp};
+    ConexaoRecepcao conexao(m_settings, m_ui);
+    conexao.conecta();
+
+    // The control file is saved again for its digest, as the server will read it.
+    const QString ctl = base + QStringLiteral(".ctl");
+    GravaControle(ctl, p.controlLines);
+    conexao.enviaPedido(
+        CabecalhoPedido(p.controlLines, envelope.size(), ResumoMD5(p.path), ResumoMD5(ctl)));
+
+    const StatusRecepcao status =
+        InterpretaStatus(conexao.leStatus(kPedaco), p.inscMun, p.compet, p.seq, m_settings);
     if (status.acao != StatusRecepcao::Acao::Segue) {
         m_registro.erro = true;
         m_registro.recusa = true;
@@ -372,64 +472,10 @@ DesfechoEnvio DialogoRecepcao::envia(const PacoteRemessa& p, bool origemArquivo,
                                                             : DesfechoEnvio::Parada;
     }
 
-    // Progress by kilobytes: an envelope may outgrow what the bar counts.
-    const int total = int(std::max<qint64>(1, envelope.size() / 1024));
-    m_ui.progress(QStringLiteral("Transmitindo arquivo"), 0, total);
-    if (!EnviaEmPartes(socket, envelope, espera, [&](qint64 done) {
-            m_ui.progress(QStringLiteral("Transmitindo arquivo"), int(done / 1024), total);
-        }))
-        throw FalhaTransmissao("2.1");
-
-    // The reply header, one byte at a time up to S4.
-    QByteArray reply;
-    bool caiu = false;
-    for (;;) {
-        const Espera w = AguardaDados(socket, espera);
-        if (w == Espera::Tempo) throw ErroExport(U(kConexaoInterrompida));
-        if (w == Espera::Queda) {
-            caiu = true;
-            break;
-        }
-        char c = 0;
-        if (socket.read(&c, 1) != 1) break;
-        reply += c;
-        if (c == kS4) break;
-    }
-    if (caiu) throw FalhaTransmissao("3.1");
-    if (reply.isEmpty()) throw FalhaTransmissao("4.1");
-    const CabecalhoResposta r = SeparaCabecalhoResposta(reply);
-    if (!r.s2 || !r.s3 || !r.s4) throw FalhaTransmissao("5.1");
-
-    const QString md5File = base + QStringLiteral(".MD5");
-    GravaArquivo(md5File, r.f1 + "\r\n");
-    const QString check = p.controlMd5 + ResumoMD5(md5File);
-    if (QString::fromLatin1(r.f4) != check) throw FalhaTransmissao("7.1");
-
-    // The receipt: F2 bytes, or what came before the connection dropped.
-    qint64 falta = r.tamanhoRecibo();
-    QByteArray received;
-    caiu = false;
-    do {
-        if (falta > 0) {
-            const Espera w = AguardaDados(socket, espera);
-            if (w == Espera::Tempo) throw ErroExport(U(kConexaoInterrompida));
-            if (w == Espera::Queda) {
-                caiu = true;
-                break;
-            }
-        }
-        const QByteArray piece = socket.read(std::min(kPedaco, std::max<qint64>(falta, 0)));
-        received += piece;
-        falta -= piece.size();
-    } while (falta > 0);
-    if (caiu) throw FalhaTransmissao("8.1");
-
-    // The server has what it needs to close its side; a lost acknowledgement
-    // does not undo a receipt that came whole.
-    socket.write("0;" + QByteArray::number(received.size()) + "### CZM ###");
-    socket.waitForBytesWritten(std::min(espera, 2000));
-
-    const QByteArray archive = AbreEnvelope(received, m_home, m_settings);
+    conexao.enviaEnvelope(envelope);
+    const CabecalhoResposta r = conexao.recebeResposta(base, p.controlMd5);
+    const QByteArray archive =
+        AbreEnvelope(conexao.recebeRecibo(r.tamanhoRecibo()), m_home, m_settings);
     const QString recName = p.chave + QStringLiteral("_Rec.zip");
     if (origemArquivo) {
         const QString beside = QFileInfo(p.path).absolutePath() + QLatin1Char('/') + recName;
@@ -438,23 +484,11 @@ DesfechoEnvio DialogoRecepcao::envia(const PacoteRemessa& p, bool origemArquivo,
         return DesfechoEnvio::Entregue;
     }
 
-    const QString recPath = temp + QLatin1Char('/') + recName;
-    GravaArquivo(recPath, archive);
-    if (const ArchiveResult x = ExtractArchive(recPath, temp); !x)
-        throw ErroExport(U(kErroRecibo), x.message);
-
-    // A notice that cannot be copied is no reason to lose the receipt.
-    const QString notice = temp + QStringLiteral("/Mensagem.txt");
-    if (QFileInfo(notice).isFile()) {
-        const QString held = m_home.dados() + QStringLiteral("/Mensagem.txt");
-        QFile::remove(held);
-        if (QFile::copy(notice, held) && InicioAviso(m_home) != m_registro.avisoAntes)
-            m_registro.aviso = true;
-    }
+    if (ExtraiRecibo(m_home, recName, archive, m_registro.avisoAntes, U(kErroRecibo)))
+        m_registro.aviso = true;
 
     const QString txt = temp + QStringLiteral("/Recibo.txt");
     const QString sch = temp + QStringLiteral("/Recibo.sch");
-    if (!QFileInfo(txt).isFile() && !QFileInfo(sch).isFile()) throw ErroExport(U(kErroRecibo));
     if (const TextTableResult e =
             SetTextTableSchemaEntry(sch, QStringLiteral("Recibo"), QStringLiteral("CharSet"),
                                     QStringLiteral("\"ANSII850\""));

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTcpSocket>
 
 #include <stdexcept>
 
@@ -90,6 +91,55 @@ bool ServidorDeTestes(const QString& host);
 // The closing message of a run, with whether it is information (true) or an
 // error; empty when none is shown (the program is out of date).
 QString MensagemFinal(const RegistroRemessa& registro, bool* informacao);
+
+// The package file wrapped in the authority's envelope; a missing key file
+// throws ErroExport with its own words.
+QByteArray EnvelopaPacote(const QString& path, const ProgramHome& home, const Settings& settings);
+
+// Saves the opened receipt archive in the working folder as `nome`, extracts
+// it there and takes over a notice that came with it (true when that notice
+// is new, see AssumeAviso). Throws ErroExport(semRecibo) when the archive
+// does not extract or neither Recibo.txt nor Recibo.sch came.
+bool ExtraiRecibo(const ProgramHome& home, const QString& nome, const QByteArray& archive,
+                  const QByteArray& avisoAntes, const QString& semRecibo);
+
+// Copies a notice that came with a receipt (Mensagem.txt in the working
+// folder) over the one held in Dados/; true when its first eight bytes differ
+// from `antes`. A notice that cannot be copied is no reason to lose a receipt:
+// it is skipped.
+bool AssumeAviso(const ProgramHome& home, const QByteArray& antes);
+
+// One connection to the reception server and the steps of the dialogue that
+// every request shares. Each step throws the program's texts (ErroExport) or
+// ErroConexao; the connection goes when the object does. While it waits,
+// pending window events are processed so that progress repaints.
+class ConexaoRecepcao {
+public:
+    ConexaoRecepcao(const Settings& settings, Interaction& ui);
+    ~ConexaoRecepcao();
+    ConexaoRecepcao(const ConexaoRecepcao&) = delete;
+    ConexaoRecepcao& operator=(const ConexaoRecepcao&) = delete;
+
+    // "Conectando ...": the host and port of the settings.
+    void conecta();
+    // "Iniciando transmissão ...": the request header in pieces.
+    void enviaPedido(const QByteArray& header);
+    // The server's first answer, read with one read of up to `maximo` bytes;
+    // its first byte is the status ('\0' for an empty read).
+    char leStatus(qint64 maximo);
+    // "Transmitindo arquivo": the envelope in pieces.
+    void enviaEnvelope(const QByteArray& envelope);
+    // The reply header up to S4, with its checks; F1 is written to `base` plus
+    // ".MD5" and F4 must be `controlMd5` followed by that file's digest.
+    CabecalhoResposta recebeResposta(const QString& base, const QString& controlMd5);
+    // The receipt's bytes, then the acknowledgement of what came.
+    QByteArray recebeRecibo(qint64 tamanho);
+
+private:
+    const Settings& m_settings;
+    Interaction& m_ui;
+    QTcpSocket m_socket;
+};
 
 // How one pass of the dialogue ended.
 enum class DesfechoEnvio {

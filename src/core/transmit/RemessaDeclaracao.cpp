@@ -77,6 +77,14 @@ QString Zero152() {
     return QString::fromLatin1(buffer).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
+// Empties the working folder when a pass leaves it, however it leaves.
+struct WorkingFolderScope {
+    const ProgramHome& home;
+    ~WorkingFolderScope() { ClearFolder(home.temp()); }
+};
+
+}  // namespace
+
 void PrepareWorkingFolder(const ProgramHome& home) {
     if (!PrepareTempFolder(home))
         throw ErroExport(
@@ -84,13 +92,33 @@ void PrepareWorkingFolder(const ProgramHome& home) {
                 .arg(QDir::toNativeSeparators(home.temp()), QStringLiteral("Remessa")));
 }
 
-// Empties the working folder when a pass leaves it, however it leaves.
-struct WorkingFolderScope {
-    const ProgramHome& home;
-    ~WorkingFolderScope() { ClearFolder(home.temp()); }
-};
+QString CompactaPastaTrabalho(const ProgramHome& home, const QString& chave,
+                              const ProgressoRemessa& progress) {
+    const QString temp = home.temp();
+    const QString path = temp + QLatin1Char('/') + chave + QStringLiteral(".zip");
+    const QStringList files = ListFiles(temp + QStringLiteral("/*"));
+    const ArchiveResult zipped =
+        ZipFiles(files, path, true, [&](const QString& file, qint64 done, qint64 total) {
+            if (progress)
+                progress(
+                    QStringLiteral("Compactando tabela %1").arg(QFileInfo(file).completeBaseName()),
+                    done, total);
+        });
+    if (!zipped) throw ErroExport(U(kErroCompactacao), zipped.message);
+    return path;
+}
 
-void WriteControlFile(const QString& path, const QStringList& lines) {
+QString TextoFalhaPasso(const std::exception& e) {
+    if (const auto* x = dynamic_cast<const ErroExport*>(&e)) return x->message();
+    if (const auto* x = dynamic_cast<const DbError*>(&e))
+        return U(kConexaoFalhou) + x->engineText();
+    if (const auto* x = dynamic_cast<const EnvelopeError*>(&e))
+        return U(kConexaoFalhou) + x->message();
+    const QString text = QString::fromUtf8(e.what());
+    return text.isEmpty() ? U(kConexaoFalhouSemTexto) : U(kConexaoFalhou) + text;
+}
+
+void GravaControle(const QString& path, const QStringList& lines) {
     QStringEncoder encoder("windows-1252");
     QByteArray bytes;
     for (const QString& line : lines) bytes += encoder.encode(line + QStringLiteral("\r\n"));
@@ -101,8 +129,6 @@ void WriteControlFile(const QString& path, const QStringList& lines) {
                                                  "de controle")),
                          QStringLiteral("%1: %2").arg(path, file.errorString()));
 }
-
-}  // namespace
 
 std::vector<LinhaRemessa> LoadRemittanceList(Database& db, const QDate& today) {
     const QString sql =
@@ -261,19 +287,10 @@ PacoteRemessa MontaPacote(Database& db, const ProgramHome& home, const LinhaReme
             p.controlLines = ControlLines(db, p.chave, line);
         }
         const QString ctl = temp + QLatin1Char('/') + p.chave + QStringLiteral(".ctl");
-        WriteControlFile(ctl, p.controlLines);
+        GravaControle(ctl, p.controlLines);
         p.controlMd5 = ResumoMD5(ctl);
 
-        p.path = temp + QLatin1Char('/') + p.chave + QStringLiteral(".zip");
-        const QStringList files = ListFiles(temp + QStringLiteral("/*"));
-        const ArchiveResult zipped =
-            ZipFiles(files, p.path, true, [&](const QString& file, qint64 done, qint64 total) {
-                if (progress)
-                    progress(QStringLiteral("Compactando tabela %1")
-                                 .arg(QFileInfo(file).completeBaseName()),
-                             done, total);
-            });
-        if (!zipped) throw ErroExport(U(kErroCompactacao), zipped.message);
+        p.path = CompactaPastaTrabalho(home, p.chave, progress);
         return p;
     } catch (...) {
         ClearFolder(temp);
@@ -421,16 +438,9 @@ ResultadoRemessa ExecutaRemessa(Database& db, const ProgramHome& home, const Set
                         break;
                 }
             }
-        } catch (const ErroExport& e) {
-            failure = e.message();
-            result.causa = e.detail();
-        } catch (const DbError& e) {
-            failure = U(kConexaoFalhou) + e.engineText();
-        } catch (const EnvelopeError& e) {
-            failure = U(kConexaoFalhou) + e.message();
         } catch (const std::exception& e) {
-            const QString text = QString::fromUtf8(e.what());
-            failure = text.isEmpty() ? U(kConexaoFalhouSemTexto) : U(kConexaoFalhou) + text;
+            failure = TextoFalhaPasso(e);
+            if (const auto* x = dynamic_cast<const ErroExport*>(&e)) result.causa = x->detail();
         }
         ui.busy(false);
         if (!failure.isEmpty()) {

@@ -75,6 +75,24 @@ QString ChaveRemessa(int inscMun, int compet, int seq, const QString& letra);
 // The control file's lines, in order, without their line ends. Throws DbError.
 QStringList ControlLines(Database& db, const QString& chave, const LinhaRemessa& line);
 
+// Makes the working folder (Temp) ready and empty; throws ErroExport with
+// its "Remessa cancelada" text when it cannot.
+void PrepareWorkingFolder(const ProgramHome& home);
+
+// Moves every file of the working folder into the archive `chave` plus ".zip"
+// there and returns its path; throws ErroExport when the zip fails.
+QString CompactaPastaTrabalho(const ProgramHome& home, const QString& chave,
+                              const std::function<void(const QString&, qint64, qint64)>& progress);
+
+// What a pass that failed shows: the program's own text of an ErroExport,
+// else the connection failure "(3.2)" with the cause's words, or "(3.3)"
+// when it has none.
+QString TextoFalhaPasso(const std::exception& e);
+
+// Writes the control lines as the control file: the Windows code page, CR LF
+// after each line. Throws ErroExport.
+void GravaControle(const QString& path, const QStringList& lines);
+
 // The tables a package carries and the query of each, in catalogue order:
 // the declaration's own tables by its type letter, and the declarant's
 // register tables when its register data changed (`dadosAlt`).

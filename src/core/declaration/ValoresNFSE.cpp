@@ -1,0 +1,395 @@
+#include "ValoresNFSE.h"
+
+#include "Interaction.h"
+#include "calc/CalculaEscrituracao.h"
+#include "db/Database.h"
+#include "model/Reopen.h"
+#include "rules/FormatFloat.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vardo {
+
+namespace {
+
+const char* const kAviso =
+    "AVISO: o sistema VARDODEC será desativado em 1º/10/2017. A partir desta data as\r\n"
+    "declarações eletrônicas somente poderão ser realizadas através do sistema NETDCL.\r\n"
+    "INFORMAÇÃO: O sistema NETDCL permite visualizar as NFSE que compõem a apuração\r\n"
+    "do imposto devido por serviços prestados e tomados.";
+const char* const kAtualizados =
+    "Valores referentes a Serviços Prestados/Tomados através de NFSE foram atualizados";
+const char* const kFimDoMes =
+    "Os Valores de NFSE deverão ser atualizados a partir do banco da Nota após o final do mês.";
+const char* const kBusque = "Busque os valores na base de dados da NFSE";
+
+QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// Amounts are compared as the tab shows them: to the cent.
+bool Difere(double a, double b) {
+    return std::llround(a * 100) != std::llround(b * 100);
+}
+
+bool Sim(const QVariant& v) {
+    return v.toString().trimmed() == QLatin1String("V");
+}
+
+QString Flag(bool on) {
+    return on ? QStringLiteral("V") : QStringLiteral("F");
+}
+
+// The NFSE row of a declaration: type 20, sub-declaration 0.
+QString RowWhere(const DeclarationKey& key) {
+    return BookkeepingKey{key.inscMun, key.compet, key.seq, 20, 0}.condition();
+}
+
+int RowCount(Database& db, const DeclarationKey& key) {
+    return db.scalar(QStringLiteral("select count(*) from NFSE where ") + key.condition()).toInt();
+}
+
+double Val(const QString& text) {
+    return LeValorNFSE(text).value_or(0.0);
+}
+
+// A deduction box as stored: empty when the box is empty.
+QVariant Stored(const QString& text) {
+    if (text.trimmed().isEmpty()) return QVariant(QMetaType(QMetaType::Double));
+    return Val(text);
+}
+
+QString Shown(const QVariant& v) {
+    return v.isNull() ? QString() : FormataValorNFSE(v.toDouble());
+}
+
+double DeducaoDaTela(Database& db, int compet, const TelaNFSE& t) {
+    const double a =
+        t.deducao == DeducaoNFSE::SalaoBeleza ? Val(t.autonomos) : Val(t.repasseMedico);
+    const double b = t.deducao == DeducaoNFSE::SalaoBeleza ? Val(t.materiais) : Val(t.repasseHosp);
+    return a + b > 0 ? ImpostoDeducoes(db, compet, t.deducao, a, b) : 0.0;
+}
+
+const char* const kRowColumns =
+    "coalesce(nfsValServPrest, 0), coalesce(nfsValTributMun, 0), coalesce(nfsDeducoes, 0), "
+    "coalesce(nfsDescIncond, 0), coalesce(nfsIssRetido, 0), coalesce(nfsImpProprioNFSE, 0), "
+    "coalesce(nfsIssRespPropria, 0), coalesce(nfsValTotServTom, 0), "
+    "coalesce(nfsIssRetidoTerc, 0), nfsItemPlanoSaude, nfsItemSalaoBeleza, nfsRepasseMedico, "
+    "nfsRepasseHosp, nfsMateriais, nfsAutonomos, nfsPagoSIAF, coalesce(nfsIssRecolher, 0), "
+    "coalesce(nfsValorGuia, 0), nfsJustificativa";
+
+// Inserts the row from the type-20 bookkeeping's own totals, when the
+// declaration has services provided in it. Throws DbError.
+// The type-20 bookkeeping's own totals as the tab shows them; none without
+// the bookkeeping. Throws DbError.
+std::optional<TelaNFSE> TotaisDaEscrituracao(Database& db, const DeclarationKey& key) {
+    QSqlQuery e =
+        db.exec(QStringLiteral("select coalesce(escValRecBruta, 0), coalesce(escValDedLeg, 0), "
+                               "coalesce(escImpST, 0), coalesce(escImpRespProp, 0), "
+                               "coalesce(escSubTotARec, 0), coalesce(escImpRetSubst, 0), "
+                               "coalesce(escTotRec, 0) from Escrit where escTipoEsc = 20 and ") +
+                key.condition());
+    if (!e.next()) return std::nullopt;
+    TelaNFSE t;
+    t.valServPrest = t.valTributMun = e.value(0).toDouble();
+    t.deducoes = e.value(1).toDouble();
+    t.issRetido = e.value(2).toDouble();
+    t.proprioTotal = t.impProprioNFSE = e.value(3).toDouble();
+    t.issRespPropria = e.value(4).toDouble();
+    t.issRetidoTerc = e.value(5).toDouble();
+    t.issRecolher = e.value(6).toDouble();
+    t.valorGuia = FormataValorNFSE(t.issRecolher);
+    return t;
+}
+
+// Inserts the row from the type-20 bookkeeping's own totals, when the
+// declaration has services provided in it. Throws DbError.
+bool CreateFromBookkeeping(Database& db, Interaction& ui, const DeclarationKey& key) {
+    const int services =
+        db.scalar(QStringLiteral("select count(*) from ServPrest where escTipoEsc = 20 and ") +
+                  key.condition())
+            .toInt();
+    const std::optional<TelaNFSE> e = services > 0 ? TotaisDaEscrituracao(db, key) : std::nullopt;
+    if (!e) return false;
+    Transaction t(db);
+    db.exec(QStringLiteral(
+                "insert into NFSE (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+                "nfsValServPrest, nfsValTributMun, nfsDeducoes, nfsIssRetido, nfsImpProprioNFSE, "
+                "nfsIssRetidoTerc, nfsIssRespPropria, nfsIssRecolher, nfsValorGuia, "
+                "nfsItemPlanoSaude, nfsItemSalaoBeleza, nfsRegimeEspecial, nfsEstimativa, nfsPH, "
+                "nfsPagoSIAF) values (%1, %2, %3, 20, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'F', 'F', "
+                "'F', 'F', 'F', 'F')")
+                .arg(key.inscMun)
+                .arg(key.compet)
+                .arg(key.seq),
+            {e->valServPrest, e->valTributMun, e->deducoes, e->issRetido, e->impProprioNFSE,
+             e->issRetidoTerc, e->issRespPropria, e->issRecolher, e->issRecolher});
+    ReopenDeclaration(db, ui, key);
+    t.commit();
+    return true;
+}
+
+// A box the user types an amount in, and what an unreadable one says.
+struct Caixa {
+    const QString* text;
+    CampoNFSE campo;
+    const char* message;
+};
+
+// The first unreadable box is told and given back; Nenhum when all read.
+CampoNFSE PrimeiraInvalida(Interaction& ui, std::initializer_list<Caixa> boxes) {
+    for (const Caixa& b : boxes)
+        if (!LeValorNFSE(*b.text)) {
+            ui.error(U(b.message));
+            return b.campo;
+        }
+    return CampoNFSE::Nenhum;
+}
+
+}  // namespace
+
+QString FormataValorNFSE(double value) {
+    return FormatFloat(QStringLiteral("###,###,###,###,##0.00"), value);
+}
+
+std::optional<double> LeValorNFSE(const QString& text) {
+    QString t = text.trimmed();
+    t.remove(QLatin1Char('.'));
+    if (t.isEmpty()) return 0.0;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+bool TemAdmPub(Database& db, const DeclarationKey& key) {
+    return db.scalar(QStringLiteral("select count(*) from Escrit where escTipoEsc = 5 and ") +
+                     key.condition())
+               .toInt() > 0;
+}
+
+double ImpostoDeducoes(Database& db, int compet, DeducaoNFSE kind, double a, double b) {
+    if (kind == DeducaoNFSE::Nenhuma) return 0.0;
+    const int tipo = kind == DeducaoNFSE::PlanoSaude ? 17 : 18;
+    return (a + b) * AliquotaDoTipo(db, tipo, compet) / 100;
+}
+
+EntradaNFSE EntraValoresNFSE(Database& db, Interaction& ui, const DeclarationKey& key,
+                             bool editable, const QDate& today) {
+    EntradaNFSE out;
+    TelaNFSE& t = out.tela;
+    QSqlQuery n =
+        db.exec(QStringLiteral("select %1 from NFSE where ").arg(U(kRowColumns)) + RowWhere(key));
+    if (n.next()) {
+        out.temLinha = true;
+        t.valServPrest = n.value(0).toDouble();
+        t.valTributMun = n.value(1).toDouble();
+        t.deducoes = n.value(2).toDouble();
+        t.descIncond = n.value(3).toDouble();
+        t.issRetido = n.value(4).toDouble();
+        t.impProprioNFSE = n.value(5).toDouble();
+        t.issRespPropria = n.value(6).toDouble();
+        t.valTotServTom = n.value(7).toDouble();
+        t.issRetidoTerc = n.value(8).toDouble();
+        t.proprioTotal = t.issRespPropria + t.issRetido;
+        t.deducao = Sim(n.value(9))    ? DeducaoNFSE::PlanoSaude
+                    : Sim(n.value(10)) ? DeducaoNFSE::SalaoBeleza
+                                       : DeducaoNFSE::Nenhuma;
+        t.repasseMedico = Shown(n.value(11));
+        t.repasseHosp = Shown(n.value(12));
+        t.materiais = Shown(n.value(13));
+        t.autonomos = Shown(n.value(14));
+        t.pagoSiaf = Sim(n.value(15));
+        const double recolher = n.value(16).toDouble();
+        const double guia = n.value(17).toDouble();
+        t.justificativa = n.value(18).toString().trimmed();
+        t.issRecolher = recolher;
+        double voucher = guia;
+        if (editable) {
+            t.issRecolher = !TemAdmPub(db, key) && !t.pagoSiaf ? t.issRespPropria + t.issRetidoTerc
+                                                               : t.issRespPropria;
+            if (!Difere(guia, recolher)) voucher = t.issRecolher;
+            if (Difere(t.issRecolher, recolher) || Difere(voucher, guia)) {
+                Transaction tx(db);
+                db.exec(QStringLiteral("update NFSE set nfsIssRecolher = ?, nfsValorGuia = ? "
+                                       "where ") +
+                            RowWhere(key),
+                        {t.issRecolher, voucher});
+                ReopenDeclaration(db, ui, key);
+                tx.commit();
+            }
+        }
+        t.valorGuia = FormataValorNFSE(voucher);
+        return out;
+    }
+    if (editable) {
+        if (CreateFromBookkeeping(db, ui, key)) return EntraValoresNFSE(db, ui, key, true, today);
+        if (key.compet < today.year() * 100 + today.month())
+            out.buscar = true;
+        else
+            ui.inform(U(kFimDoMes));
+        return out;
+    }
+    if (const std::optional<TelaNFSE> e = TotaisDaEscrituracao(db, key)) out.tela = *e;
+    return out;
+}
+
+void EscolheDeducaoNFSE(TelaNFSE& tela, DeducaoNFSE kind) {
+    tela.deducao = kind;
+    if (kind != DeducaoNFSE::SalaoBeleza) tela.materiais = tela.autonomos = QString();
+}
+
+CampoNFSE RecalculaNFSE(Database& db, Interaction& ui, int compet, bool temAdmPub, TelaNFSE& tela) {
+    CampoNFSE bad = CampoNFSE::Nenhum;
+    if (tela.deducao == DeducaoNFSE::PlanoSaude)
+        bad = PrimeiraInvalida(ui, {{&tela.repasseMedico, CampoNFSE::RepasseMedico,
+                                     "Valor inválido informado em Repasse para Medicos"},
+                                    {&tela.repasseHosp, CampoNFSE::RepasseHosp,
+                                     "Valor inválido informado em Repasse para Hospitais"}});
+    if (tela.deducao == DeducaoNFSE::SalaoBeleza)
+        bad = PrimeiraInvalida(
+            ui, {{&tela.materiais, CampoNFSE::Materiais, "Valor inválido informado em Materiais"},
+                 {&tela.autonomos, CampoNFSE::Autonomos, "Valor inválido informado em Autônomos"}});
+    if (bad != CampoNFSE::Nenhum) return bad;
+    tela.issRespPropria = std::max(0.0, tela.impProprioNFSE - DeducaoDaTela(db, compet, tela));
+    tela.proprioTotal = tela.issRespPropria + tela.issRetido;
+
+    const double anterior = tela.issRecolher;
+    tela.issRecolher =
+        temAdmPub || tela.pagoSiaf ? tela.issRespPropria : tela.issRespPropria + tela.issRetidoTerc;
+    // A voucher value the user chose stays while the tax to pay still covers it.
+    const std::optional<double> guia = LeValorNFSE(tela.valorGuia);
+    const bool escolhido =
+        guia && Difere(*guia, anterior) && !Difere(std::min(*guia, tela.issRecolher), *guia);
+    tela.valorGuia = FormataValorNFSE(escolhido ? *guia : tela.issRecolher);
+    return CampoNFSE::Nenhum;
+}
+
+BuscaNFSE BuscarValores(Database& db, const ProgramHome& home, const Settings& settings,
+                        Interaction& ui, const DeclarationKey& key, const TelaNFSE& tela) {
+    BuscaNFSE out;
+    ui.warn(U(kAviso));
+    out.busca = BuscaValoresNFSE(db, home, settings, ui, key);
+    if (!out.busca.ok) return out;
+    const ValoresNFSE& v = out.busca.valores;
+    const bool admPub = TemAdmPub(db, key);
+    Transaction t(db);
+    const int rows = RowCount(db, key);
+    if (rows == 1) {
+        const double propria =
+            std::max(0.0, v.impProprioNFSE - DeducaoDaTela(db, key.compet, tela));
+        const double recolher = tela.pagoSiaf || admPub ? propria : propria + v.issRetidoTerc;
+        const double guiaTela = Val(tela.valorGuia);
+        const double guia = Difere(tela.issRecolher, guiaTela) ? guiaTela : recolher;
+        db.exec(QStringLiteral(
+                    "update NFSE set nfsValServPrest = ?, nfsImpProprioNFSE = ?, nfsDeducoes = ?, "
+                    "nfsIssRetido = ?, nfsIssRetidoTerc = ?, nfsValTributMun = ?, "
+                    "nfsDescIncond = ?, nfsValTotServTom = ?, nfsPH = ?, nfsEstimativa = ?, "
+                    "nfsRegimeEspecial = ?, nfsValPlanoSaude = ?, nfsValSalaoBeleza = ?, "
+                    "nfsIssRespPropria = ?, nfsIssRecolher = ?, nfsValorGuia = ? where ") +
+                    key.condition(),
+                {v.valServPrest, v.impProprioNFSE, v.deducoes, v.issRetido, v.issRetidoTerc,
+                 v.valTributMun, v.descIncond, v.valTotServTom, v.ph, v.estimativa,
+                 v.regimeEspecial, v.valPlanoSaude, v.valSalaoBeleza, propria, recolher, guia});
+    } else if (rows == 0) {
+        const double recolher = admPub ? v.impProprioNFSE : v.impProprioNFSE + v.issRetidoTerc;
+        db.exec(QStringLiteral(
+                    "insert into NFSE (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+                    "nfsValServPrest, nfsImpProprioNFSE, nfsDeducoes, nfsIssRetido, "
+                    "nfsIssRetidoTerc, nfsValTributMun, nfsDescIncond, nfsValTotServTom, nfsPH, "
+                    "nfsEstimativa, nfsRegimeEspecial, nfsValPlanoSaude, nfsValSalaoBeleza, "
+                    "nfsItemPlanoSaude, nfsItemSalaoBeleza, nfsJustificativa, nfsPagoSIAF, "
+                    "nfsIssRespPropria, nfsIssRecolher, nfsValorGuia) values (%1, %2, %3, 20, 0, "
+                    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', 'F', ?, ?, ?)")
+                    .arg(key.inscMun)
+                    .arg(key.compet)
+                    .arg(key.seq),
+                {v.valServPrest, v.impProprioNFSE, v.deducoes, v.issRetido, v.issRetidoTerc,
+                 v.valTributMun, v.descIncond, v.valTotServTom, v.ph, v.estimativa,
+                 v.regimeEspecial, v.valPlanoSaude, v.valSalaoBeleza, Flag(v.valPlanoSaude > 0),
+                 Flag(v.valSalaoBeleza > 0), v.impProprioNFSE, recolher, recolher});
+    } else {
+        return out;
+    }
+    ReopenDeclaration(db, ui, key);
+    t.commit();
+    out.gravado = true;
+    ui.inform(U(kAtualizados));
+    return out;
+}
+
+GravacaoNFSE GravarValores(Database& db, Interaction& ui, const DeclarationKey& key,
+                           const TelaNFSE& tela) {
+    if (const CampoNFSE bad =
+            PrimeiraInvalida(ui, {{&tela.materiais, CampoNFSE::Materiais,
+                                   "Valor informado em deduções de materiais inválido!"},
+                                  {&tela.autonomos, CampoNFSE::Autonomos,
+                                   "Valor informado em repasse para autônomos inválido!"},
+                                  {&tela.repasseMedico, CampoNFSE::RepasseMedico,
+                                   "Valor informado em repasse para médicos inválido!"},
+                                  {&tela.repasseHosp, CampoNFSE::RepasseHosp,
+                                   "Valor informado em repasse para hospitais inválido!"}});
+        bad != CampoNFSE::Nenhum)
+        return {false, bad};
+    const std::optional<double> guia = LeValorNFSE(tela.valorGuia);
+    auto refuse = [&](const char* message, CampoNFSE campo) {
+        ui.error(U(message));
+        return GravacaoNFSE{false, campo};
+    };
+    if (!guia) return refuse("Valor a ser considerado na guia inválido!", CampoNFSE::ValorGuia);
+    if (Difere(std::max(tela.issRetidoTerc, *guia), *guia) && !TemAdmPub(db, key) && !tela.pagoSiaf)
+        return refuse(
+            "Valor a ser considerado na guia não pode ser inferior ao valor total do imposto "
+            "retido!",
+            CampoNFSE::ValorGuia);
+    if (Difere(tela.issRecolher, *guia) && tela.justificativa.trimmed().isEmpty())
+        return refuse(
+            "Informar uma justificativa para gerar guia de pagamento com valor menor que o "
+            "imposto a recolher!",
+            CampoNFSE::ValorGuia);
+    const double limite = tela.valTributMun;
+    if (Difere(std::min(Val(tela.materiais) + Val(tela.autonomos), limite),
+               Val(tela.materiais) + Val(tela.autonomos)))
+        return refuse(
+            "Valor de deduções não pode ser maior que o total de serviços prestados no "
+            "municipio!",
+            CampoNFSE::Materiais);
+    if (Difere(std::min(Val(tela.repasseMedico) + Val(tela.repasseHosp), limite),
+               Val(tela.repasseMedico) + Val(tela.repasseHosp)))
+        return refuse(
+            "Valor de deduções não pode ser maior que o total de serviços prestados no "
+            "municipio!",
+            CampoNFSE::RepasseMedico);
+
+    Transaction t(db);
+    if (RowCount(db, key) != 1) {
+        ui.inform(U(kBusque));
+        return {};
+    }
+    db.exec(
+        QStringLiteral("update NFSE set nfsValServPrest = ?, nfsValTributMun = ?, nfsDeducoes = ?, "
+                       "nfsDescIncond = ?, nfsIssRetido = ?, nfsImpProprioNFSE = ?, "
+                       "nfsIssRespPropria = ?, nfsValTotServTom = ?, nfsIssRetidoTerc = ?, "
+                       "nfsItemPlanoSaude = ?, nfsItemSalaoBeleza = ?, nfsRegimeEspecial = 'F', "
+                       "nfsEstimativa = 'F', nfsPH = 'F', nfsValPlanoSaude = null, "
+                       "nfsValSalaoBeleza = null, nfsRepasseMedico = ?, nfsRepasseHosp = ?, "
+                       "nfsMateriais = ?, nfsAutonomos = ?, nfsPagoSIAF = ?, nfsIssRecolher = ?, "
+                       "nfsValorGuia = ?, nfsJustificativa = ? where ") +
+            key.condition(),
+        {tela.valServPrest, tela.valTributMun, tela.deducoes, tela.descIncond, tela.issRetido,
+         tela.impProprioNFSE, tela.issRespPropria, tela.valTotServTom, tela.issRetidoTerc,
+         Flag(tela.deducao == DeducaoNFSE::PlanoSaude),
+         Flag(tela.deducao == DeducaoNFSE::SalaoBeleza), Stored(tela.repasseMedico),
+         Stored(tela.repasseHosp), Stored(tela.materiais), Stored(tela.autonomos),
+         Flag(tela.pagoSiaf), tela.issRecolher, *guia, tela.justificativa.trimmed()});
+    ReopenDeclaration(db, ui, key);
+    t.commit();
+    ui.inform(U(kAtualizados));
+    return {true, CampoNFSE::Nenhum};
+}
+
+}  // namespace vardo

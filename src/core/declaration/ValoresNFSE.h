@@ -1,0 +1,107 @@
+#pragma once
+
+#include "model/Declaration.h"
+#include "transmit/BuscaValoresNFSE.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace vardo {
+
+class Database;
+class Interaction;
+class ProgramHome;
+class Settings;
+
+// The deductions of the tab "Valores de NFSE".
+enum class DeducaoNFSE {
+    Nenhuma,      // "Sem outras deduções"
+    PlanoSaude,   // health plans: physicians and hospitals
+    SalaoBeleza,  // beauty salons: materials and self-employed
+};
+
+// The boxes of the tab, for the focus after a refusal.
+enum class CampoNFSE { Nenhum, RepasseMedico, RepasseHosp, Materiais, Autonomos, ValorGuia };
+
+// What the tab shows: the amounts it shows, and the boxes the user types in
+// as the texts typed.
+struct TelaNFSE {
+    double valServPrest = 0, valTributMun = 0, deducoes = 0, descIncond = 0, issRetido = 0;
+    double impProprioNFSE = 0;  // the invoices' own tax (kept, not shown)
+    double valTotServTom = 0;   // kept, not shown
+    double proprioTotal = 0;    // "VARDO Responsabilidade Própria Total:"
+    double issRespPropria = 0;  // "VARDO Responsabilidade Própria a recolher:"
+    double issRetidoTerc = 0;
+    double issRecolher = 0;  // "VARDO a recolher (próprio + terceiros):"
+    DeducaoNFSE deducao = DeducaoNFSE::Nenhuma;
+    QString repasseMedico, repasseHosp, materiais, autonomos;
+    bool pagoSiaf = false;
+    QString valorGuia;  // "Valor a ser considerado na guia de pagamento:"
+    QString justificativa;
+};
+
+// How the tab shows an amount: "###,###,###,###,##0.00".
+QString FormataValorNFSE(double value);
+// A typed amount: dots removed, decimal comma, empty is 0; nullopt when unreadable.
+std::optional<double> LeValorNFSE(const QString& text);
+
+// The declaration has a public-administration bookkeeping (type 5): the tax
+// retained from third parties is not paid with the NFS-e values then.
+bool TemAdmPub(Database& db, const DeclarationKey& key);
+
+// The tax the deductions of the kind take off the own tax: the two amounts
+// times the rate of type 17 (health plans) or 18 (beauty salons) of the
+// competence, over 100; 0 without deductions. Not truncated.
+double ImpostoDeducoes(Database& db, int compet, DeducaoNFSE kind, double a, double b);
+
+// What entering the tab gives.
+struct EntradaNFSE {
+    TelaNFSE tela;
+    bool temLinha = false;  // the declaration has its NFSE row
+    bool buscar = false;    // no row yet, a past month: the values are to be fetched now
+};
+
+// Entering the tab: the stored row as the tab shows it (its tax to pay and
+// voucher value brought up to date and written back when the declaration may
+// be changed); without one, the row made from the bookkeeping's own totals
+// when it has type-20 services, else the request is asked for (a past
+// competence) or the end-of-month message is shown. A declaration that may
+// not be changed shows its bookkeeping's totals. Throws DbError.
+EntradaNFSE EntraValoresNFSE(Database& db, Interaction& ui, const DeclarationKey& key,
+                             bool editable, const QDate& today);
+
+// The user chose a deduction kind: health plans and none clear the beauty
+// salons' boxes.
+void EscolheDeducaoNFSE(TelaNFSE& tela, DeducaoNFSE kind);
+
+// Recomputes the tab after a deduction kind was chosen, a deduction box left
+// or "Pago através do SIAFI" clicked: the own tax less the deductions' tax,
+// the tax to pay, and the voucher value (kept when the user had changed it
+// and it is not above the new tax to pay). An unreadable deduction is told
+// and nothing changes; its box is returned.
+CampoNFSE RecalculaNFSE(Database& db, Interaction& ui, int compet, bool temAdmPub, TelaNFSE& tela);
+
+// "Buscar Valores na Base de Dados da NFSE": fetches the month's totals and
+// stores them in the declaration's NFSE row, keeping what the user chose on
+// the tab (`tela`). Returns the request's outcome; `gravado` says whether a
+// row was written. Throws DbError (nothing written then).
+struct BuscaNFSE {
+    ResultadoBuscaNFSE busca;
+    bool gravado = false;
+};
+BuscaNFSE BuscarValores(Database& db, const ProgramHome& home, const Settings& settings,
+                        Interaction& ui, const DeclarationKey& key, const TelaNFSE& tela);
+
+// "Gravar Valores": checks the tab's boxes (each refusal told through `ui`,
+// with the box to focus) and stores them in the declaration's NFSE row.
+// Throws DbError (nothing written then).
+struct GravacaoNFSE {
+    bool gravado = false;
+    CampoNFSE foco = CampoNFSE::Nenhum;
+};
+GravacaoNFSE GravarValores(Database& db, Interaction& ui, const DeclarationKey& key,
+                           const TelaNFSE& tela);
+
+}  // namespace vardo
