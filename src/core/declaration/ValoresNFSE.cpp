@@ -81,8 +81,6 @@ const char* const kRowColumns =
     "nfsRepasseHosp, nfsMateriais, nfsAutonomos, nfsPagoSIAF, coalesce(nfsIssRecolher, 0), "
     "coalesce(nfsValorGuia, 0), nfsJustificativa";
 
-// Inserts the row from the type-20 bookkeeping's own totals, when the
-// declaration has services provided in it. Throws DbError.
 // The type-20 bookkeeping's own totals as the tab shows them; none without
 // the bookkeeping. Throws DbError.
 std::optional<TelaNFSE> TotaisDaEscrituracao(Database& db, const DeclarationKey& key) {
@@ -162,7 +160,9 @@ std::optional<double> LeValorNFSE(const QString& text) {
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
+    // A negative deduction would raise the tax and a negative voucher value
+    // cannot be paid: neither is an amount of this tab.
+    if (!ok || !std::isfinite(v) || v < 0) return std::nullopt;
     return v;
 }
 

@@ -368,6 +368,13 @@ TEST_P(Nfse, StoringChecksTheBoxes) {
         {[](TelaNFSE& t) { t.valorGuia = "abc"; }, CampoNFSE::ValorGuia,
          "Valor a ser considerado na guia inválido!"},
         {[](TelaNFSE& t) {
+             t.valorGuia = "-540,00";
+             t.justificativa = "acordo";
+         },
+         CampoNFSE::ValorGuia, "Valor a ser considerado na guia inválido!"},
+        {[](TelaNFSE& t) { t.autonomos = "-100,00"; }, CampoNFSE::Autonomos,
+         "Valor informado em repasse para autônomos inválido!"},
+        {[](TelaNFSE& t) {
              t.valorGuia = "30,00";
              t.justificativa = "acordo";
          },
