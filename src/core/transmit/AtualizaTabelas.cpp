@@ -54,9 +54,9 @@ const char* const kAvulsos[] = {"selic.sch", "selic.txt", "ufm.sch", "ufm.txt", 
 // The Config fields the authority's CONFIG record sets; the others are the
 // installation's own.
 const char* const kCamposConfig[] = {
-    "cfgDtAtuSELIC", "cfgAtuHost",     "cfgAtuUser",     "cfgAtuSenha",    "cfgUFMPorProf",
-    "cfgUFMPorVeic", "cfgAliqCCiv",    "cfgMaxDclPend",  "cfgLimIsenME",   "cfgAliqMaxPerm",
-    "cfgAliqRespSol", "cfgAliqAgPubli", "cfgAliqAgTur", "cfgAliqRegEst"};
+    "cfgDtAtuSELIC",  "cfgAtuHost",     "cfgAtuUser",    "cfgAtuSenha",  "cfgUFMPorProf",
+    "cfgUFMPorVeic",  "cfgAliqCCiv",    "cfgMaxDclPend", "cfgLimIsenME", "cfgAliqMaxPerm",
+    "cfgAliqRespSol", "cfgAliqAgPubli", "cfgAliqAgTur",  "cfgAliqRegEst"};
 
 // A run stopped before anything was loaded, with the message to show.
 struct ErroAtu {
@@ -197,16 +197,17 @@ qint64 CarregaUfm(Database& db, const QString& file, const QString& table) {
     if (!db.tableExists(QStringLiteral("UFM")))
         if (const TableDef* def = FindTable(QStringLiteral("UFM"))) db.exec(CreateTableSql(*def));
     db.exec(QStringLiteral("delete from UFM"));
-    QSqlQuery insert = db.prepare(
-        QStringLiteral("insert into UFM (ufmAno, ufmMes, ufmValMes) values (?, ?, ?)"));
+    QSqlQuery insert =
+        db.prepare(QStringLiteral("insert into UFM (ufmAno, ufmMes, ufmValMes) values (?, ?, ?)"));
     QString wrong;
     const TextTableResult read = ReadTextTable(file, table, [&](const TextRecord& r) {
         const QVariant ano = r.value(QStringLiteral("UFMAno"));
         const QVariant mes = r.value(QStringLiteral("UFMMes"));
         const QVariant val = r.value(QStringLiteral("UFMValMes"));
         if (!ano.isValid() || !mes.isValid() || !val.isValid()) {
-            wrong = QStringLiteral("Tabela %1: o arquivo não tem os campos UFMAno, UFMMes e "
-                                   "UFMValMes.")
+            wrong = QStringLiteral(
+                        "Tabela %1: o arquivo não tem os campos UFMAno, UFMMes e "
+                        "UFMValMes.")
                         .arg(table);
             return false;
         }
@@ -259,8 +260,8 @@ std::vector<TabelaCarregada> Carrega(Session& s, const QString& work, Interactio
                     continue;
                 }
             }
-            const TextTableResult done = ImportTextTable(db, f.absoluteFilePath(), table, false,
-                                                         {}, ImportMode::Copy);
+            const TextTableResult done =
+                ImportTextTable(db, f.absoluteFilePath(), table, false, {}, ImportMode::Copy);
             if (!done) throw CargaFalhou{done.message};
             t.linhas = done.rows;
         }
@@ -337,10 +338,10 @@ ResultadoAtualizacao AtualizaTabelas(Session& s, const PedidoAtualizacao& pedido
                  there = Encontra(work, QLatin1String(a)))
                 if (!QFile::remove(there)) break;
             if (!QFile::copy(loose, QDir(work).filePath(QFileInfo(loose).fileName())))
-                throw ErroAtu{QStringLiteral("O arquivo %1 não pôde ser copiado para a pasta de "
-                                             "trabalho (%2). Atualização cancelada.")
-                                  .arg(QFileInfo(loose).fileName(),
-                                       QDir::toNativeSeparators(work))};
+                throw ErroAtu{
+                    QStringLiteral("O arquivo %1 não pôde ser copiado para a pasta de "
+                                   "trabalho (%2). Atualização cancelada.")
+                        .arg(QFileInfo(loose).fileName(), QDir::toNativeSeparators(work))};
         }
     } catch (const ErroAtu& e) {
         ClearFolder(work);
@@ -382,8 +383,8 @@ ResultadoAtualizacao AtualizaTabelas(Session& s, const PedidoAtualizacao& pedido
         r.mensagem = U(kErroAtualizacao)
                          .arg(QDir::toNativeSeparators(home.copiaDados()),
                               QDir::toNativeSeparators(home.dados()));
-        ui.error(r.mensagem + (r.detalhe.isEmpty() ? QString()
-                                                   : QStringLiteral("\r\n\r\n") + r.detalhe));
+        ui.error(r.mensagem +
+                 (r.detalhe.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + r.detalhe));
         r.desfecho = ResultadoAtualizacao::Desfecho::FalhaCarga;
     }
 
