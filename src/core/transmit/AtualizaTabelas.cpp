@@ -241,6 +241,10 @@ std::vector<TabelaCarregada> Carrega(Session& s, const QString& work, Interactio
         if (upper == QLatin1String("MENSAGEM")) continue;
         bar.progress(QStringLiteral("Atualizando tabela %1").arg(table), step, int(files.size()));
         TabelaCarregada t{table, 0, false};
+        // The authority's own tables are named as the program knows them.
+        if (upper == QLatin1String("SELIC") || upper == QLatin1String("CONFIG") ||
+            upper == QLatin1String("UFM"))
+            t.tabela = upper;
         if (upper == QLatin1String("SELIC")) {
             t.linhas = CarregaSelic(db, f.absoluteFilePath());
         } else if (upper == QLatin1String("CONFIG")) {
