@@ -402,4 +402,18 @@ ResultadoAtualizacao AtualizaTabelas(Session& s, const PedidoAtualizacao& pedido
     return r;
 }
 
+std::vector<LinhaSelic> LoadSelicRows(Database& db) {
+    std::vector<LinhaSelic> rows;
+    QSqlQuery q = db.exec(QStringLiteral(
+        "select slcAno, slcMes, slcValMes, slcValAcum from SELIC order by slcAno, slcMes"));
+    while (q.next())
+        rows.push_back(
+            {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(), q.value(3).toDouble()});
+    return rows;
+}
+
+QDateTime SelicUpdatedAt(Database& db) {
+    return db.scalar(QStringLiteral("select cfgDtAtuSELIC from Config")).toDateTime();
+}
+
 }  // namespace vardo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -7,6 +8,7 @@
 
 namespace vardo {
 
+class Database;
 class Interaction;
 class Session;
 
@@ -56,5 +58,16 @@ struct ResultadoAtualizacao {
 // leaves every table as it was, and the copy in CopiaDados/ stays as well.
 ResultadoAtualizacao AtualizaTabelas(Session& s, const PedidoAtualizacao& pedido,
                                      Interaction* progress = nullptr);
+
+// What the SELIC viewer shows: every month of the table, in order, and the
+// date of the last update (Config.cfgDtAtuSELIC; invalid when never updated).
+struct LinhaSelic {
+    int ano = 0;
+    int mes = 0;
+    double valMes = 0;
+    double valAcum = 0;
+};
+std::vector<LinhaSelic> LoadSelicRows(Database& db);
+QDateTime SelicUpdatedAt(Database& db);
 
 }  // namespace vardo
