@@ -24,17 +24,20 @@ void TfmPrincipal::updateTables() {
         showPage(tsSelContri);
         return;
     }
-    // The session started again on the updated tables.
-    afterDatabaseReplaced();
     if (r.desfecho == ResultadoAtualizacao::Desfecho::FalhaCarga) {
         // The user was told to put the copy back before going on.
+        afterDatabaseReplaced();
         quit();
         return;
     }
+    // The new notice first: with no declarant the start-up that follows
+    // opens the register of a new one.
     if (r.avisoNovo) {
         TfmQuadroAviso board(m_session.home(), this);
         board.exec();
     }
+    // The session started again on the updated tables.
+    afterDatabaseReplaced();
 }
 
 void TfmPrincipal::showSelicTable() {
