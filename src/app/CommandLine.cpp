@@ -20,6 +20,7 @@
 #include "print/ImprimeGuia.h"
 #include "rules/FormatFloat.h"
 #include "rules/Validacoes.h"
+#include "transmit/AtualizaTabelas.h"
 #include "transmit/CopiaSeguranca.h"
 #include "transmit/DialogoRecepcao.h"
 #include "transmit/RemessaDeclaracao.h"
@@ -79,7 +80,10 @@ const char* const kUsage =
     "  reorganize\n"
     "         reconstrói o banco de dados a partir das suas tabelas (pergunta antes; --yes)\n"
     "  repair-tables\n"
-    "         verifica as tabelas do banco de dados e reconstrói os índices\n";
+    "         verifica as tabelas do banco de dados e reconstrói os índices\n"
+    "  update-tables [--file ARQUIVO]\n"
+    "         atualiza as tabelas do sistema (SELIC, UFM, configuração e outras) a partir\n"
+    "         do servidor FTP da Prefeitura ou de um arquivo, e mostra o que foi carregado\n";
 
 struct Options {
     QString home;
@@ -727,6 +731,38 @@ int Restore(Session& s, const QStringList& params, QTextStream& out) {
     return 0;
 }
 
+std::optional<QString> UpdateTablesArgs(const QStringList& params, QString* why) {
+    if (params.isEmpty()) return QString();
+    if (params.size() == 2 && params[0] == QLatin1String("--file") && !params[1].isEmpty())
+        return params[1];
+    *why = QStringLiteral("uso: update-tables [--file ARQUIVO]");
+    return std::nullopt;
+}
+
+// "Atualização das Tabelas do Sistema": from the authority's FTP server, or
+// with --file from an archive (or a loose selic.txt, ufm.txt, ...). One line
+// per table loaded.
+int UpdateTables(Session& s, const QStringList& params, QTextStream& out) {
+    QString why;
+    const QString file = UpdateTablesArgs(params, &why).value_or(QString());
+    PedidoAtualizacao pedido;
+    if (!file.isEmpty()) {
+        pedido.origem = PedidoAtualizacao::Origem::Arquivo;
+        pedido.arquivo = QFileInfo(TiraAspas(file)).absoluteFilePath();
+    }
+    const ResultadoAtualizacao r = AtualizaTabelas(s, pedido);
+    if (r.desfecho != ResultadoAtualizacao::Desfecho::Atualizada) return 1;
+    for (const TabelaCarregada& t : r.carregadas) {
+        if (t.ignorada)
+            out << t.tabela << ": ignorada (tabela desconhecida)" << Qt::endl;
+        else
+            out << t.tabela << ": " << t.linhas << (t.linhas == 1 ? " linha" : " linhas")
+                << Qt::endl;
+    }
+    if (r.avisoNovo) out << "aviso: novo" << Qt::endl;
+    return 0;
+}
+
 int CreateDatabaseCommand(const Options& o, QTextStream& out, QTextStream& err) {
     TerminalInteraction ui(err, o.answer);
     const ProgramHome home = ProgramHome::resolve(o.home);
@@ -900,6 +936,13 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
               return why;
           }}},
         {QStringLiteral("restore"), {1, Restore}},
+        {QStringLiteral("update-tables"),
+         {-1, UpdateTables,
+          [](const QStringList& p) {
+              QString why;
+              UpdateTablesArgs(p, &why);
+              return why;
+          }}},
         {QStringLiteral("reorganize"),
          {0, [](Session& s, const QStringList&,
                 QTextStream&) { return Reorganiza(s) == Reorganizacao::Reorganizada ? 0 : 1; }}},

@@ -73,6 +73,20 @@ std::optional<Settings> Settings::load(const QString& path, QString* error) {
             return std::nullopt;
         }
     }
+    if (auto port = ini->value(QStringLiteral("Atualizacao"), QStringLiteral("Porta"))) {
+        s.updatePort = port->toInt(&ok);
+        if (!ok || s.updatePort <= 0 || s.updatePort > 65535) {
+            if (error) *error = QStringLiteral("[Atualizacao] Porta inválida: %1").arg(*port);
+            return std::nullopt;
+        }
+    }
+    if (auto wait = ini->value(QStringLiteral("Atualizacao"), QStringLiteral("Espera"))) {
+        s.updateWaitMs = wait->toInt(&ok);
+        if (!ok || s.updateWaitMs <= 0) {
+            if (error) *error = QStringLiteral("[Atualizacao] Espera inválida: %1").arg(*wait);
+            return std::nullopt;
+        }
+    }
     return s;
 }
 
@@ -85,6 +99,9 @@ void Settings::apply(const IniFile& ini) {
         ini.value(QStringLiteral("Prefeitura"), QStringLiteral("Site"), authorityWebsite);
     envelopePassPhrase =
         ini.value(QStringLiteral("Envelope"), QStringLiteral("Senha"), envelopePassPhrase);
+    updateHost = ini.value(QStringLiteral("Atualizacao"), QStringLiteral("Endereco"), updateHost);
+    updateUser = ini.value(QStringLiteral("Atualizacao"), QStringLiteral("Usuario"), updateUser);
+    updateSecret = ini.value(QStringLiteral("Atualizacao"), QStringLiteral("Senha"), updateSecret);
 }
 
 }  // namespace vardo

@@ -38,6 +38,15 @@ public:
     int lockWaitMs = 10000;
     // Opens the private key in the key file of the envelopes (empty: none).
     QString envelopePassPhrase;
+    // The authority's FTP server of the reference-table update and the
+    // program's built-in account there.
+    QString updateHost = QStringLiteral("ftp.quelmar.rs.gov.br");
+    int updatePort = 21;
+    QString updateUser = QStringLiteral("ftp_vardo");
+    QString updateSecret = QStringLiteral("vrd#ftp4");
+    // How long the update waits for the server to connect or for a transfer
+    // that stopped moving, in milliseconds.
+    int updateWaitMs = 30000;
 
 private:
     void apply(const IniFile& ini);

@@ -162,8 +162,10 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
         {"mniImportarEnviadas", "Importar declarações enviadas", nullptr, nullptr, true},
         {"acDclPedEst", "&Pedido de Estimativa", nullptr, nullptr, false},
 
-        {"mniAtualizarTabelas", "Atualizar &Tabelas...", nullptr, nullptr, true},
-        {"mniTabelaSelic", "Tabela &Selic", nullptr, nullptr, false},
+        {"mniAtualizarTabelas", "Atualizar &Tabelas...", &P::updateTables, nullptr, true, nullptr,
+         "Atualização das Tabelas do Sistema"},
+        {"mniTabelaSelic", "Tabela &Selic", &P::showSelicTable, nullptr, false, nullptr,
+         "Tabela de Atualização Monetária (Selic)"},
         {"mniImportarDados", "&Importar dados ...", nullptr, nullptr, true},
         {"mniExportarDados", "&Exportar dados ...", nullptr, nullptr, false},
         {"mniConfigImpressora", "&Configurar impressora ...", &P::configurePrinter, nullptr, false},

@@ -140,6 +140,9 @@ private:
     void repairTables();
     bool canRestore() const;
     void afterDatabaseReplaced();
+    // The authority's reference tables (PrincipalTabelas.cpp).
+    void updateTables();
+    void showSelicTable();
     void onPageChanged();
     void applyXalmHiding();
     void refreshCaption();

@@ -1,6 +1,7 @@
 #include "QuadroAviso.h"
 
 #include "ProgramHome.h"
+#include "io/TextoRtf.h"
 #include "transmit/DialogoRecepcao.h"
 
 #include <QHBoxLayout>
@@ -16,8 +17,10 @@ TfmQuadroAviso::TfmQuadroAviso(const ProgramHome& home, QWidget* parent) : QDial
     auto* layout = new QVBoxLayout(this);
     auto* text = new QTextBrowser(this);
     text->setObjectName(QStringLiteral("reAviso"));
-    // The notice is the authority's text, shown as it came: never as markup.
-    text->setPlainText(TextoAviso(home));
+    // The notice comes as plain or rich text; either way it is shown as text,
+    // never run as markup.
+    const QString notice = TextoAviso(home);
+    text->setPlainText(EhRtf(notice) ? TextoDeRtf(notice) : notice);
     layout->addWidget(text, 1);
     auto* buttons = new QHBoxLayout;
     auto* back = new QPushButton(QStringLiteral("&Voltar"), this);

@@ -1346,6 +1346,38 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
     return result;
 }
 
+TextTableResult ReadTextTable(const QString& textFilePath, const QString& table,
+                              const std::function<bool(const TextRecord&)>& each) {
+    const QString folder = QFileInfo(textFilePath).absolutePath();
+    const QString txtPath = FindFile(folder, table + QStringLiteral(".txt"));
+    const QString schPath = FindFile(folder, table + QStringLiteral(".sch"));
+    const QString txtName = QFileInfo(txtPath).fileName();
+    QString why;
+    const auto schema = ReadSchema(schPath, table, &why);
+    if (!schema) return Failure(QStringLiteral("Tabela %1: %2").arg(table, why));
+    QStringList columns;
+    for (const Field& f : schema->fields) columns << f.name;
+    RecordReader reader(txtPath, *schema);
+    if (!reader.open())
+        return Failure(QStringLiteral("Tabela %1: não foi possível ler o arquivo %2: %3.")
+                           .arg(table, txtName, FileErrorText(txtPath, reader.file())));
+    TextTableResult result;
+    QVariantList values;
+    QString error;
+    while (true) {
+        const auto next = reader.next(values, error);
+        if (next == RecordReader::Next::End) break;
+        if (next == RecordReader::Next::Error)
+            return Failure(QStringLiteral("Tabela %1, linha %2 do arquivo %3: %4.")
+                               .arg(table)
+                               .arg(reader.line())
+                               .arg(txtName, error));
+        ++result.rows;
+        if (!each(TextRecord(columns, values))) break;
+    }
+    return result;
+}
+
 TextTableResult SetTextTableSchemaEntry(const QString& schFile, const QString& table,
                                         const QString& key, const QString& value) {
     QByteArray bytes;

@@ -88,6 +88,14 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
                                 const TextRecordFilter& filter = {},
                                 ImportMode mode = ImportMode::Append);
 
+// Reads the text table `table` (its .txt and .sch in the folder of
+// `textFilePath`, names without regard to case) record by record, each value
+// of the type its schema gives, without a database: for tables whose rows
+// the caller turns into something else. `each` answers false to stop early.
+// `rows` counts the records read; a malformed line fails, naming it.
+TextTableResult ReadTextTable(const QString& textFilePath, const QString& table,
+                              const std::function<bool(const TextRecord&)>& each);
+
 // Sets `key` of the section `table` in the schema file `schFile` (made when
 // missing, the section added when absent), keeping every other line: a
 // receipt's schema gets its character set this way before it is read.

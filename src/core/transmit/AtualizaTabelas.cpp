@@ -1,0 +1,419 @@
+#include "AtualizaTabelas.h"
+
+#include "Clock.h"
+#include "FolderOps.h"
+#include "Interaction.h"
+#include "ProgramHome.h"
+#include "Session.h"
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "db/TableDef.h"
+#include "db/TextTable.h"
+#include "transmit/ClienteFtp.h"
+#include "transmit/CopiaSeguranca.h"
+#include "transmit/DialogoRecepcao.h"
+#include "transmit/RemessaDeclaracao.h"
+#include "transmit/Zip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace vardo {
+
+const char* const kArquivoAtualizacao = "AtualizacaoVARDO.zip";
+const char* const kErroAcessoTabelas =
+    "Não foi possível acessar as tabelas para atualização. Aguarde alguns minutos e tente "
+    "novamente. Se o erro se repetir, entre em contato com o setor de informações da Prefeitura "
+    "para solicitar os arquivos de atualização em disquete ou CD.";
+const char* const kErroCopiaArquivo =
+    "Não foi possível copiar o arquivo indicado para o diretório de atualização. Procedimento "
+    "cancelado.";
+const char* const kErroExpandir =
+    "Atenção! Ocorreu um erro ao tentar expandir o arquivo informado. Atualização cancelada.";
+const char* const kErroAtualizacao =
+    "Atenção! Ocorreu um erro durante a atualização de tabelas, e o banco de dados pode estar "
+    "corrompido! Restaure o banco original copiando todos os arquivos da pasta %1 para a pasta "
+    "%2 antes de utilizar o programa.";
+const char* const kTabelasAtualizadas = "Tabelas atualizadas sem erros.";
+
+namespace {
+
+QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// The files the authority may publish beside the archive, in the order they
+// are fetched.
+const char* const kAvulsos[] = {"selic.sch", "selic.txt", "ufm.sch", "ufm.txt", "mensagem.txt"};
+
+// The Config fields the authority's CONFIG record sets; the others are the
+// installation's own.
+const char* const kCamposConfig[] = {
+    "cfgDtAtuSELIC",  "cfgAtuHost",     "cfgAtuUser",    "cfgAtuSenha",  "cfgUFMPorProf",
+    "cfgUFMPorVeic",  "cfgAliqCCiv",    "cfgMaxDclPend", "cfgLimIsenME", "cfgAliqMaxPerm",
+    "cfgAliqRespSol", "cfgAliqAgPubli", "cfgAliqAgTur",  "cfgAliqRegEst"};
+
+// A run stopped before anything was loaded, with the message to show.
+struct ErroAtu {
+    QString message;
+};
+
+// Loading failed; `detail` names the table and the line.
+struct CargaFalhou {
+    QString detail;
+};
+
+// The file of the folder with this name, without regard to case; empty when none.
+QString Encontra(const QString& folder, const QString& name) {
+    for (const QString& e : QDir(folder).entryList(QDir::Files))
+        if (e.compare(name, Qt::CaseInsensitive) == 0) return QDir(folder).filePath(e);
+    return {};
+}
+
+bool MesmaPasta(const QString& a, const QString& b) {
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    const QString cb = QFileInfo(b).canonicalFilePath();
+    return !ca.isEmpty() && ca.compare(cb, Qt::CaseInsensitive) == 0;
+}
+
+bool EhAvulso(const QString& name) {
+    for (const char* a : kAvulsos)
+        if (name.compare(QLatin1String(a), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// Every file of the folder but `keep` goes.
+void EsvaziaMenos(const QString& folder, const QString& keep) {
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (keep.isEmpty() || f.fileName() != keep) QFile::remove(f.absoluteFilePath());
+}
+
+// Fetches the published files from the authority's server into ArqAtu/.
+void BaixaDoServidor(const Settings& settings, const QString& arqAtu, Interaction& bar) {
+    ContaFtp conta;
+    conta.host = settings.updateHost;
+    conta.port = settings.updatePort;
+    conta.user = settings.updateUser;
+    conta.secret = settings.updateSecret;
+    conta.waitMs = settings.updateWaitMs;
+    ClienteFtp ftp(conta);
+    auto falha = [&] {
+        throw ErroAtu{U(kErroAcessoTabelas) + QStringLiteral("\r\n\nErro: ") + ftp.erro()};
+    };
+    bar.progress(QStringLiteral("Conectando ao servidor"), 0, 0);
+    if (!ftp.conecta() || !ftp.conectado()) falha();
+    QStringList names;
+    if (!ftp.lista(QStringLiteral("*.*"), &names)) falha();
+    QStringList wanted{QLatin1String(kArquivoAtualizacao)};
+    for (const char* a : kAvulsos) wanted << QLatin1String(a);
+    int done = 0;
+    for (const QString& w : wanted) {
+        const auto it = std::find_if(names.begin(), names.end(), [&](const QString& n) {
+            return n.compare(w, Qt::CaseInsensitive) == 0;
+        });
+        if (it == names.end()) continue;
+        bar.progress(QStringLiteral("Copiando arquivo %1").arg(*it), ++done, int(wanted.size()));
+        if (!ftp.baixa(*it, QDir(arqAtu).filePath(*it))) falha();
+    }
+    ftp.desconecta();
+}
+
+// The rate of a selic.txt line: the integer part, a decimal comma and four
+// decimals. Nothing when either part is no number.
+std::optional<double> Taxa(const QString& inteira, const QString& decimais) {
+    const QString i = inteira.trimmed();
+    const QString d = decimais.trimmed();
+    if (i.isEmpty() || d.size() != 4) return std::nullopt;
+    for (QChar c : i + d)
+        if (!c.isDigit()) return std::nullopt;
+    return i.toLongLong() + d.toInt() / 10000.0;
+}
+
+qint64 CarregaSelic(Database& db, const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw CargaFalhou{QStringLiteral("Tabela SELIC: o arquivo %1 não pode ser lido: %2.")
+                              .arg(QFileInfo(file).fileName(), f.errorString())};
+    // Later lines of a month replace earlier ones.
+    QMap<QPair<int, int>, QPair<double, double>> rows;
+    int lineNo = 0;
+    while (!f.atEnd()) {
+        QByteArray bytes = f.readLine();
+        ++lineNo;
+        while (bytes.endsWith('\n') || bytes.endsWith('\r')) bytes.chop(1);
+        const QString line = QString::fromLatin1(bytes);
+        const int ano = line.mid(0, 4).trimmed().toInt();
+        const int mes = line.mid(4, 2).trimmed().toInt();
+        if (ano == 0 || mes == 0) continue;
+        const auto valMes = Taxa(line.mid(6, 5), line.mid(11, 4));
+        const auto valAcum = Taxa(line.mid(15, 5), line.mid(20, 4));
+        if (!valMes || !valAcum)
+            throw CargaFalhou{QStringLiteral("Tabela SELIC, linha %1 do arquivo %2: \"%3\" não "
+                                             "tem as taxas do mês e acumulada nas posições 7 a "
+                                             "24.")
+                                  .arg(lineNo)
+                                  .arg(QFileInfo(file).fileName(), line)};
+        if (*valMes == 0 || *valAcum == 0) continue;
+        rows[{ano, mes}] = {*valMes, *valAcum};
+    }
+    db.exec(QStringLiteral("delete from SELIC"));
+    QSqlQuery insert =
+        db.prepare(QStringLiteral("insert into SELIC (slcAno, slcMes, slcValMes, slcValAcum) "
+                                  "values (?, ?, ?, ?)"));
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        Database::run(insert,
+                      {it.key().first, it.key().second, it.value().first, it.value().second});
+    db.exec(QStringLiteral("update Config set cfgDtAtuSELIC = ?"),
+            {QDateTime(Clock::today(), QTime(0, 0))});
+    return rows.size();
+}
+
+void CarregaConfig(Database& db, const QString& file, const QString& table) {
+    QStringList sets;
+    QVariantList binds;
+    const TextTableResult read = ReadTextTable(file, table, [&](const TextRecord& r) {
+        for (const char* campo : kCamposConfig) {
+            const QString name = QLatin1String(campo);
+            if (!r.columns().contains(name, Qt::CaseInsensitive)) continue;
+            QVariant v = r.value(name);
+            if (name == QLatin1String("cfgMaxDclPend") && !v.isNull())
+                v = QVariant(qRound(v.toDouble()));
+            sets << name + QStringLiteral(" = ?");
+            binds << v;
+        }
+        return false;  // the first record is the configuration
+    });
+    if (!read) throw CargaFalhou{read.message};
+    if (!sets.isEmpty())
+        db.exec(QStringLiteral("update Config set ") + sets.join(QStringLiteral(", ")), binds);
+}
+
+qint64 CarregaUfm(Database& db, const QString& file, const QString& table) {
+    if (!db.tableExists(QStringLiteral("UFM")))
+        if (const TableDef* def = FindTable(QStringLiteral("UFM"))) db.exec(CreateTableSql(*def));
+    db.exec(QStringLiteral("delete from UFM"));
+    QSqlQuery insert =
+        db.prepare(QStringLiteral("insert into UFM (ufmAno, ufmMes, ufmValMes) values (?, ?, ?)"));
+    QString wrong;
+    const TextTableResult read = ReadTextTable(file, table, [&](const TextRecord& r) {
+        const QVariant ano = r.value(QStringLiteral("UFMAno"));
+        const QVariant mes = r.value(QStringLiteral("UFMMes"));
+        const QVariant val = r.value(QStringLiteral("UFMValMes"));
+        if (!ano.isValid() || !mes.isValid() || !val.isValid()) {
+            wrong = QStringLiteral(
+                        "Tabela %1: o arquivo não tem os campos UFMAno, UFMMes e "
+                        "UFMValMes.")
+                        .arg(table);
+            return false;
+        }
+        Database::run(insert, {ano.toInt(), mes.toInt(),
+                               val.isNull() ? QVariant() : QVariant(val.toDouble() / 10000.0)});
+        return true;
+    });
+    if (!read) throw CargaFalhou{read.message};
+    if (!wrong.isEmpty()) throw CargaFalhou{wrong};
+    return read.rows;
+}
+
+// Loads every text table of the working folder; one transaction, so that a
+// failure leaves the database as it was.
+std::vector<TabelaCarregada> Carrega(Session& s, const QString& work, Interaction& bar) {
+    Database& db = s.db();
+    std::vector<TabelaCarregada> loaded;
+    QFileInfoList files = QDir(work).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const QFileInfo& f) {
+                                   return f.suffix().compare(QLatin1String("txt"),
+                                                             Qt::CaseInsensitive) != 0;
+                               }),
+                files.end());
+    Transaction tx(db);
+    int step = 0;
+    for (const QFileInfo& f : files) {
+        const QString table = f.fileName().section(QLatin1Char('.'), 0, 0);
+        const QString upper = table.toUpper();
+        ++step;
+        if (upper == QLatin1String("MENSAGEM")) continue;
+        bar.progress(QStringLiteral("Atualizando tabela %1").arg(table), step, int(files.size()));
+        TabelaCarregada t{table, 0, false};
+        // The authority's own tables are named as the program knows them.
+        if (upper == QLatin1String("SELIC") || upper == QLatin1String("CONFIG") ||
+            upper == QLatin1String("UFM"))
+            t.tabela = upper;
+        if (upper == QLatin1String("SELIC")) {
+            t.linhas = CarregaSelic(db, f.absoluteFilePath());
+        } else if (upper == QLatin1String("CONFIG")) {
+            CarregaConfig(db, f.absoluteFilePath(), table);
+            t.linhas = 1;
+        } else if (upper == QLatin1String("UFM")) {
+            t.linhas = CarregaUfm(db, f.absoluteFilePath(), table);
+        } else {
+            if (!db.tableExists(table)) {
+                // A table of the program's that this database lacks is made;
+                // one the program does not know would never be read.
+                if (const TableDef* def = FindTable(table)) {
+                    db.exec(CreateTableSql(*def));
+                } else {
+                    t.ignorada = true;
+                    loaded.push_back(t);
+                    continue;
+                }
+            }
+            const TextTableResult done =
+                ImportTextTable(db, f.absoluteFilePath(), table, false, {}, ImportMode::Copy);
+            if (!done) throw CargaFalhou{done.message};
+            t.linhas = done.rows;
+        }
+        loaded.push_back(t);
+    }
+    tx.commit();
+    return loaded;
+}
+
+}  // namespace
+
+ResultadoAtualizacao AtualizaTabelas(Session& s, const PedidoAtualizacao& pedido,
+                                     Interaction* progress) {
+    ResultadoAtualizacao r;
+    Interaction& ui = s.ui();
+    Interaction& bar = progress ? *progress : ui;
+    const ProgramHome& home = s.home();
+    if (s.refuseInXalm()) return r;
+
+    const QByteArray avisoAntes = InicioAviso(home);
+    ui.busy(true);
+    const QString work = home.temp();
+    const QString arqAtu = home.arqAtu();
+    try {
+        if (!QDir().mkpath(arqAtu))
+            throw ErroAtu{QStringLiteral("A pasta %1 não pode ser criada.")
+                              .arg(QDir::toNativeSeparators(arqAtu))};
+        if (!PrepareTempFolder(home))
+            throw ErroAtu{U(kErroLimparPasta)
+                              .arg(QDir::toNativeSeparators(work), QStringLiteral("Atualização"))};
+
+        QString arquivo = QLatin1String(kArquivoAtualizacao);
+        bool expande = false;
+        if (pedido.origem == PedidoAtualizacao::Origem::Internet) {
+            ClearFolder(arqAtu);
+            BaixaDoServidor(s.settings(), arqAtu, bar);
+            expande = !Encontra(arqAtu, arquivo).isEmpty();
+        } else {
+            const QFileInfo escolhido(pedido.arquivo);
+            arquivo = escolhido.fileName();
+            // A file picked inside ArqAtu/ is used where it lies: emptying the
+            // folder first would delete it.
+            const bool jaLa = escolhido.isFile() && MesmaPasta(escolhido.absolutePath(), arqAtu);
+            EsvaziaMenos(arqAtu, jaLa ? arquivo : QString());
+            if (!jaLa) {
+                const QString target = QDir(arqAtu).filePath(arquivo);
+                QFile::remove(target);
+                if (arquivo.isEmpty() || !QFile::copy(escolhido.absoluteFilePath(), target))
+                    throw ErroAtu{U(kErroCopiaArquivo)};
+            }
+            // A loose table picked alone (selic.txt, say) needs no expanding.
+            expande = !EhAvulso(arquivo);
+        }
+
+        if (!CopiaDadosAtuais(s, &bar))
+            throw ErroAtu{QStringLiteral("Erro na cópia dos arquivos originais") +
+                          QStringLiteral("\r\n\r\nAtualização cancelada.")};
+
+        if (expande) {
+            const ArchiveResult x = ExtractArchive(
+                QDir(arqAtu).filePath(arquivo), work,
+                [&](const QString& file, qint64 done, qint64 all) {
+                    bar.progress(
+                        QStringLiteral("Expandindo tabela %1").arg(file.section(u'.', 0, 0)),
+                        int(all > 0 ? done * 100 / all : 0), 100);
+                });
+            if (!x) throw ErroAtu{U(kErroExpandir) + QStringLiteral("\r\n\r\n") + x.message};
+        }
+        // Loose files win over the same names from the archive, in any case.
+        for (const char* a : kAvulsos) {
+            const QString loose = Encontra(arqAtu, QLatin1String(a));
+            if (loose.isEmpty()) continue;
+            for (QString there = Encontra(work, QLatin1String(a)); !there.isEmpty();
+                 there = Encontra(work, QLatin1String(a)))
+                if (!QFile::remove(there)) break;
+            if (!QFile::copy(loose, QDir(work).filePath(QFileInfo(loose).fileName())))
+                throw ErroAtu{
+                    QStringLiteral("O arquivo %1 não pôde ser copiado para a pasta de "
+                                   "trabalho (%2). Atualização cancelada.")
+                        .arg(QFileInfo(loose).fileName(), QDir::toNativeSeparators(work))};
+        }
+    } catch (const ErroAtu& e) {
+        ClearFolder(work);
+        bar.progress(QString(), 0, 0);
+        ui.busy(false);
+        ui.error(e.message);
+        r.mensagem = e.message;
+        return r;
+    }
+
+    bool loadedOk = false;
+    try {
+        r.carregadas = Carrega(s, work, bar);
+        loadedOk = true;
+    } catch (const CargaFalhou& e) {
+        r.detalhe = e.detail;
+    } catch (const DbError& e) {
+        r.detalhe = e.engineText();
+    }
+
+    if (loadedOk) {
+        // The notice: an empty or missing one leaves the board as it was.
+        const QString notice = Encontra(work, QStringLiteral("Mensagem.txt"));
+        if (!notice.isEmpty() && QFileInfo(notice).size() > 0) {
+            bar.progress(QStringLiteral("Verificando mensagem da KFZ..."), 0, 0);
+            const QString held = home.dados() + QStringLiteral("/Mensagem.txt");
+            QFile::remove(held);
+            if (QFile::copy(notice, held) && InicioAviso(home) != avisoAntes) r.avisoNovo = true;
+        }
+        ClearFolder(work);
+        bar.progress(QString(), 0, 0);
+        ui.busy(false);
+        ui.inform(U(kTabelasAtualizadas));
+        r.desfecho = ResultadoAtualizacao::Desfecho::Atualizada;
+    } else {
+        ClearFolder(work);
+        bar.progress(QString(), 0, 0);
+        ui.busy(false);
+        r.mensagem = U(kErroAtualizacao)
+                         .arg(QDir::toNativeSeparators(home.copiaDados()),
+                              QDir::toNativeSeparators(home.dados()));
+        ui.error(r.mensagem +
+                 (r.detalhe.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + r.detalhe));
+        r.desfecho = ResultadoAtualizacao::Desfecho::FalhaCarga;
+    }
+
+    // The program starts again on the updated tables (the selection lists
+    // among them).
+    s.db().close();
+    if (!s.start()) {
+        ui.error(U(kRecargaFalhou));
+        if (loadedOk) r.desfecho = ResultadoAtualizacao::Desfecho::Recarga;
+    }
+    return r;
+}
+
+std::vector<LinhaSelic> LoadSelicRows(Database& db) {
+    std::vector<LinhaSelic> rows;
+    QSqlQuery q = db.exec(QStringLiteral(
+        "select slcAno, slcMes, slcValMes, slcValAcum from SELIC order by slcAno, slcMes"));
+    while (q.next())
+        rows.push_back(
+            {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(), q.value(3).toDouble()});
+    return rows;
+}
+
+QDateTime SelicUpdatedAt(Database& db) {
+    return db.scalar(QStringLiteral("select cfgDtAtuSELIC from Config")).toDateTime();
+}
+
+}  // namespace vardo
