@@ -50,18 +50,7 @@ TfmAtuTabs::TfmAtuTabs(Session& session, Interaction& ui, QWidget* parent)
     sourceLayout->setColumnStretch(1, 1);
     layout->addWidget(source);
 
-    auto* progress = new QGroupBox(QStringLiteral(" Progresso "), this);
-    progress->setObjectName(QStringLiteral("gbProgresso"));
-    auto* progressLayout = new QVBoxLayout(progress);
-    pbProgresso = new QProgressBar(progress);
-    pbProgresso->setObjectName(QStringLiteral("pbProgresso"));
-    pbProgresso->setRange(0, 100);
-    pbProgresso->setValue(0);
-    laMensagem = new QLabel(progress);
-    laMensagem->setObjectName(QStringLiteral("laMensagem"));
-    progressLayout->addWidget(pbProgresso);
-    progressLayout->addWidget(laMensagem);
-    layout->addWidget(progress);
+    layout->addWidget(GrupoProgresso(this, &pbProgresso, &laMensagem));
 
     auto* buttons = new QHBoxLayout;
     bbSelecionar = new QPushButton(QStringLiteral("&Atualizar"), this);

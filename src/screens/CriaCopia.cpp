@@ -35,21 +35,6 @@ QLineEdit* PathBox(QWidget* parent, QVBoxLayout* layout, const QString& caption,
     return edit;
 }
 
-QGroupBox* ProgressGroup(QWidget* parent, QProgressBar** bar, QLabel** label) {
-    auto* group = new QGroupBox(QStringLiteral("Progresso"), parent);
-    // Wide enough for a folder path and the name of the table in work.
-    group->setMinimumWidth(460);
-    auto* layout = new QVBoxLayout(group);
-    *bar = new QProgressBar(group);
-    (*bar)->setObjectName(QStringLiteral("pbProgresso"));
-    (*bar)->setValue(0);
-    *label = new QLabel(group);
-    (*label)->setObjectName(QStringLiteral("laMensagem"));
-    layout->addWidget(*bar);
-    layout->addWidget(*label);
-    return group;
-}
-
 QPushButton* Button(QWidget* parent, const QString& name, const QString& text) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
@@ -71,7 +56,7 @@ TfmCriaCopia::TfmCriaCopia(Session& session, QWidget* parent)
     QToolButton* browse = nullptr;
     deDestino = PathBox(this, layout, QStringLiteral(" Pasta de destino"),
                         QStringLiteral("deDestino"), &browse);
-    layout->addWidget(ProgressGroup(this, &pbProgresso, &laMensagem));
+    layout->addWidget(GrupoProgresso(this, &pbProgresso, &laMensagem));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     bbExportar = Button(this, QStringLiteral("bbExportar"), QStringLiteral("&Exportar"));
@@ -124,7 +109,7 @@ TfmRestCopia::TfmRestCopia(Session& session, QWidget* parent)
     QToolButton* browse = nullptr;
     feOrigem = PathBox(this, layout, QStringLiteral(" Cópia de segurança a restaurar"),
                        QStringLiteral("feOrigem"), &browse);
-    layout->addWidget(ProgressGroup(this, &pbProgresso, &laMensagem));
+    layout->addWidget(GrupoProgresso(this, &pbProgresso, &laMensagem));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     bbImportar = Button(this, QStringLiteral("bbImportar"), QStringLiteral("&Importar"));

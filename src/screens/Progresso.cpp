@@ -1,9 +1,11 @@
 #include "Progresso.h"
 
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QVBoxLayout>
 
 namespace vardo {
 
@@ -12,6 +14,23 @@ void LetTheWindowPaint() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 }  // namespace
+
+QGroupBox* GrupoProgresso(QWidget* parent, QProgressBar** bar, QLabel** label) {
+    auto* group = new QGroupBox(QStringLiteral(" Progresso "), parent);
+    group->setObjectName(QStringLiteral("gbProgresso"));
+    // Wide enough for a folder path and the name of the table in work.
+    group->setMinimumWidth(460);
+    auto* layout = new QVBoxLayout(group);
+    *bar = new QProgressBar(group);
+    (*bar)->setObjectName(QStringLiteral("pbProgresso"));
+    (*bar)->setRange(0, 100);
+    (*bar)->setValue(0);
+    *label = new QLabel(group);
+    (*label)->setObjectName(QStringLiteral("laMensagem"));
+    layout->addWidget(*bar);
+    layout->addWidget(*label);
+    return group;
+}
 
 BarraProgresso::BarraProgresso(Interaction& inner, QProgressBar* bar, QLabel* label)
     : ProgressoRepassado(inner), m_bar(bar), m_label(label) {}

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QProgressDialog;
@@ -43,6 +44,10 @@ private:
     QPointer<QProgressBar> m_bar;
     QPointer<QLabel> m_label;
 };
+
+// The " Progresso " group of a form: its bar (pbProgresso) over its label
+// (laMensagem), which the form passes to a BarraProgresso.
+QGroupBox* GrupoProgresso(QWidget* parent, QProgressBar** bar, QLabel** label);
 
 // A progress dialog over the window while long work runs without a form of
 // its own (the reorganization); it shows at the first step and goes when the

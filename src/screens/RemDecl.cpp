@@ -1,5 +1,7 @@
 #include "RemDecl.h"
 
+#include "Progresso.h"
+
 #include "Clock.h"
 #include "ErrorText.h"
 #include "Interaction.h"
@@ -26,33 +28,6 @@ namespace vardo {
 
 // The run speaks through the window's own voice, except for its progress,
 // which goes to the form's bar and label.
-class TfmRemDecl::FormInteraction : public Interaction {
-public:
-    FormInteraction(Interaction& ui, QProgressBar* bar, QLabel* label)
-        : m_ui(ui), m_bar(bar), m_label(label) {}
-    void inform(const QString& text) override { m_ui.inform(text); }
-    void warn(const QString& text) override { m_ui.warn(text); }
-    void error(const QString& text) override { m_ui.error(text); }
-    bool confirm(const QString& text, Buttons buttons) override {
-        return m_ui.confirm(text, buttons);
-    }
-    std::optional<QString> askText(const QString& prompt, const QString& initial) override {
-        return m_ui.askText(prompt, initial);
-    }
-    void progress(const QString& label, int value, int max) override {
-        m_label->setText(label);
-        m_bar->setMaximum(max);
-        m_bar->setValue(value);
-        QApplication::processEvents();
-    }
-    void busy(bool on) override { m_ui.busy(on); }
-
-private:
-    Interaction& m_ui;
-    QProgressBar* m_bar;
-    QLabel* m_label;
-};
-
 namespace {
 QToolButton* Browse(const char* name, QWidget* parent) {
     auto* b = new QToolButton(parent);
@@ -127,18 +102,7 @@ TfmRemDecl::TfmRemDecl(Session& session, Interaction& ui, QWidget* parent)
     hint->setObjectName(QStringLiteral("laInstrucao"));
     layout->addWidget(hint);
 
-    auto* progress = new QGroupBox(QStringLiteral(" Progresso "), this);
-    progress->setObjectName(QStringLiteral("gbProgresso"));
-    auto* progressLayout = new QVBoxLayout(progress);
-    pbProgresso = new QProgressBar(progress);
-    pbProgresso->setObjectName(QStringLiteral("pbProgresso"));
-    pbProgresso->setRange(0, 100);
-    pbProgresso->setValue(0);
-    laMensagem = new QLabel(progress);
-    laMensagem->setObjectName(QStringLiteral("laMensagem"));
-    progressLayout->addWidget(pbProgresso);
-    progressLayout->addWidget(laMensagem);
-    layout->addWidget(progress);
+    layout->addWidget(GrupoProgresso(this, &pbProgresso, &laMensagem));
 
     auto* buttons = new QHBoxLayout;
     bbEnviarNOVO = new QPushButton(QStringLiteral("&Enviar"), this);
@@ -151,7 +115,7 @@ TfmRemDecl::TfmRemDecl(Session& session, Interaction& ui, QWidget* parent)
     buttons->addWidget(bbCancelar);
     layout->addLayout(buttons);
 
-    m_formUi = std::make_unique<FormInteraction>(ui, pbProgresso, laMensagem);
+    m_formUi = std::make_unique<BarraProgresso>(ui, pbProgresso, laMensagem);
     connect(rbArqOrigem, &QRadioButton::toggled, this, &TfmRemDecl::updateEnabled);
     connect(rbEnvioArq, &QRadioButton::toggled, this, &TfmRemDecl::updateEnabled);
     connect(sbOrigem, &QToolButton::clicked, this, &TfmRemDecl::chooseSource);

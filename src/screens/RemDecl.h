@@ -17,6 +17,8 @@ class QToolButton;
 
 namespace vardo {
 
+class BarraProgresso;
+
 class Interaction;
 class Session;
 
@@ -45,10 +47,9 @@ private:
     void chooseDestination();
     void send();
 
-    class FormInteraction;
     Session& m_session;
     Interaction& m_ui;
-    std::unique_ptr<FormInteraction> m_formUi;
+    std::unique_ptr<BarraProgresso> m_formUi;
     std::vector<LinhaRemessa> m_lines;
     bool m_running = false;
     bool m_avisoNovo = false;
