@@ -1373,6 +1373,7 @@ TextTableResult ReadTextTable(const QString& textFilePath, const QString& table,
                                .arg(reader.line())
                                .arg(txtName, error));
         ++result.rows;
+        WithDateTimes(values);
         if (!each(TextRecord(columns, values))) break;
     }
     return result;

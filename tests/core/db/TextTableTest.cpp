@@ -240,6 +240,16 @@ TEST_F(TextTables, DocumentedExampleReadsAndIsWrittenTheSame) {
     EXPECT_EQ(m[10].toDateTime(), QDateTime(QDate(2024, 6, 10), QTime(14, 35, 7, 125)));
     EXPECT_EQ(rows[0][7].toString(), QStringLiteral("José da Silva"));
     EXPECT_TRUE(rows[0][11].isNull());
+    // Reading the file without storing it gives the timestamps as QDateTime too.
+    QList<QDateTime> stamps;
+    ASSERT_TRUE(ReadTextTable(path(QStringLiteral("Recibo.txt")), QStringLiteral("Recibo"),
+                              [&](const TextRecord& r) {
+                                  stamps << r.value(QStringLiteral("rcbDtHrRec")).toDateTime();
+                                  return true;
+                              })
+                    .ok);
+    EXPECT_EQ(stamps, (QList<QDateTime>{QDateTime(QDate(2024, 6, 10), QTime(14, 35, 7, 125)),
+                                        QDateTime()}));
 
     ASSERT_TRUE(ExportTableToText(db(), QStringLiteral("Recibo.txt"), folder,
                                   QStringLiteral("select * from Recibo order by rcbTipo desc"))
