@@ -10,6 +10,8 @@
 
 #include <QStringDecoder>
 
+#include <cmath>
+
 namespace vardo {
 
 namespace {
@@ -25,35 +27,53 @@ const QString kCrLf = QStringLiteral("\r\n");
 // The request's sequence: the server answers for the month, not for one declaration.
 constexpr int kSeqBusca = 99;
 
-double Amount(const QString& text) {
+std::optional<double> Amount(const QString& text) {
     QString t = text.trimmed();
+    if (t.isEmpty()) return 0.0;
     t.remove(QLatin1Char('.'));
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double v = t.toDouble(&ok);
-    return ok ? v : 0.0;
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 }  // namespace
 
-ValoresNFSE CortaValoresNFSE(const QByteArray& f1) {
+std::optional<ValoresNFSE> CortaValoresNFSE(const QByteArray& f1, QString* erro) {
     const QString text = QStringDecoder("windows-1252").decode(f1);
     // 1-based positions of the answer record.
     auto field = [&](int from, int length) { return text.mid(from - 1, length).trimmed(); };
+    bool lido = true;
+    auto amount = [&](int from) {
+        const std::optional<double> v = Amount(field(from, 20));
+        if (!v && lido) {
+            lido = false;
+            if (erro)
+                *erro = QStringLiteral(
+                            "Resposta inválida do servidor: o valor \"%1\" das posições %2 a "
+                            "%3 não é um número. Busca de valores cancelada.")
+                            .arg(field(from, 20))
+                            .arg(from)
+                            .arg(from + 19);
+        }
+        return v.value_or(0.0);
+    };
     ValoresNFSE v;
-    v.valServPrest = Amount(field(50, 20));
-    v.impProprioNFSE = Amount(field(70, 20));
-    v.deducoes = Amount(field(90, 20));
-    v.issRetido = Amount(field(110, 20));
-    v.issRetidoTerc = Amount(field(130, 20));
-    v.valTributMun = Amount(field(150, 20));
-    v.descIncond = Amount(field(170, 20));
-    v.valTotServTom = Amount(field(190, 20));
+    v.valServPrest = amount(50);
+    v.impProprioNFSE = amount(70);
+    v.deducoes = amount(90);
+    v.issRetido = amount(110);
+    v.issRetidoTerc = amount(130);
+    v.valTributMun = amount(150);
+    v.descIncond = amount(170);
+    v.valTotServTom = amount(190);
     v.ph = field(210, 1);
     v.estimativa = field(211, 1);
     v.regimeEspecial = field(212, 1);
-    v.valPlanoSaude = Amount(field(213, 20));
-    v.valSalaoBeleza = Amount(field(233, 20));
+    v.valPlanoSaude = amount(213);
+    v.valSalaoBeleza = amount(233);
+    if (!lido) return std::nullopt;
     return v;
 }
 
@@ -178,8 +198,13 @@ ResultadoBuscaNFSE BuscaValoresNFSE(Database& db, const ProgramHome& home, const
                 AbreEnvelope(conexao.recebeRecibo(r.tamanhoRecibo()), home, settings);
             result.aviso = ExtraiRecibo(home, chave + QStringLiteral("_Rec.zip"), archive,
                                         avisoAntes, QString::fromUtf8(kSemRecibo));
-            result.valores = CortaValoresNFSE(r.f1);
-            result.ok = true;
+            QString erro;
+            if (const std::optional<ValoresNFSE> valores = CortaValoresNFSE(r.f1, &erro)) {
+                result.valores = *valores;
+                result.ok = true;
+            } else {
+                ui.error(erro);
+            }
         }
     } catch (const std::exception& e) {
         ui.error(TextoFalhaPasso(e));

@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QString>
+
 #include <QStringList>
+#include <optional>
 
 namespace vardo {
 
@@ -24,9 +26,10 @@ struct ValoresNFSE {
 };
 
 // The values cut out of F1 of the reply header by their fixed positions;
-// every field trimmed, amounts with the decimal comma (an unreadable or
-// missing amount is 0).
-ValoresNFSE CortaValoresNFSE(const QByteArray& f1);
+// every field trimmed, amounts with the decimal comma (a missing amount is 0).
+// Nothing, and `erro` says where, when an amount is no number: a garbled
+// answer must not be stored as totals of 0.
+std::optional<ValoresNFSE> CortaValoresNFSE(const QByteArray& f1, QString* erro = nullptr);
 
 // The request's key: the declarant's registration and the competence with
 // the sequence 99 and the letter M, whatever the open declaration's sequence.

@@ -38,7 +38,7 @@ TEST(RespostaNFSE, ValuesAreCutByPosition) {
     f1 += "VFV";
     f1 += QByteArray("1000,00").leftJustified(20, ' ');
     f1 += QByteArray("2,5").rightJustified(20, ' ');
-    const ValoresNFSE v = CortaValoresNFSE(f1);
+    const ValoresNFSE v = CortaValoresNFSE(f1).value();
     EXPECT_DOUBLE_EQ(v.valServPrest, 1234.56);
     EXPECT_DOUBLE_EQ(v.impProprioNFSE, 61.73);
     EXPECT_DOUBLE_EQ(v.deducoes, 10);
@@ -51,7 +51,7 @@ TEST(RespostaNFSE, ValuesAreCutByPosition) {
     EXPECT_DOUBLE_EQ(v.valPlanoSaude, 1000);
     EXPECT_DOUBLE_EQ(v.valSalaoBeleza, 2.5);
     // A short record leaves the missing values at 0.
-    EXPECT_DOUBLE_EQ(CortaValoresNFSE(f1.left(60)).impProprioNFSE, 0);
+    EXPECT_DOUBLE_EQ(CortaValoresNFSE(f1.left(60)).value().impProprioNFSE, 0);
 }
 
 // The request's own status table, for registration 123420.
@@ -231,7 +231,7 @@ TEST_F(NfseBase, ALaterRequestKeepsTheUsersChoices) {
 // after an out-of-date answer); nothing is written, nothing is left behind.
 TEST_F(NfseBase, ARefusedOrFailedRequestWritesNothing) {
     struct Case {
-        const char* config;
+        std::string config;
         int compet;
         QStringList errors;
         QStringList informs;
@@ -261,6 +261,13 @@ TEST_F(NfseBase, ARefusedOrFailedRequestWritesNothing) {
          {QString::fromUtf8("Ocorreu um erro durante a transmissão. Remessa cancelada. (7.1)"),
           kNaoExecutada},
          {kTestes}},
+        // A garbled amount in the answer is no total of 0.
+        {R"({"default": {"nfse_record": ")" + std::string(49, ' ') + R"(12x,00"}})",
+         kCompet,
+         {QString::fromUtf8("Resposta inválida do servidor: o valor \"12x,00\" das posições 50 "
+                            "a 69 não é um número. Busca de valores cancelada."),
+          kNaoExecutada},
+         {kTestes}},
         {R"({"default": {"misbehave": "silent"}})",
          kCompet,
          {QString::fromUtf8("Servidor não respondeu. Tente novamente mais tarde."), kNaoExecutada},
@@ -268,9 +275,9 @@ TEST_F(NfseBase, ARefusedOrFailedRequestWritesNothing) {
     };
     settings.receptionWaitMs = 700;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.config) + " " + std::to_string(c.compet));
+        SCOPED_TRACE(c.config + " " + std::to_string(c.compet));
         ui = RecordingInteraction();
-        serve(c.config);
+        serve(QByteArray::fromStdString(c.config));
         const BuscaNFSE r = BuscarValores(db(), session->home(), settings, ui,
                                           DeclarationKey{kInsc, c.compet, 0}, TelaNFSE{});
         EXPECT_FALSE(r.gravado);
