@@ -131,7 +131,9 @@ std::optional<double> Taxa(const QString& inteira, const QString& decimais) {
     if (i.isEmpty() || d.size() != 4) return std::nullopt;
     for (QChar c : i + d)
         if (!c.isDigit()) return std::nullopt;
-    return i.toLongLong() + d.toInt() / 10000.0;
+    // Read as the decimal text it is: the nearest double to the rate, as a
+    // rate typed or stored elsewhere would be, not a sum of two roundings.
+    return (i + QLatin1Char('.') + d).toDouble();
 }
 
 qint64 CarregaSelic(Database& db, const QString& file) {

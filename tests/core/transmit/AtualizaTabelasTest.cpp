@@ -172,6 +172,7 @@ TEST_F(UpdateTest, OnlySelicOnTheServerReplacesTheSelicTableAndDatesIt) {
     FtpStandIn server;
     server.put(QStringLiteral("SELIC.TXT"),  // the server's spelling of the name
                SelicLine(2004, 1, 1, 100, 1, 100) +
+                   SelicLine(2004, 2, 1, 131, 2, 131) +   // stored as the decimal it reads
                    SelicLine(2024, 5, 0, 0, 100, 5000) +  // no month rate: skipped
                    SelicLine(2024, 6, 0, 9000, 0, 0) +    // no accumulated rate: skipped
                    SelicLine(2024, 5, 0, 8000, 100, 5000) +
@@ -181,7 +182,12 @@ TEST_F(UpdateTest, OnlySelicOnTheServerReplacesTheSelicTableAndDatesIt) {
 
     const ResultadoAtualizacao r = fromServer(server);
     ASSERT_EQ(r.desfecho, ResultadoAtualizacao::Desfecho::Atualizada) << r.mensagem.toStdString();
-    EXPECT_EQ(selic(), (QStringList{"2004/1/1.01/1.01", "2024/5/0.83/100.53"}));
+    EXPECT_EQ(selic(),
+              (QStringList{"2004/1/1.01/1.01", "2004/2/1.0131/2.0131", "2024/5/0.83/100.53"}));
+    // To the last bit: the late charges multiply by it before truncating to the cent.
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("select slcValMes from SELIC where slcMes = 2")).toDouble(),
+        1.0131);
     EXPECT_EQ(Row(db(), QStringLiteral("select cfgDtAtuSELIC from Config")).left(10),
               QStringLiteral("2024-06-10"));
     EXPECT_EQ(home.ui().texts(QStringLiteral("inform")),
