@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 
 using namespace vardo;
 using vardo::test::EngineFixture;
@@ -256,6 +257,33 @@ TEST_F(TextTables, DocumentedExampleReadsAndIsWrittenTheSame) {
                     .ok);
     EXPECT_EQ(FileBytes(path(QStringLiteral("Recibo.txt"))), data);
     EXPECT_EQ(FileBytes(path(QStringLiteral("Recibo.sch"))), schema);
+}
+
+// A time that the machine's zone skips (the clocks went forward that night)
+// is still the time the file holds: it is stored as written, never refused
+// as no timestamp.
+TEST_F(TextTables, TimestampInADaylightSavingGapIsStoredAsWritten) {
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "America/Sao_Paulo");  // clocks went from 00:00 to 01:00 on 2018-11-04
+    tzset();
+    writeFile(QStringLiteral("Recibo.sch"),
+              "[Recibo]\r\nFILETYPE = VARYING\r\nCHARSET = ANSIINTL\r\nDELIMITER = \"\r\n"
+              "SEPARATOR = ,\r\nField1 = ctrInscMun,LONGINT,11,00,00\r\n"
+              "Field2 = rcbTipo,CHAR,1,00,11\r\nField3 = rcbCompet,LONGINT,11,00,12\r\n"
+              "Field4 = rcbDclSeq,SHORT,6,00,23\r\n"
+              "Field5 = rcbDtHrRec,TIMESTAMP,23,00,29\r\n");
+    writeFile(QStringLiteral("Recibo.txt"), "1234567,\"M\",201810,0,2018-11-04 00:30:00\r\n");
+    const TextTableResult in =
+        ImportTextTable(db(), path(QStringLiteral("Recibo.txt")), QStringLiteral("Recibo"), false,
+                        {}, ImportMode::Copy);
+    const QString stored = db().scalar(QStringLiteral("select rcbDtHrRec from Recibo")).toString();
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+    ASSERT_TRUE(in.ok) << in.message.toStdString();
+    EXPECT_EQ(stored, QStringLiteral("2018-11-04T00:30:00.000"));
 }
 
 TEST_F(TextTables, RecordFilterMovesOnlyTheRowsItAccepts) {
