@@ -1,5 +1,6 @@
 #include "ClienteFtp.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -32,6 +33,14 @@ size_t Write(char* data, size_t size, size_t count, void* user) {
         return size_t(n);
     }
     return sink->file && sink->file->write(data, n) == n ? size_t(n) : 0;
+}
+
+// A slow server must not leave the window frozen: while a transfer goes on
+// (or waits), the window repaints. Typing and clicks wait for the end.
+int KeepWindowPainted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return 0;
 }
 
 QString Escaped(CURL* curl, const QString& name) {
@@ -97,6 +106,8 @@ bool ClienteFtp::conecta() {
     CURL* c = m_h->curl;
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, m_h->error);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, KeepWindowPainted);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(c, CURLOPT_PORT, long(m_conta.port));
     const QByteArray user = m_conta.user.toUtf8();
