@@ -4,6 +4,7 @@
 #include "calc/CalculaEscrituracao.h"
 #include "db/Database.h"
 #include "model/Reopen.h"
+#include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
 
 #include <QSqlQuery>
@@ -154,15 +155,11 @@ QString FormataValorNFSE(double value) {
 }
 
 std::optional<double> LeValorNFSE(const QString& text) {
-    QString t = text.trimmed();
-    t.remove(QLatin1Char('.'));
-    if (t.isEmpty()) return 0.0;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
+    if (text.trimmed().isEmpty()) return 0.0;
+    const std::optional<double> v = LerNumero(text);
     // A negative deduction would raise the tax and a negative voucher value
     // cannot be paid: neither is an amount of this tab.
-    if (!ok || !std::isfinite(v) || v < 0) return std::nullopt;
+    if (!v || *v < 0) return std::nullopt;
     return v;
 }
 

@@ -44,7 +44,8 @@ struct TelaNFSE {
 
 // How the tab shows an amount: "###,###,###,###,##0.00".
 QString FormataValorNFSE(double value);
-// A typed amount: dots removed, decimal comma, empty is 0; nullopt when unreadable.
+// A typed amount, read as every amount of the program is (LerNumero); empty
+// is 0; nothing when unreadable or negative.
 std::optional<double> LeValorNFSE(const QString& text);
 
 // The declaration has a public-administration bookkeeping (type 5): the tax

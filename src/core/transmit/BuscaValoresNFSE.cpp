@@ -5,12 +5,11 @@
 #include "ProgramHome.h"
 #include "Settings.h"
 #include "db/Database.h"
+#include "rules/FieldHandlers.h"
 #include "transmit/Envelope.h"
 #include "transmit/RemessaDeclaracao.h"
 
 #include <QStringDecoder>
-
-#include <cmath>
 
 namespace vardo {
 
@@ -27,15 +26,11 @@ const QString kCrLf = QStringLiteral("\r\n");
 // The request's sequence: the server answers for the month, not for one declaration.
 constexpr int kSeqBusca = 99;
 
+// An amount of the answer as any amount typed in the program is read; a
+// blank field is 0.
 std::optional<double> Amount(const QString& text) {
-    QString t = text.trimmed();
-    if (t.isEmpty()) return 0.0;
-    t.remove(QLatin1Char('.'));
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
+    if (text.trimmed().isEmpty()) return 0.0;
+    return LerNumero(text);
 }
 
 }  // namespace
