@@ -35,6 +35,10 @@ QString StateText(const QString& letter) {
     return {};
 }
 
+bool Situacao::Editavel() const {
+    return m_letra == QLatin1String("A") || m_letra == QLatin1String("P");
+}
+
 // One rule each: the field checks and the declaration model share them.
 int PreviousCompetence(int compet) {
     return CompetAnterior(compet);

@@ -37,6 +37,21 @@ QString SequenceKindText(int seq);  // "Normal", "Complementar", "Retificadora"
 // State letters shared by declarations and bookkeepings.
 QString StateText(const QString& letter);  // "Aberta", "Fechada", ...; empty for anything else
 
+// The state of a declaration or bookkeeping as stored: "A" open, "F" closed,
+// "P" prepared, "E" sent, "R" superseded by a rectifying declaration.
+class Situacao {
+public:
+    explicit Situacao(const QString& letra) : m_letra(letra.trimmed()) {}
+    // Whether its entries may change: open, or prepared (a change sends a
+    // prepared one back to open). The window, the rules and the commands ask
+    // here rather than comparing letters.
+    bool Editavel() const;
+    const QString& letra() const { return m_letra; }
+
+private:
+    QString m_letra;
+};
+
 // Competence arithmetic.
 int PreviousCompetence(int compet);
 QString FormatCompetence(int compet);

@@ -1,6 +1,7 @@
 #include "Reopen.h"
 
 #include "Interaction.h"
+#include "Rejection.h"
 #include "db/Database.h"
 
 namespace vardo {
@@ -9,6 +10,9 @@ const char* const kReopenErrorMessage =
     "Atenção! Houve um erro durante a abertura automática das declarações.Reinicie o programa e, "
     "se o erro ocorrer novamente, entre em contato com o serviço de apoio da Prefeitura para obter "
     "ajuda na resolução deste problema.";
+
+const char* const kNaoEditavelMessage =
+    "Esta declaração já foi fechada ou enviada e não pode mais ser alterada.";
 
 namespace {
 int& preparations() {
@@ -63,6 +67,13 @@ PreparationScope::~PreparationScope() {
 }
 bool PreparationScope::running() {
     return preparations() > 0;
+}
+
+void ExigeEditavel(Database& db, const BookkeepingKey& key) {
+    const QString letra =
+        db.scalar(QStringLiteral("select escSituacao from Escrit where ") + key.condition())
+            .toString();
+    if (!Situacao(letra).Editavel()) throw Rejection(QString::fromUtf8(kNaoEditavelMessage));
 }
 
 bool ReopenDeclaration(Database& db, Interaction& ui, const DeclarationKey& key) {

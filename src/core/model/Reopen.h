@@ -19,6 +19,12 @@ public:
 };
 
 extern const char* const kReopenErrorMessage;
+extern const char* const kNaoEditavelMessage;
+
+// Every change to a bookkeeping's entries asks here first: one that was
+// closed, sent or rectified refuses (Rejection), whoever asks (a grid, a file,
+// a command). A bookkeeping that does not exist refuses too.
+void ExigeEditavel(Database& db, const BookkeepingKey& key);
 
 // A prepared declaration whose entries the user starts to change goes back to
 // "A" with its bookkeepings, and loses its payment-voucher row. Within the

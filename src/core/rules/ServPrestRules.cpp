@@ -456,6 +456,7 @@ void ServPrestRules::checkDocument(Dataset& ds) {
 }
 
 void ServPrestRules::beforePost(Dataset& ds) {
+    ExigeEditavel(ds.db(), m_key);
     if (m_variante == ServPrestVariante::ReducaoBase && ds.value(kRBC).isNull())
         Rejeitar(QStringLiteral("Selecione uma opção RBC."));
     Database& db = ds.db();
@@ -490,6 +491,7 @@ void ServPrestRules::afterPost(Dataset& ds) {
 }
 
 void ServPrestRules::beforeDelete(Dataset& ds) {
+    ExigeEditavel(ds.db(), m_key);
     ReopenDeclaration(ds.db(), m_ui, m_key.declaration());
 }
 

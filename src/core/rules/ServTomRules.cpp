@@ -300,6 +300,7 @@ void ServTomRules::afterPost(Dataset& ds) {
 }
 
 void ServTomRules::beforeDelete(Dataset& ds) {
+    ExigeEditavel(ds.db(), m_key);
     if (!VerificaSePodeModificar(ds, ds.current())) Rejeitar(kCarried);
     ReopenDeclaration(ds.db(), m_ui, m_key.declaration());
 }
@@ -467,6 +468,7 @@ void ServTomNaoDedRules::fieldChanged(Dataset& ds, const QString& column) {
 }
 
 void ServTomNaoDedRules::beforePost(Dataset& ds) {
+    ExigeEditavel(ds.db(), m_key);
     checkRetentions(ds);
     if (!Positive(ds.value(kValTot))) Rejeitar(kValorInvalido);
     checkProviderInscMun(ds);
@@ -490,6 +492,7 @@ void STAdmMunRules::fieldChanged(Dataset& ds, const QString& column) {
 }
 
 void STAdmMunRules::beforePost(Dataset& ds) {
+    ExigeEditavel(ds.db(), m_key);
     checkRetentions(ds);
     if (!Positive(ds.value(kValTot))) return;
     checkProviderInscMun(ds);
@@ -529,6 +532,7 @@ void ServTomPublRules::fieldChanged(Dataset& ds, const QString& column) {
 }
 
 void ServTomPublRules::beforePost(Dataset& ds) {
+    ExigeEditavel(ds.db(), m_key);
     const double max = maxRate(ds);
     const QVariant st = ds.value(kST);
     if (Num(st) < 0) ds.setValue(kST, -st.toDouble());

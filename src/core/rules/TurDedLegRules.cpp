@@ -38,6 +38,7 @@ void TurDedLegRules::beforeDelete(Dataset&) {
 }
 
 void TurDedLegRules::beforePost(Dataset& ds) {
+    ExigeEditavel(ds.db(), m_key);
     for (const QString& c : {kPassAer, kDiarias})
         if (ds.value(c).isNull()) ds.setValue(c, 0.0);
     const double deducoes = Num(ds.value(kPassAer)) + Num(ds.value(kDiarias));

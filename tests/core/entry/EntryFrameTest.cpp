@@ -6,6 +6,7 @@
 #include "entry/EntryFrame.h"
 #include "entry/RulesRegistry.h"
 #include "model/Bookkeeping.h"
+#include "model/Reopen.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,79 @@ TEST(EntryFrames, AFrameReadsItsBookkeepingsRowsOfItsKind) {
     ASSERT_EQ(totals.size(), 3u);
     EXPECT_DOUBLE_EQ(totals[0].second, 100);  // service value
     EXPECT_DOUBLE_EQ(totals[1].second, 10);   // tax
+}
+
+// Once a declaration is closed, sent or superseded, no way in may change its
+// entries: not a grid left read-only by mistake, not a file, not a command.
+TEST(EntryFrames, EveryFrameRefusesChangesToABookkeepingThatIsNotOpen) {
+    TestHome home;
+    auto session = home.session();
+    ASSERT_TRUE(session->start());
+    Database& db = session->db();
+    const QString refused = QString::fromUtf8(kNaoEditavelMessage);
+    int compet = 202001;
+    for (const char* state : {"F", "E", "R"}) {
+        for (const EntryFrameDef& def : EntryFrames()) {
+            if (!HasFrameRules(def.code)) continue;
+            const BookkeepingKey key{123420, compet++, 0, 1, 0};
+            Insert(db, "DclMensal",
+                   {{"ctrInscMun", key.inscMun},
+                    {"dcmCompet", key.compet},
+                    {"dcmSeq", 0},
+                    {"dcmSituacao", state}});
+            Insert(db, "Escrit",
+                   {{"ctrInscMun", key.inscMun},
+                    {"dcmCompet", key.compet},
+                    {"dcmSeq", 0},
+                    {"escTipoEsc", 1},
+                    {"escNumSubDecl", 0},
+                    {"escSituacao", state}});
+            const QString table = QLatin1String(def.table);
+            const QString prefix = table == QLatin1String("ServPrest") ? "svp" : "svt";
+            QVariantMap row{
+                {"ctrInscMun", key.inscMun}, {"dcmCompet", key.compet}, {"dcmSeq", 0},
+                {"escTipoEsc", 1},           {"escNumSubDecl", 0},      {prefix + "SeqDoc", 1},
+                {prefix + "NumDoc", "5"}};
+            if (def.kindField) row.insert(QLatin1String(def.kindField), def.kindValue);
+            Insert(db, table, row);
+            const QString count = QStringLiteral("select count(*) from %1 where dcmCompet = %2")
+                                      .arg(table)
+                                      .arg(key.compet);
+
+            RecordingInteraction ui;
+            Dataset ds(db, table);
+            const auto rules = AttachFrameRules(def.code, ds, ui, key);
+            ds.open();
+            ASSERT_EQ(ds.rowCount(), 1) << def.name;
+            const std::string where = std::string(def.name) + " " + state;
+            // A frame that adds no rows of its own refuses the new row even earlier.
+            if (def.canInsert) {
+                EXPECT_EQ(vardo::test::RefusalMessage([&] {
+                              ds.append();
+                              ds.post();
+                          }),
+                          refused)
+                    << where;
+                ds.cancel();
+            }
+            ds.setCurrent(0);
+            ds.edit();
+            ds.setText(prefix + "NumDoc", "6");
+            EXPECT_EQ(vardo::test::RefusalMessage([&] { ds.post(); }), refused) << where;
+            ds.cancel();
+            if (def.canInsert) {
+                EXPECT_EQ(vardo::test::RefusalMessage([&] { ds.remove(); }), refused) << where;
+            }
+            EXPECT_EQ(db.scalar(count).toInt(), 1) << where;
+            EXPECT_EQ(db.scalar(QStringLiteral("select %1NumDoc from %2 where dcmCompet = %3")
+                                    .arg(prefix, table)
+                                    .arg(key.compet))
+                          .toString()
+                          .trimmed(),
+                      "5")
+                << where;
+        }
+    }
 }
 
 }  // namespace
