@@ -90,6 +90,11 @@ const QHash<QString, QString>& Captions() {
             {"tpsNome", "Nome Empresarial / Nome"},
             {"tpsInscMun", "Inscrição Municipal"},
             {"tpsCNPJCPF", "CNPJ / CPF"},
+            // Documents of the entry screens, in the words of their checks.
+            {"svpSerDoc", "Série do documento"},
+            {"svpNumDoc", "Número do documento"},
+            {"svtSerDoc", "Série do documento"},
+            {"svtNumDoc", "Número do documento"},
         };
         QHash<QString, QString> h;
         for (const auto& [column, caption] : rows)

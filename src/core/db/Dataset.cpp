@@ -258,11 +258,15 @@ void Dataset::setText(const QString& column, const QString& text) {
             }
         }
     } catch (const Rejection&) {
-        // A refused date leaves no stale date behind.
-        const bool isDate = m_table->columns[size_t(c)].type == ColType::Timestamp;
-        if (h.clearOnRejection || (!h.setText && isDate)) setValue(column, QVariant());
+        // A refused entry keeps the value the field had (a mistyped date does
+        // not wipe the date that was there), unless the field says otherwise.
+        if (h.clearOnRejection) setValue(column, QVariant());
         throw;
     }
+    // A text that does not fit its column is refused as it is typed, in the
+    // column's own words, before any rule judges a value that could never be
+    // stored (an over-long document number is not "not authorised").
+    if (v.typeId() == QMetaType::QString) CheckColumnText(*m_table, c, v.toString());
     setValue(column, v);
 }
 

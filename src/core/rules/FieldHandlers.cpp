@@ -133,6 +133,8 @@ QString CompetGetText(const QVariant& value) {
     return ok ? CompetPorExtenso(compet) : QString();
 }
 
+const char* const kDataInvalida = "Data inválida\nInforme a data no formato dd/mm/aaaa.";
+
 QVariant DataSetText(const QString& text) {
     QString t = text;
     t.remove(QLatin1Char('_'));
@@ -145,7 +147,7 @@ QVariant DataSetText(const QString& text) {
         const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
         if (date.isValid()) return date;
     }
-    Rejeitar(QStringLiteral("Data inválida"));
+    Rejeitar(QString::fromUtf8(kDataInvalida));
 }
 
 QVariant SetTextGlobal(const QString& text) {

@@ -33,8 +33,9 @@ QString CompetGetText(const QVariant& value);
 
 // "dd/mm/yyyy" (one or two digits for day and month, four for the year);
 // the untouched mask ("  /  /    ", "__/__/____") or an empty text clears the
-// field. Anything else refuses with "Data inválida"; the caller clears the
-// field when it catches that refusal, so no stale date stays behind.
+// field. Anything else refuses with "Data inválida" and the form expected;
+// the field keeps the date it had.
+extern const char* const kDataInvalida;
 QVariant DataSetText(const QString& text);
 
 // Amounts: empty clears; otherwise the number cut to the cent by ArredValor.

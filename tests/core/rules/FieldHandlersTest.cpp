@@ -97,7 +97,9 @@ TEST(DataSetTextTest, UntouchedMaskClears) {
 TEST(DataSetTextTest, RefusesImpossibleDates) {
     for (const char* text : {"29/02/2023", "31/04/2024", "01/13/2024", "00/01/2024", "01/02/24__",
                              "01/02/", "ab/cd/efgh", "01-02-2024", "01/02/20245"})
-        EXPECT_EQ(Refusal([text] { DataSetText(Q(text)); }), Q("Data inválida")) << text;
+        EXPECT_EQ(Refusal([text] { DataSetText(Q(text)); }),
+                  Q("Data inválida\nInforme a data no formato dd/mm/aaaa."))
+            << text;
 }
 
 // Eight digits, bare or punctuated as shown; nothing is cut down to eight

@@ -454,6 +454,42 @@ TEST_F(ServPrest, OtherScreensAskForWhatTheirDocumentsCarry) {
               QStringList({"SP -1 0.0", "EX -1 0.0"}));
 }
 
+// A mistyped date is refused with the form expected and the date typed
+// before stays: nothing the user had is wiped by a slip.
+TEST_F(ServPrest, AMistypedDateKeepsTheDateThatWasThere) {
+    open(ServPrestVariante::Ordinaria, bookkeeping(TipoEsc::RecBruta));
+    type({});
+    for (const char* text : {"31/02/2024", "15-01-2024", "1501"}) {
+        EXPECT_EQ(RefusalMessage([&] { ds->setText("svpDtDoc", text); }),
+                  "Data inválida\nInforme a data no formato dd/mm/aaaa.")
+            << text;
+        EXPECT_EQ(ds->value("svpDtDoc").toDate(), QDate(2024, 1, 15)) << text;
+    }
+    EXPECT_EQ(post(), "");
+    EXPECT_EQ(storedDoc("10", "svpDtDoc").left(10), "2024-01-15");
+}
+
+// A series or number longer than its column is told as such, whatever the
+// document's authorisation would say of it, and the field keeps its value.
+TEST_F(ServPrest, AnOverLongSeriesOrNumberGetsTheLengthRefusal) {
+    open(ServPrestVariante::Ordinaria, bookkeeping(TipoEsc::RecBruta));
+    type({});
+    struct Case {
+        const char* column;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"svpSerDoc", "ABCDEF", "O campo Série do documento aceita no máximo 5 caracteres."},
+        {"svpNumDoc", "1234567890123456",
+         "O campo Número do documento aceita no máximo 15 caracteres."},
+    };
+    for (const auto& c : cases) {
+        const QString before = ds->text(c.column);
+        EXPECT_EQ(RefusalMessage([&] { ds->setText(c.column, c.text); }), c.message) << c.column;
+        EXPECT_EQ(ds->text(c.column), before) << c.column;
+    }
+}
+
 TEST_F(ServPrest, NewDocumentStartsFromTheLastOne) {
     const auto key = bookkeeping(TipoEsc::RecBruta);
     document("ServPrest", key, {{"svpSeqDoc", 41}, {"svpTipoReg", "M"}});
