@@ -4,7 +4,7 @@ namespace vardo {
 
 bool TerminalInteraction::confirm(const QString& text, Buttons buttons) {
     const bool yes = m_answer.value_or(false);
-    const QString answer = buttons == Buttons::YesNo
+    const QString answer = buttons != Buttons::OkCancel
                                ? (yes ? QStringLiteral("Sim") : QStringLiteral("Não"))
                                : (yes ? QStringLiteral("OK") : QStringLiteral("Cancelar"));
     m_err << text << QStringLiteral(" [") << answer << QStringLiteral("]") << Qt::endl;

@@ -12,8 +12,8 @@ void RecordingInteraction::error(const QString& text) {
     m_entries.push_back({"error", text});
 }
 
-bool RecordingInteraction::confirm(const QString& text, Buttons) {
-    m_entries.push_back({"confirm", text});
+bool RecordingInteraction::confirm(const QString& text, Buttons buttons) {
+    m_entries.push_back({"confirm", text, buttons});
     if (m_confirms.empty()) return false;
     const bool yes = m_confirms.front();
     m_confirms.pop_front();

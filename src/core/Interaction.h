@@ -12,7 +12,9 @@ namespace vardo {
 // boxes, the command line with the terminal, tests with RecordingInteraction.
 class Interaction {
 public:
-    enum class Buttons { YesNo, OkCancel };
+    // YesNoWarning: Yes/No under the warning icon with No as the default
+    // answer, for a question whose Yes abandons what the user was doing.
+    enum class Buttons { YesNo, OkCancel, YesNoWarning };
 
     virtual ~Interaction() = default;
     virtual void inform(const QString& text) = 0;
@@ -33,6 +35,7 @@ public:
     struct Entry {
         QString kind;  // "inform", "warn", "error", "confirm", "askText"
         QString text;
+        Buttons buttons = Buttons::YesNo;  // of a "confirm"
     };
 
     void inform(const QString& text) override;

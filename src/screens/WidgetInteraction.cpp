@@ -16,8 +16,10 @@ QString Title() {
 // A text the program broke into lines keeps those lines: the message box
 // would otherwise wrap each of them again at its own narrow width.
 int Show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-         QMessageBox::StandardButtons buttons) {
+         QMessageBox::StandardButtons buttons,
+         QMessageBox::StandardButton byDefault = QMessageBox::NoButton) {
     QMessageBox box(icon, Title(), text, buttons, parent);
+    if (byDefault != QMessageBox::NoButton) box.setDefaultButton(byDefault);
     const QStringList lines = text.split(QLatin1Char('\n'));
     int widest = 0;
     for (const QString& line : lines)
@@ -51,9 +53,12 @@ void WidgetInteraction::error(const QString& text) {
 }
 
 bool WidgetInteraction::confirm(const QString& text, Buttons buttons) {
-    const auto choices = buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No
-                                                   : QMessageBox::Ok | QMessageBox::Cancel;
-    const auto answer = Show(m_parent, QMessageBox::Question, text, choices);
+    const auto choices = buttons == Buttons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel
+                                                      : QMessageBox::Yes | QMessageBox::No;
+    // Enter on a warning must not take the answer that abandons the work.
+    const bool warning = buttons == Buttons::YesNoWarning;
+    const auto answer = Show(m_parent, warning ? QMessageBox::Warning : QMessageBox::Question, text,
+                             choices, warning ? QMessageBox::No : QMessageBox::NoButton);
     return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
 }
 

@@ -599,20 +599,25 @@ Preparacao PrepareDeclaration(Database& db, Interaction& ui, const DeclarationKe
         if (!open.empty()) WarnRectifyingEffect(db, ui, key);
 
         if (nfse && !other &&
-            ui.confirm(QStringLiteral(
-                "Se você é sociedade de profissionais, escritório de serviços contábeis do "
-                "Simples Nacional ou possui regime de estimativa, deverá editar o cadastro "
-                "incluindo este tipo de escrituração, conforme o caso, mesmo que tenha emitido "
-                "NFSE. Deseja complementar sua declaração?"))) {
+            ui.confirm(
+                QStringLiteral(
+                    "Se você é sociedade de profissionais, escritório de serviços contábeis do "
+                    "Simples Nacional ou possui regime de estimativa, deverá editar o cadastro "
+                    "incluindo este tipo de escrituração, conforme o caso, mesmo que tenha emitido "
+                    "NFSE. Deseja complementar sua declaração?"),
+                Interaction::Buttons::YesNoWarning)) {
             result.resultado = R::Complementar;
             return result;
         }
         if (!nfse &&
             ui.confirm(QStringLiteral(
-                "Se você emitiu ou recebeu NFSE emitida por prestador de serviço de Quelmar, não "
-                "se esqueça de editar o cadastro incluindo o tipo de escrituração \"NFSe - Nota "
-                "Fiscal de Serviços Eletrônica\" antes de incluir a declaração. Deseja "
-                "complementar sua declaração?"))) {
+                           "Se você emitiu ou recebeu NFSE emitida por prestador de serviço de "
+                           "Quelmar, não "
+                           "se esqueça de editar o cadastro incluindo o tipo de escrituração "
+                           "\"NFSe - Nota "
+                           "Fiscal de Serviços Eletrônica\" antes de incluir a declaração. Deseja "
+                           "complementar sua declaração?"),
+                       Interaction::Buttons::YesNoWarning)) {
             result.resultado = R::Complementar;
             return result;
         }

@@ -341,6 +341,12 @@ TEST_P(Prepara, TheNfseQuestions) {
         const Preparacao p = prepare(key);
         EXPECT_EQ(p.resultado, c.resultado) << c.compet << ui.texts().join("\n").toStdString();
         EXPECT_EQ(ui.texts("confirm"), c.questions) << c.compet;
+        // A warning whose Yes abandons the preparation: Enter must not answer it.
+        for (const auto& e : ui.entries()) {
+            if (e.kind == "confirm") {
+                EXPECT_EQ(e.buttons, Interaction::Buttons::YesNoWarning) << c.compet;
+            }
+        }
         EXPECT_EQ(states(key).left(1), c.resultado == R::Preparada ? "P" : "A") << c.compet;
         send(key);
     }
