@@ -59,6 +59,10 @@ public:
     void setReadOnly(bool readOnly);
     bool readOnly() const { return m_readOnly; }
 
+    // Whether the last cell entry was refused (the user was told).
+    bool entryRefused() const { return m_entryRefused; }
+    void clearEntryRefusal() { m_entryRefused = false; }
+
     // Runs a dataset operation, telling a refusal to the user; false when refused.
     bool attempt(const std::function<void()>& operation);
 

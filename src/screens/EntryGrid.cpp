@@ -13,8 +13,10 @@
 #include "rules/DocumentosFiscais.h"
 #include "rules/FormatFloat.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -29,17 +31,94 @@ namespace vardo {
 namespace {
 const QString kTotalFormat = QStringLiteral("###,###,###,###,##0.00");
 
-// Enter ends the cell, not the row: the row is posted when the user leaves
-// it, so a document is typed cell by cell without being refused half-way.
+// The keyboard of a ledger: Enter and Tab go to the next cell that may be
+// typed into (Shift+Tab to the previous one), skipping computed columns; the
+// row is posted when the cursor leaves it. Esc takes back the cell being
+// typed, and a second Esc the row's changes (a new row goes away).
 class EntryTableView : public QTableView {
 public:
     using QTableView::QTableView;
 
+    // Hands what the open editor holds to the model, as leaving the cell
+    // would; false when the model refused it (the user was told).
+    bool commitEditor() {
+        if (state() != EditingState) return true;
+        QWidget* editor = indexWidget(currentIndex());
+        if (!editor) return true;
+        auto* model = static_cast<DatasetModel*>(this->model());
+        model->clearEntryRefusal();
+        commitData(editor);
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return !model->entryRefused();
+    }
+
 protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        // The view closes the editor of a row being left with a submit of
+        // its own: that one posts the row, it is not the Enter key.
+        m_moving = true;
+        QTableView::currentChanged(current, previous);
+        m_moving = false;
+    }
+
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
-        if (hint == QAbstractItemDelegate::SubmitModelCache) hint = QAbstractItemDelegate::NoHint;
+        switch (hint) {
+            case QAbstractItemDelegate::SubmitModelCache:
+                // Enter: on to the next cell, as Tab.
+                if (!m_moving) hint = QAbstractItemDelegate::EditNextItem;
+                break;
+            case QAbstractItemDelegate::RevertModelCache:
+                // Esc drops the cell's typing only; the row stays as it was.
+                hint = QAbstractItemDelegate::NoHint;
+                break;
+            default:
+                break;
+        }
         QTableView::closeEditor(editor, hint);
     }
+
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        if (action != MoveNext && action != MovePrevious)
+            return QTableView::moveCursor(action, modifiers);
+        const QModelIndex at = currentIndex();
+        QAbstractItemModel* m = model();
+        if (!at.isValid() || !m) return QTableView::moveCursor(action, modifiers);
+        const int step = action == MoveNext ? 1 : -1;
+        const int columns = m->columnCount();
+        auto editableIn = [&](int row, int from) -> QModelIndex {
+            for (int c = from; c >= 0 && c < columns; c += step) {
+                const QModelIndex i = m->index(row, c);
+                if (!isColumnHidden(c) && (i.flags() & Qt::ItemIsEditable)) return i;
+            }
+            return {};
+        };
+        QModelIndex next = editableIn(at.row(), at.column() + step);
+        if (!next.isValid() && at.row() + step >= 0 && at.row() + step < m->rowCount())
+            next = editableIn(at.row() + step, step > 0 ? 0 : columns - 1);
+        if (next.isValid()) return next;
+        // The end of the last row: the row is posted where it stands.
+        if (step > 0) m->submit();
+        return at;
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && state() != EditingState) {
+            auto* model = static_cast<DatasetModel*>(this->model());
+            if (model->dataset().isEditing()) {
+                const int column = std::max(currentIndex().column(), 0);
+                const int row = currentIndex().row();
+                model->revert();
+                const int rows = model->rowCount();
+                if (rows > 0) model->moveOnto(this, std::min(row, rows - 1), column);
+            }
+            event->accept();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+
+private:
+    bool m_moving = false;
 };
 
 QString TotalName(const EntryColumn& c, int column) {
@@ -105,6 +184,7 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
 
     // Editors: what each column lets the keyboard type, and its pick list.
     const QFontMetrics fm(m_view->font());
+    std::vector<std::pair<int, int>> minimumWidths;  // column, width
     for (size_t i = 0; i < def.columns.size(); ++i) {
         const EntryColumn& c = def.columns[i];
         const int column = int(i);
@@ -144,7 +224,20 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
             m_view->setColumnWidth(column,
                                    std::max(fm.horizontalAdvance(QLatin1Char('0')) * c.width + 12,
                                             m_view->horizontalHeader()->sectionSizeHint(column)));
+        // A pick list's cell is as wide as its drop-down with the longest
+        // choice, so no choice shows cut, in the cell or while chosen.
+        if (c.editor == EditorKind::PickList || c.editor == EditorKind::RateList) {
+            QComboBox probe;
+            probe.setFont(m_view->font());
+            probe.addItems(choices[i].second);
+            minimumWidths.emplace_back(column, probe.sizeHint().width());
+        }
     }
+    auto widenPickLists = [this, minimumWidths] {
+        for (const auto& [column, width] : minimumWidths)
+            if (m_view->columnWidth(column) < width) m_view->setColumnWidth(column, width);
+    };
+    widenPickLists();
     // A group's caption shows whole over its columns: the last one widens.
     for (int column = 0; column < int(def.columns.size()); ++column) {
         const auto [first, last] = header->groupSpan(column);
@@ -158,8 +251,11 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
     // Register grids grow with what they hold; every caption shows whole.
     if (registerGrid) {
         m_view->resizeColumnsToContents();
-        connect(m_model, &QAbstractItemModel::modelReset, m_view,
-                &QTableView::resizeColumnsToContents);
+        widenPickLists();
+        connect(m_model, &QAbstractItemModel::modelReset, m_view, [this, widenPickLists] {
+            m_view->resizeColumnsToContents();
+            widenPickLists();
+        });
     }
 
     // The totals line.
@@ -244,6 +340,14 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
     refreshTotals();
 }
 
+EntryGrid::~EntryGrid() {
+    // Whatever a closing window still had typed was posted on the way out;
+    // an editor torn down with the grid must not write into a half-destroyed
+    // grid (its focus leaving would commit into it).
+    disconnect(&m_ds, nullptr, this, nullptr);
+    m_view->setModel(nullptr);
+}
+
 void EntryGrid::setEditable(bool editable) {
     m_editable = editable;
     m_model->setReadOnly(!editable);
@@ -278,10 +382,16 @@ bool EntryGrid::selecionar() {
     return ok;
 }
 
+bool EntryGrid::commitPending() {
+    // The cell being typed into first, then its row: dropped when untouched,
+    // else posted.
+    if (!static_cast<EntryTableView*>(m_view)->commitEditor()) return false;
+    return m_model->submit();
+}
+
 bool EntryGrid::incluir() {
     if (!m_editable || !m_def.canInsert) return false;
-    // The row being left goes first: dropped when untouched, else posted.
-    if (!m_model->submit()) return false;
+    if (!commitPending()) return false;
     if (!m_model->attempt([&] { m_ds.append(); })) return false;
     m_model->moveOnto(m_view, m_ds.current(), m_model->firstEditableColumn());
     m_view->setFocus();
@@ -290,6 +400,9 @@ bool EntryGrid::incluir() {
 
 bool EntryGrid::excluir() {
     if (!m_editable || m_ds.rowCount() == 0) return false;
+    // What was being typed into the cell is not silently lost: a new row
+    // that was never stored simply goes, anything else is asked about below.
+    static_cast<EntryTableView*>(m_view)->commitEditor();
     if (m_view->currentIndex().isValid()) {
         const int row = m_view->currentIndex().row();
         if (!m_model->attempt([&] { m_ds.setCurrent(row); })) return false;

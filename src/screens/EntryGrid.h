@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaginaMensal.h"
 #include "entry/EntryFrame.h"
 
 #include <QWidget>
@@ -38,6 +39,7 @@ public:
     // of document offered.
     EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, const ListCache& lists,
               const BookkeepingKey& key, QWidget* parent = nullptr);
+    ~EntryGrid() override;
 
     const EntryFrameDef& definition() const { return m_def; }
     QTableView* view() const { return m_view; }
@@ -51,6 +53,11 @@ public:
     // "Incluir": a new row, the cursor in its first editable cell. False when
     // the row being left was refused or no row may be added.
     bool incluir();
+    // Posts what is being typed: the open cell, then its row (a new row
+    // nobody typed into goes quietly). False, with the user told why and the
+    // cursor back on the row, when it was refused. Every way out of the grid
+    // passes here.
+    bool commitPending();
     // "Excluir": asks, then deletes the current row.
     bool excluir();
 
@@ -83,7 +90,7 @@ private:
 // An entry tab of the monthly declaration: its frame's dataset over the open
 // bookkeeping with the rules the registry gives, shown in an EntryGrid. A
 // frame whose rules are not written yet shows its rows read-only.
-class EntryFrame : public QWidget {
+class EntryFrame : public QWidget, public PendingEdit {
     Q_OBJECT
 public:
     // Throws DbError when the rows cannot be read; std::invalid_argument for
@@ -95,6 +102,7 @@ public:
     EntryGrid* grid() const { return m_grid; }
     Dataset& dataset() { return *m_ds; }
     bool hasRules() const { return m_rules != nullptr; }
+    bool commitPending() override { return m_grid->commitPending(); }
 
 private:
     std::unique_ptr<Dataset> m_ds;

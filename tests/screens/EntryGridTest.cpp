@@ -8,6 +8,7 @@
 #include "entry/EntryFrame.h"
 #include "rules/ListaDeErros.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -130,6 +132,23 @@ protected:
         return label ? label->text() : QStringLiteral("(none)");
     }
     QPushButton* incluir() { return grid->findChild<QPushButton*>("bbIncluir"); }
+    // Whether a cell editor is open on the current cell.
+    bool editing() { return view->indexWidget(view->currentIndex()) != nullptr; }
+    // Where the keys go: the open editor, else the grid.
+    QWidget* keys() {
+        QWidget* editor = view->indexWidget(view->currentIndex());
+        return editor ? editor : view;
+    }
+    // Keys as a person presses them: each to whatever has them then (the
+    // first key of a cell opens its editor), the events they post handled.
+    void press(const QString& text) {
+        for (QChar c : text) QTest::keyClicks(keys(), QString(c));
+        settle();
+    }
+    void press(Qt::Key key) {
+        QTest::keyClick(keys(), key);
+        settle();
+    }
 
     TestHome home;
     std::unique_ptr<Session> session;
@@ -202,6 +221,123 @@ TEST_F(EntryGridTest, ARefusedRowKeepsItsValuesAndTheCursor) {
     EXPECT_EQ(ui.texts("error").size(), 1);
     EXPECT_EQ(session->db().scalar("select count(*) from ServPrest").toInt(), 3);
     EXPECT_EQ(total("svpValServ"), "60,00");
+}
+
+// The keyboard of a ledger: Enter and Tab go to the next cell that may be
+// typed into, skipping computed ones; Shift+Tab goes back.
+TEST_F(EntryGridTest, EnterAndTabMoveToTheNextCellThatTakesTyping) {
+    incluir()->click();
+    ASSERT_EQ(view->currentIndex(), view->model()->index(2, 1));
+    press("208");
+    press(Qt::Key_Return);
+    EXPECT_EQ(view->currentIndex().column(), 2);
+    EXPECT_TRUE(editing());
+    press("40");
+    press(Qt::Key_Tab);
+    // "Imposto" is computed: the cursor passes it by.
+    EXPECT_EQ(view->currentIndex().column(), 4);
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(view->currentIndex().column(), 2);
+    EXPECT_EQ(view->currentIndex().row(), 2);
+    EXPECT_EQ(ds->text("svpNumDoc"), "208");
+    EXPECT_EQ(ds->value("svpValServ").toDouble(), 40.0);
+    // Nothing was stored on the way: the row is posted when it is left.
+    EXPECT_EQ(session->db().scalar("select count(*) from ServPrest").toInt(), 2);
+    EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('\n').toStdString();
+}
+
+// Insert, Incluir or any way out while a cell is being typed keeps what was
+// typed: the cell is taken, then its row posted.
+TEST_F(EntryGridTest, TheCellBeingTypedIsKeptWhenTheGridIsLeft) {
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+    } ways[] = {
+        {"Insert", [&] { press(Qt::Key_Insert); }},
+        {"Incluir", [&] { incluir()->click(); }},
+        {"commitPending", [&] { EXPECT_TRUE(grid->commitPending()); }},
+    };
+    int number = 300;
+    for (const Way& w : ways) {
+        incluir()->click();
+        ++number;
+        type(1, QString::number(number));
+        // The value is typed and its editor left open.
+        press("5");
+        ASSERT_TRUE(editing()) << w.name;
+        w.leave();
+        settle();
+        EXPECT_EQ(Column(session->db(), QStringLiteral("select svpValServ from ServPrest where "
+                                                       "svpNumDoc = '%1'")
+                                            .arg(number)),
+                  QStringList{"5"})
+            << w.name;
+        EXPECT_TRUE(ui.texts().isEmpty()) << w.name << ui.texts().join('\n').toStdString();
+        if (ds->state() == Dataset::State::Insert) ds->cancel();
+    }
+}
+
+// Esc takes back the cell being typed and keeps the row and the cursor; a
+// second Esc takes back the row; nothing typed lands in another row.
+TEST_F(EntryGridTest, EscTakesBackTheCellThenTheRow) {
+    incluir()->click();
+    type(1, "209");
+    ASSERT_EQ(view->currentIndex(), view->model()->index(2, 2));
+    press("70");
+    press(Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(editing());
+    EXPECT_EQ(view->currentIndex(), view->model()->index(2, 2));
+    EXPECT_EQ(ds->state(), Dataset::State::Insert);
+    EXPECT_EQ(view->model()->index(2, 1).data().toString(), "209");
+    EXPECT_TRUE(ds->value("svpValServ").isNull() || ds->value("svpValServ").toDouble() == 0);
+
+    // The pick list's drop-down, open: Esc closes it and leaves the row alone.
+    const QModelIndex canc = view->model()->index(2, 4);
+    view->setCurrentIndex(canc);
+    view->edit(canc);
+    auto* combo = view->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    QTest::keyClick(combo, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(view->model()->rowCount(), 3);
+    EXPECT_EQ(view->currentIndex(), canc);
+
+    // The second Esc: the new row goes, the saved ones are untouched.
+    QTest::keyClick(view, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(view->model()->rowCount(), 2);
+    EXPECT_EQ(ds->state(), Dataset::State::Browse);
+    QTest::keyClicks(view, "1");  // typing goes where the cursor now is, into no stored row
+    settle();
+    EXPECT_EQ(Column(session->db(), "select svpNumDoc from ServPrest order by svpSeqDoc"),
+              QStringList({"100", "101"}));
+    EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('\n').toStdString();
+}
+
+// A pick list is chosen by what is typed: its code or the start of its text,
+// never by cycling through entries that share a letter.
+TEST_F(EntryGridTest, TypingInAPickListChoosesByCodeOrText) {
+    incluir()->click();
+    const QModelIndex canc = view->model()->index(2, 4);
+    struct Case {
+        const char* keys;
+        const char* chosen;
+    } cases[] = {{"s", "Sim"}, {"n", "Não"}, {"nn", "Não"}, {"S", "Sim"}, {"nã", "Não"}};
+    for (const auto& c : cases) {
+        view->setCurrentIndex(canc);
+        view->edit(canc);
+        auto* combo = view->viewport()->findChild<QComboBox*>();
+        ASSERT_NE(combo, nullptr);
+        for (QChar k : QString::fromUtf8(c.keys))  // "ã" as a keyboard sends it
+            QTest::sendKeyEvent(QTest::Click, combo, Qt::Key(k.toUpper().unicode()), QString(k),
+                                Qt::NoModifier);
+        EXPECT_EQ(combo->currentText(), QString::fromUtf8(c.chosen)) << c.keys;
+        QTest::keyClick(combo, Qt::Key_Escape);
+        settle();
+        // A new word, not the end of the last one.
+        QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    }
 }
 
 TEST_F(EntryGridTest, AGridThatMayNotChangeTakesNoTypingNorRows) {
