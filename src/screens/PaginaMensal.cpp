@@ -22,6 +22,7 @@ PaginaMensal::PaginaMensal(QWidget* parent) : QWidget(parent) {
     pcMensal = new QTabWidget(this);
     pcMensal->setObjectName(QStringLiteral("pcMensal"));
     layout->addWidget(pcMensal, 1);
+    connect(pcMensal, &QTabWidget::currentChanged, this, &PaginaMensal::tabChanged);
     m_buttons = new QHBoxLayout;
     layout->addLayout(m_buttons);
 }
@@ -30,28 +31,76 @@ void PaginaMensal::open(const EntryHeading& heading, const std::vector<int>& scr
     release();
     laCabecalho->setText(heading.declarant);
     laObra->setText(heading.work);
+    m_shownTab = -1;
     for (int code : screenCodes) {
         const TRegPasta* p = Pasta(code);
         QWidget* frame = m_factory ? m_factory(code) : nullptr;
-        if (!frame) {
+        const bool built = frame != nullptr;
+        if (!built) {
             frame = new QWidget;
             frame->setObjectName(QLatin1String(p->frame));
             frame->setEnabled(false);
         }
         frame->setProperty("screenCode", code);
-        pcMensal->addTab(frame, QString::fromUtf8(p->caption));
+        const int index = pcMensal->addTab(frame, QString::fromUtf8(p->caption));
+        // A screen still to come is seen but cannot be chosen.
+        if (!built) {
+            pcMensal->setTabEnabled(index, false);
+            pcMensal->setTabToolTip(
+                index, QStringLiteral("Esta tela ainda não está disponível nesta versão."));
+        }
     }
+    m_shownTab = pcMensal->currentIndex();
     // The page gives the keyboard to the grid of the tab in front.
     if (pcMensal->count() > 0) setFocusProxy(pcMensal->currentWidget());
 }
 
+bool PaginaMensal::commitPending() {
+    for (int i = 0; i < pcMensal->count(); ++i) {
+        auto* frame = dynamic_cast<PendingEdit*>(pcMensal->widget(i));
+        if (!frame || frame->commitPending()) continue;
+        if (pcMensal->currentIndex() != i) {
+            m_quiet = true;
+            pcMensal->setCurrentIndex(i);
+            m_quiet = false;
+            m_shownTab = i;
+        }
+        pcMensal->widget(i)->setFocus();
+        return false;
+    }
+    return true;
+}
+
+// Moving to another tab stores the row being typed in the tab left; a row
+// refused keeps the user on its tab.
+void PaginaMensal::tabChanged(int index) {
+    if (m_quiet) return;
+    const int left = m_shownTab;
+    m_shownTab = index;
+    if (left < 0 || left >= pcMensal->count() || left == index) return;
+    auto* frame = dynamic_cast<PendingEdit*>(pcMensal->widget(left));
+    if (!frame || frame->commitPending()) {
+        if (index >= 0) setFocusProxy(pcMensal->widget(index));
+        return;
+    }
+    m_quiet = true;
+    pcMensal->setCurrentIndex(left);
+    m_quiet = false;
+    m_shownTab = left;
+    pcMensal->widget(left)->setFocus();
+}
+
 void PaginaMensal::release() {
+    m_shownTab = -1;
+    // Tabs going away are not left by the user: nothing is posted from them.
+    m_quiet = true;
     setFocusProxy(nullptr);
     while (pcMensal->count() > 0) {
         QWidget* w = pcMensal->widget(0);
         pcMensal->removeTab(0);
         delete w;
     }
+    m_quiet = false;
 }
 
 }  // namespace vardo

@@ -15,6 +15,15 @@ namespace vardo {
 
 class Database;
 
+// A tab's frame that may hold typing not stored yet.
+class PendingEdit {
+public:
+    virtual ~PendingEdit() = default;
+    // Stores what is being typed (or lets the user decide); false when it
+    // was refused and the user must put it right first.
+    virtual bool commitPending() = 0;
+};
+
 // The "Declaração Mensal" page: a heading with the declarant, competence and
 // construction work, and one tab per entry screen of the open bookkeeping.
 class PaginaMensal : public QWidget {
@@ -31,10 +40,17 @@ public:
     void open(const EntryHeading& heading, const std::vector<int>& screenCodes);
     // Closes every tab and its frame.
     void release();
+    // Stores what every tab holds typed; on a refusal the tab comes to the
+    // front with the row to put right, and false is returned.
+    bool commitPending();
     QHBoxLayout* buttons() const { return m_buttons; }
 
 private:
+    void tabChanged(int index);
+
     FrameFactory m_factory;
+    int m_shownTab = -1;
+    bool m_quiet = false;
     QLabel* laCabecalho = nullptr;
     QLabel* laObra = nullptr;
     QTabWidget* pcMensal = nullptr;

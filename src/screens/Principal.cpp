@@ -80,6 +80,11 @@ TfmPrincipal::TfmPrincipal(Session& session, Interaction& ui, QWidget* parent)
         return form.result();
     };
     previewVoucher = [this](const GuiaPagamento& guia) { PreviewVoucher(guia, this); };
+    runRemittanceForm = [this] {
+        TfmRemDecl form(m_session, m_ui, this);
+        form.exec();
+        return form.avisoNovo();
+    };
 
     buildActions();
     buildMenus();
@@ -186,10 +191,11 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
         {"acSisExcDcl", "Apagar &Declarações", nullptr, nullptr, false},
         {"actDclAlteraTpEscrit", "Altera Tipo de Escrituração", nullptr, nullptr, true},
 
-        {"acCalculadora", "&Calculadora", &P::showCalculator, nullptr, false},
-        {"acCalendario", "Calen&dário", &P::showCalendar, nullptr, false},
-        {"acConteudo", "&Conteúdo", &P::showHelpContents, nullptr, false},
-        {"acSobre", "Sobre", &P::showAbout, nullptr, false},
+        {"acCalculadora", "&Calculadora", &P::showCalculator, nullptr, false, nullptr, nullptr,
+         true},
+        {"acCalendario", "Calen&dário", &P::showCalendar, nullptr, false, nullptr, nullptr, true},
+        {"acConteudo", "&Conteúdo", &P::showHelpContents, nullptr, false, nullptr, nullptr, true},
+        {"acSobre", "Sobre", &P::showAbout, nullptr, false, nullptr, nullptr, true},
     };
     return table;
 }
@@ -201,7 +207,11 @@ void TfmPrincipal::buildActions() {
         if (c.toolBarText) a->setIconText(QString::fromUtf8(c.toolBarText));
         if (c.toolTip) a->setToolTip(QString::fromUtf8(c.toolTip));
         a->setEnabled(c.run != nullptr && c.enabled == nullptr);
-        if (c.run) connect(a, &QAction::triggered, this, [this, run = c.run] { (this->*run)(); });
+        if (c.run)
+            connect(a, &QAction::triggered, this, [this, run = c.run, keeps = c.keepsTyping] {
+                if (!keeps && !leaveEntry()) return;
+                (this->*run)();
+            });
         m_actions[QLatin1String(c.name)] = a;
     }
 }
@@ -222,8 +232,9 @@ void TfmPrincipal::newDeclarant() {
 
 void TfmPrincipal::showDeclarationList() {
     if (!requireDeclarant()) return;
-    showPage(tsSelDec);
-    if (!m_hasOpen) return;
+    // Showing the list closes the declaration: where it was is kept first.
+    const bool wasOpen = m_hasOpen;
+    if (!showPage(tsSelDec) || !wasOpen) return;
     m_declarations->selectLine(m_open.compet, m_open.seq, m_open.tipoEsc);
 }
 
@@ -307,10 +318,14 @@ void TfmPrincipal::showAbout() {
 // that came with a receipt is shown once the form is gone.
 void TfmPrincipal::sendDeclarations() {
     if (refuseInXalm() || !requireDeclarant()) return;
-    TfmRemDecl form(m_session, m_ui, this);
-    form.exec();
-    reloadDeclarations();
-    if (form.avisoNovo()) {
+    const bool avisoNovo = runRemittanceForm();
+    // A declaration sent is no longer one to type into: whatever page the
+    // remittance began on, the list shows the states it brought.
+    if (pcPrinc->currentWidget() == tsSelDec)
+        reloadDeclarations();
+    else
+        showPage(tsSelDec);
+    if (avisoNovo) {
         TfmQuadroAviso board(m_session.home(), this);
         board.exec();
     }
@@ -530,14 +545,25 @@ void TfmPrincipal::showStarted() {
 }
 
 void TfmPrincipal::closeEvent(QCloseEvent* event) {
+    if (!leaveEntry()) {
+        event->ignore();
+        return;
+    }
     releaseEntryPages();
     if (m_started) m_ui.warn(QString::fromUtf8(kNotice));
     event->accept();
 }
 
-void TfmPrincipal::showPage(QWidget* page) {
+bool TfmPrincipal::leaveEntry() {
+    if (pcPrinc->currentWidget() != tsMensal || !m_hasOpen) return true;
+    return m_entry->commitPending();
+}
+
+bool TfmPrincipal::showPage(QWidget* page) {
+    if (page != pcPrinc->currentWidget() && !leaveEntry()) return false;
     pcPrinc->setCurrentWidget(page);
     onPageChanged();
+    return true;
 }
 
 void TfmPrincipal::onPageChanged() {

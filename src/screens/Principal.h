@@ -55,6 +55,9 @@ public:
     std::function<int(int inscMun, const QString& tab)> runRegisterForm;
     // Shows a payment voucher in the print preview, from which it is printed.
     std::function<void(const GuiaPagamento& guia)> previewVoucher;
+    // Runs the remittance form; true when a new notice of the authority came
+    // with a receipt.
+    std::function<bool()> runRemittanceForm;
 
     bool started() const { return m_started; }
     int selectedDeclarant() const { return m_declarant; }
@@ -65,7 +68,12 @@ public:
     void chooseDeclarant(int inscMun);
     // As "Abrir Declaração" on a line of the declaration list.
     void openLine(int row);
-    void showPage(QWidget* page);
+    // False when the entry page could not be left: the row being typed was
+    // refused, and the user stays on it.
+    bool showPage(QWidget* page);
+    // Stores what is being typed on the entry page before anything leaves it
+    // or acts on the declaration; false when it was refused.
+    bool leaveEntry();
 
 signals:
     // The database is empty: the register of a new declarant is to open.
@@ -86,6 +94,8 @@ private:
         bool xalmHidden;
         const char* toolBarText = nullptr;
         const char* toolTip = nullptr;
+        // A help tool opens beside the typing; every other command stores it first.
+        bool keepsTyping = false;
     };
     static const std::vector<Command>& commands();
 

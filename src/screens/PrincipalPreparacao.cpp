@@ -92,7 +92,7 @@ void TfmPrincipal::fixRegister(int inscMun, const QString& tab) {
 void TfmPrincipal::prepare() {
     if (refuseInXalm() || !m_hasOpen) return;
     // The summary is shown (and recalculated) first, as "Resumo" does.
-    if (pcPrinc->currentWidget() != tsResumo) showPage(tsResumo);
+    if (pcPrinc->currentWidget() != tsResumo && !showPage(tsResumo)) return;
     const DeclarationLine line = m_open;
     const DeclarationKey key{line.inscMun, line.compet, line.seq};
     Preparacao result;
