@@ -28,6 +28,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,8 +85,11 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
     bbCancelar->setObjectName(QStringLiteral("bbCancelar"));
     bbVoltar = new QPushButton(QStringLiteral("&Voltar"), this);
     bbVoltar->setObjectName(QStringLiteral("bbVoltar"));
+    // No default button (Enter in a field must not save the form), yet Enter
+    // on a button that has the keyboard presses it, as Space does.
     for (QPushButton* b : {bbGravar, bbCancelar, bbVoltar}) {
         b->setAutoDefault(false);
+        b->installEventFilter(this);
         buttons->addWidget(b);
     }
     buttons->addStretch();
@@ -746,6 +750,14 @@ void TfmCadCont::nextInclusionTab(bool saved) {
 }
 
 bool TfmCadCont::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            if (button->isEnabled()) button->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusIn &&
         static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
         if (auto* edit = qobject_cast<QLineEdit*>(watched))

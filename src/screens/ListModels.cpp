@@ -76,7 +76,8 @@ QVariant DeclarantListModel::data(const QModelIndex& index, int role) const {
     const DeclarantRow& r = m_rows[size_t(index.row())];
     switch (index.column()) {
         case 0:
-            return FormatFloat(QStringLiteral("000000'-'0'-'0"), r.inscMun);
+            // A taker known only by CNPJ/CPF has no registration: nothing to show.
+            return r.inscMun == 0 ? QString() : InscMunGetText(r.inscMun);
         case 1:
             return CNPJCPFGetText(r.cnpjCpf);
         default:

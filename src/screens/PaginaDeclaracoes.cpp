@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -33,6 +34,10 @@ PaginaDeclaracoes::PaginaDeclaracoes(Session& session, QWidget* parent)
     setObjectName(QStringLiteral("tsSelDec"));
     setWindowTitle(QStringLiteral("Relação de Declarações"));
     auto* layout = new QVBoxLayout(this);
+    // Whose declarations these are, as the entry page names them.
+    laDeclarante = new QLabel(this);
+    laDeclarante->setObjectName(QStringLiteral("laDeclarante"));
+    layout->addWidget(laDeclarante);
     pcListas = new QTabWidget(this);
     pcListas->setObjectName(QStringLiteral("pcListas"));
     dbgDecl = new QTableView(this);
@@ -69,6 +74,7 @@ PaginaDeclaracoes::PaginaDeclaracoes(Session& session, QWidget* parent)
 void PaginaDeclaracoes::reload(int inscMun) {
     Database& db = m_session.db();
     try {
+        laDeclarante->setText(inscMun ? LoadDeclarantHeading(db, inscMun) : QString());
         m_lines.setLines(LoadDeclarationLines(db, inscMun));
         dbgDecl->resizeColumnsToContents();
         dbgDecl->horizontalHeader()->setStretchLastSection(true);

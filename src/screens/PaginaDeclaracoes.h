@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class QLabel;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
@@ -44,6 +45,7 @@ private:
     Session& m_session;
     QString m_kind = QStringLiteral("M");
     DeclarationLineModel m_lines;
+    QLabel* laDeclarante = nullptr;
     QTabWidget* pcListas = nullptr;
     QTableView* dbgDecl = nullptr;
     QTableWidget* dbgDecAno = nullptr;

@@ -6,6 +6,7 @@
 #include "ErrorText.h"
 #include "Interaction.h"
 #include "Session.h"
+#include "rules/FieldHandlers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -140,7 +141,7 @@ void TfmRemDecl::reload() {
     dbgdDeclNOVO->setRowCount(int(m_lines.size()));
     for (int r = 0; r < int(m_lines.size()); ++r) {
         const LinhaRemessa& l = m_lines[size_t(r)];
-        const QStringList cells = {QString::number(l.inscMun), l.tipo,
+        const QStringList cells = {InscMunGetText(l.inscMun), l.tipo,
                                    RemittanceTipoText(l, m_session.lists()), l.nome,
                                    RemittanceCompetText(l)};
         for (int c = 0; c < cells.size(); ++c)
@@ -148,6 +149,8 @@ void TfmRemDecl::reload() {
     }
     dbgdDeclNOVO->resizeColumnsToContents();
     dbgdDeclNOVO->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    // A single declaration ready is the one to send: Enter sends it.
+    if (m_lines.size() == 1) dbgdDeclNOVO->selectRow(0);
 }
 
 void TfmRemDecl::updateEnabled() {

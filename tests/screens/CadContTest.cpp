@@ -99,7 +99,12 @@ TEST_F(CadCont, InclusionLeadsThroughTheTabs) {
     type(&form, "dbedEMail", "um@exemplo.com.br");
     auto* gravar = find<QPushButton>(&form, "bbGravar");
     EXPECT_TRUE(gravar->isEnabled());
-    gravar->click();
+    // Enter in a field saves nothing; Enter on Gravar, reached by the
+    // keyboard, saves as a click does.
+    QTest::keyClick(find<QLineEdit>(&form, "dbedEMail"), Qt::Key_Return);
+    EXPECT_EQ(session->db().scalar("select count(*) from CadContrib").toInt(), 0);
+    gravar->setFocus();
+    QTest::keyClick(gravar, Qt::Key_Return);
     EXPECT_TRUE(ui.texts("error").isEmpty()) << ui.texts("error").join('\n').toStdString();
     EXPECT_EQ(
         session->db().scalar("select ctrNome from CadContrib where ctrInscMun = 123420").toString(),

@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,8 @@ TEST_F(Principal, ASingleDeclarantIsSelectedDirectly) {
     EXPECT_TRUE(helpTexts.isEmpty());
     EXPECT_EQ(currentPage()->objectName(), "tsSelDec");
     EXPECT_EQ(window->selectedDeclarant(), 123420);
+    // The list says whose declarations it shows.
+    EXPECT_EQ(find<QLabel>("laDeclarante")->text(), "001234-2-0   Loja Um   11.222.333/0001-81");
     auto* grid = find<QTableView>("dbgDecl");
     ASSERT_EQ(grid->model()->rowCount(), 2);
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "Jan/2024");
@@ -422,7 +425,10 @@ TEST_F(Principal, EntryTabsFollowTheTypeAndTheKindOfDeclaration) {
                 ASSERT_TRUE(incluir);
                 EXPECT_TRUE(incluir->isEnabled());
             } else if (caption == QString::fromUtf8("Compensação")) {
+                // Seen, but neither chosen nor left blank without a word.
                 EXPECT_FALSE(tabs->widget(i)->isEnabled());
+                EXPECT_FALSE(tabs->isTabEnabled(i));
+                EXPECT_FALSE(tabs->tabToolTip(i).isEmpty());
             }
         }
         EXPECT_TRUE(act("acDclResumo")->isEnabled());
@@ -478,6 +484,107 @@ void CompleteDeclarant(Database& db, int insc) {
             {"ctdEndUF", "RS"},
             {"ctdEndFone", "(51)3333-5555"},
             {"ctdEndEMail", "c@exemplo.com.br"}});
+}
+
+// A document is typed as a person does: Insert, then each cell and Enter,
+// the last cell left open (its value typed, not yet confirmed).
+void TypeDocument(QTableView* grid, const QStringList& cells) {
+    // The keys go to the cell's open editor, else to the grid.
+    auto keys = [grid]() -> QWidget* {
+        QWidget* editor = grid->indexWidget(grid->currentIndex());
+        return editor ? editor : grid;
+    };
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Insert);
+    for (int i = 0; i < cells.size(); ++i) {
+        for (QChar c : cells[i]) QTest::keyClicks(keys(), QString(c));
+        if (i + 1 < cells.size()) QTest::keyClick(keys(), Qt::Key_Return);
+        // Enter's commit is posted: it runs before the next key, as for a person.
+        QCoreApplication::processEvents();
+    }
+}
+
+// Whatever way the user leaves the entry page or acts on the declaration,
+// the row being typed is stored first; a row the rules refuse keeps the
+// user on it, with the message, and nothing leaves.
+TEST_F(Principal, LeavingTheEntryPageStoresTheRowBeingTyped) {
+    seed([](Database& db) {
+        CompleteDeclarant(db, 123420);
+        declaration(db, 123420, 202407, 0, 1);
+        Insert(db, "DocFisc",
+               {{"ctrInscMun", 123420},
+                {"dcfEspDoc", 1},
+                {"dcfSerie", "UNICA"},
+                {"dcfInicial", 1},
+                {"dcfFinal", 100},
+                {"dcfAut", "123"}});
+        Insert(db, "CtaServ",
+               {{"ctrInscMun", 123420}, {"ctaCod", "101"}, {"ctaDesc", "Conta"}, {"ctaAliq", 5}});
+    });
+    start();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto stored = [&](int number) {
+        return session->db()
+            .scalar(QStringLiteral("select svpValServ from ServPrest where svpNumDoc = '%1'")
+                        .arg(number))
+            .toString();
+    };
+    auto typeOne = [&](int number, const QString& value) {
+        open(202407, 0, 1);
+        ASSERT_EQ(currentPage()->objectName(), "tsMensal");
+        auto* tabs = find<QTabWidget>("pcMensal");
+        ASSERT_EQ(tabs->tabText(tabs->currentIndex()), QString::fromUtf8("Serviços Prestados"));
+        auto* grid = tabs->currentWidget()->findChild<QTableView*>("dbgDados");
+        ASSERT_NE(grid, nullptr);
+        // Data, Espécie, Série, Número, Can., Valor Serviço, Alíq.: the rate
+        // stays in its open editor.
+        TypeDocument(grid,
+                     {"10/07/2024", "1", "UNICA", QString::number(number), "n", value, "5"});
+        ASSERT_TRUE(grid->indexWidget(grid->currentIndex()));
+        EXPECT_EQ(grid->currentIndex().column(), 6);
+    };
+    struct Way {
+        const char* action;  // empty: closing the window
+        const char* pageAfter;
+    } ways[] = {
+        {"acDclResumo", "tsResumo"},        {"acDclMensal", "tsSelDec"},
+        {"acCadSelContrib", "tsSelContri"}, {"acDclFechar", "tsSelDec"},
+        {"acDclRemessa", "tsSelDec"},       {"", ""},
+    };
+    // The remittance form is not the point here: it sends nothing.
+    window->runRemittanceForm = [] { return false; };
+    int number = 10;
+    for (const Way& w : ways) {
+        ++number;
+        typeOne(number, "123,45");
+        ui = RecordingInteraction();
+        if (*w.action) {
+            act(w.action)->trigger();
+            EXPECT_EQ(currentPage()->objectName(), w.pageAfter) << w.action;
+        } else {
+            window->close();
+            EXPECT_FALSE(window->isVisible());
+        }
+        EXPECT_EQ(stored(number), "123.45")
+            << (*w.action ? w.action : "close") << ": " << ui.texts().join('|').toStdString();
+        if (!*w.action) break;
+        if (currentPage()->objectName() != "tsSelDec") act("acDclMensal")->trigger();
+    }
+
+    // A row the rules refuse: the message, and the user stays on it.
+    window->show();
+    act("acDclMensal")->trigger();
+    typeOne(++number, "0");
+    ui = RecordingInteraction();
+    act("acDclResumo")->trigger();
+    EXPECT_EQ(currentPage()->objectName(), "tsMensal");
+    EXPECT_EQ(ui.texts("error"), QStringList{QString::fromUtf8("Valor do documento inválido")});
+    EXPECT_EQ(stored(number), "");
+    ui = RecordingInteraction();
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(ui.texts("error"), QStringList{QString::fromUtf8("Valor do documento inválido")});
 }
 
 // Verification names what is missing and opens the register where it is
@@ -651,9 +758,23 @@ TEST(SelTomPrest, FindsAndReturnsTheChosenTaker) {
             {"tpsNome", "Cliente"},
             {"tpsCNPJCPF", "11222333000181"},
             {"tpsInscMun", 123420}});
+    // A taker known by CNPJ only shows no registration, not 000000-0-0.
+    Insert(s->db(), "CadTomPrest",
+           {{"ctrInscMun", 123420},
+            {"tpsSeq", 2},
+            {"tpsTipo", "T"},
+            {"tpsNome", "Sem Inscricao"},
+            {"tpsCNPJCPF", "12345678000195"}});
     TfmSelTomPrest dialog(s->db(), 123420, 0, nullptr);
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("VARDO - Seleção de Tomadores"));
-    EXPECT_EQ(dialog.list()->rowCount(), 10);
+    EXPECT_EQ(dialog.list()->rowCount(), 11);
+    QMap<QString, QString> registrations;
+    const QAbstractItemModel* shown = dialog.findChild<QTableView*>()->model();
+    for (int r = 0; r < shown->rowCount(); ++r)
+        registrations.insert(shown->index(r, 2).data().toString(),
+                             shown->index(r, 0).data().toString());
+    EXPECT_EQ(registrations.value("Cliente"), "001234-2-0");
+    EXPECT_EQ(registrations.value("Sem Inscricao", "(absent)"), "");
     dialog.show();
     QTest::keyClicks(dialog.list()->box(2), "cli");
     ASSERT_NE(dialog.list()->current(), nullptr);
@@ -667,6 +788,38 @@ TEST(SelTomPrest, FindsAndReturnsTheChosenTaker) {
 }  // namespace
 
 namespace {
+
+// The welcome text walks the month in the order it is done: the voucher is
+// printed once the declaration was prepared and sent.
+TEST(Welcome, TheStepsComeInTheOrderTheyAreDone) {
+    const QString text = FirstRunHelpText(QDir::tempPath() + "/no-such-folder");
+    const auto prepare = text.indexOf("Preparar");
+    const auto send = text.indexOf("Enviar");
+    const auto voucher = text.indexOf("Guia de Pagamento");
+    ASSERT_GE(prepare, 0);
+    EXPECT_LT(prepare, send);
+    EXPECT_LT(send, voucher);
+}
+
+// A question whose Yes abandons the work shows the warning icon, and Enter
+// answers No.
+TEST(Dialogs, AWarningQuestionDefaultsToNo) {
+    ASSERT_TRUE(LoadQtTranslations()) << "qtbase_pt_BR.qm is not installed";
+    WidgetInteraction ui;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString defaultText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        icon = box->icon();
+        defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_FALSE(
+        ui.confirm("Deseja complementar sua declaração?", Interaction::Buttons::YesNoWarning));
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(defaultText.remove('&'), QString::fromUtf8("Não"));
+}
 
 TEST(Dialogs, SpeakPortuguese) {
     ASSERT_TRUE(LoadQtTranslations()) << "qtbase_pt_BR.qm is not installed";

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace vardo;
 using vardo::test::Column;
 using vardo::test::Insert;
@@ -78,7 +81,9 @@ TEST_F(RemDecl, WritesThePackageOfTheSelectedDeclarationToAFolder) {
     ASSERT_EQ(grid->rowCount(), 1);
     QStringList cells;
     for (int c = 0; c < grid->columnCount(); ++c) cells << grid->item(0, c)->text();
-    EXPECT_EQ(cells, (QStringList{"123420", "Mensal", "Normal", "Loja Um", "Jul/2024"}));
+    EXPECT_EQ(cells, (QStringList{"001234-2-0", "Mensal", "Normal", "Loja Um", "Jul/2024"}));
+    // The one declaration ready is already chosen.
+    EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 1);
 
     auto* internet = in<QRadioButton>(&form, "rbEnvioInternet");
     EXPECT_TRUE(internet->isEnabled());
@@ -93,6 +98,7 @@ TEST_F(RemDecl, WritesThePackageOfTheSelectedDeclarationToAFolder) {
     in<QRadioButton>(&form, "rbBanco")->setChecked(true);
 
     // Nothing selected: refused, and the form stays.
+    grid->clearSelection();
     QTemporaryDir out;
     in<QLineEdit>(&form, "deDestino")->setText(out.path());
     auto* enviar = in<QPushButton>(&form, "bbEnviarNOVO");
@@ -130,9 +136,21 @@ TEST_F(RemDecl, SendsToTheReceptionServerShowingProgress) {
     session = std::make_unique<Session>(home.home(), settings, ui);
     ASSERT_TRUE(session->start());
 
-    TfmRemDecl form(*session, ui);
+    // The closing message is read with the bar full.
+    struct Watching : RecordingInteraction {
+        std::function<void()> onInform;
+        void inform(const QString& text) override {
+            if (onInform) onInform();
+            RecordingInteraction::inform(text);
+        }
+    } watching;
+    TfmRemDecl form(*session, watching);
     form.show();
     ASSERT_EQ(form.lines().size(), 1u);
+    std::vector<int> barAtMessages;
+    watching.onInform = [&] {
+        barAtMessages.push_back(in<QProgressBar>(&form, "pbProgresso")->value());
+    };
     in<QTableWidget>(&form, "dbgdDeclNOVO")->selectRow(0);
     auto* label = in<QLabel>(&form, "laMensagem");
     auto* cancel = in<QPushButton>(&form, "bbCancelar");
@@ -149,7 +167,9 @@ TEST_F(RemDecl, SendsToTheReceptionServerShowingProgress) {
 
     EXPECT_TRUE(seen.contains("Transmitindo arquivo")) << seen.join("|").toStdString();
     EXPECT_TRUE(cancelBlocked);
-    EXPECT_EQ(ui.texts(),
+    ASSERT_FALSE(barAtMessages.empty());
+    EXPECT_EQ(barAtMessages.back(), 100);
+    EXPECT_EQ(watching.texts(),
               (QStringList{QString::fromUtf8("Enviando declaração para servidor de testes!!!!"),
                            QString::fromUtf8("Declaração remetida sem erros.")}));
     EXPECT_EQ(form.result(), QDialog::Accepted);

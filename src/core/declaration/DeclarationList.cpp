@@ -31,16 +31,21 @@ QString DeclarationLine::sentAtText() const {
     return sentAt.isValid() ? sentAt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
 }
 
-EntryHeading LoadEntryHeading(Database& db, const DeclarationLine& line, int subDecl) {
-    EntryHeading h;
+QString LoadDeclarantHeading(Database& db, int inscMun) {
     QSqlQuery q =
         db.exec(QStringLiteral("select ctrNome, ctrCNPJCPF from CadContrib where ctrInscMun = %1")
-                    .arg(line.inscMun));
+                    .arg(inscMun));
     const bool found = q.next();
-    h.declarant = QStringLiteral("%1   %2   %3   %4")
-                      .arg(FormatFloat(QStringLiteral("000000'-'0'-'0"), line.inscMun),
-                           found ? q.value(0).toString().trimmed() : QString(),
-                           found ? CNPJCPFGetText(q.value(1)) : QString(), line.competenciaText());
+    return QStringLiteral("%1   %2   %3")
+        .arg(FormatFloat(QStringLiteral("000000'-'0'-'0"), inscMun),
+             found ? q.value(0).toString().trimmed() : QString(),
+             found ? CNPJCPFGetText(q.value(1)) : QString());
+}
+
+EntryHeading LoadEntryHeading(Database& db, const DeclarationLine& line, int subDecl) {
+    EntryHeading h;
+    h.declarant =
+        LoadDeclarantHeading(db, line.inscMun) + QStringLiteral("   ") + line.competenciaText();
     if (line.tipoEsc != TipoEsc::CCiv) return h;
     QSqlQuery w = db.exec(
         QStringLiteral("select obrEnd, obrMatricula from CCivObra where ") +
@@ -203,8 +208,7 @@ const char* const kUfmOutdated =
 
 OpenedDeclaration OpenDeclarationLine(Database& db, Interaction& ui, const DeclarationLine& line) {
     OpenedDeclaration o;
-    o.editable = line.sit != QLatin1String("E") && line.sit != QLatin1String("F") &&
-                 line.sit != QLatin1String("R");
+    o.editable = Situacao(line.sit).Editavel();
     const QString decl = DeclarationKey{line.inscMun, line.compet, line.seq}.condition();
     o.subDecl =
         db.scalar(QStringLiteral("select min(escNumSubDecl) from Escrit where escTipoEsc = %1 and ")

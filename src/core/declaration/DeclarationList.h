@@ -51,6 +51,10 @@ QStringList LoadEstimateRequests(Database& db, const ListCache& lists, int inscM
 
 // What the monthly page shows above the entry tabs: the declarant and the
 // competence, and for a construction work its number, address and identification.
+// "001234-2-0   Name   11.222.333/0001-81": whose declarations are listed.
+// Throws DbError.
+QString LoadDeclarantHeading(Database& db, int inscMun);
+
 struct EntryHeading {
     QString declarant;  // "001234-2-0   Name   11.222.333/0001-81   Jan/2024"
     QString work;       // empty unless the bookkeeping is a construction work

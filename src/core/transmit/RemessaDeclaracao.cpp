@@ -454,7 +454,8 @@ ResultadoRemessa ExecutaRemessa(Database& db, const ProgramHome& home, const Set
     result.erro = registro.erro;
     result.versao = registro.versao;
     result.aviso = registro.aviso && !result.parada;
-    ui.progress(QString(), 0, 100);
+    // The bar stands full while the closing message is read.
+    ui.progress(QString(), 100, 100);
     bool informacao = true;
     const QString closing = MensagemFinal(registro, &informacao);
     if (!closing.isEmpty()) {
