@@ -539,8 +539,7 @@ TEST_F(Principal, LeavingTheEntryPageStoresTheRowBeingTyped) {
         ASSERT_NE(grid, nullptr);
         // Data, Espécie, Série, Número, Can., Valor Serviço, Alíq.: the rate
         // stays in its open editor.
-        TypeDocument(grid,
-                     {"10/07/2024", "1", "UNICA", QString::number(number), "n", value, "5"});
+        TypeDocument(grid, {"10/07/2024", "1", "UNICA", QString::number(number), "n", value, "5"});
         ASSERT_TRUE(grid->indexWidget(grid->currentIndex()));
         EXPECT_EQ(grid->currentIndex().column(), 6);
     };
