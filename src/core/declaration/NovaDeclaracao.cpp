@@ -12,6 +12,7 @@
 #include "rules/Competencia.h"
 #include "rules/FormatFloat.h"
 #include "rules/ListaDeErros.h"
+#include "rules/ServPrestRules.h"
 #include "rules/Validacoes.h"
 
 #include <QHash>
@@ -508,7 +509,9 @@ private:
 
     // The documents of the declarations from the rectified one to the newest,
     // numbered again from 1; publicity, health plans and beauty salons at
-    // today's rate for the competence.
+    // today's rate for the competence. Only the documents taxed here take
+    // it: a service taxed in another municipality has no rate and no tax of
+    // ours, and giving it one would charge the declarant twice.
     void documentos(int r, int x) {
         const QString range = CompetWhere(m_insc, m_compet) +
                               QStringLiteral(" and dcmSeq between %1 and %2 and escTipoEsc <> %3")
@@ -539,10 +542,11 @@ private:
             const double rate = AliquotaDoTipo(m_db, tipo, m_compet);
             QSqlQuery lines = m_db.exec(
                 QStringLiteral("select escNumSubDecl, svpTipoReg, svpSeqDoc, svpValServ from "
-                               "ServPrest where %1 and escTipoEsc = %2 and coalesce(svpDocCanc, "
-                               "'N') <> 'S'")
+                               "ServPrest where %1 and escTipoEsc = %2 and svpTipoReg = ? and "
+                               "coalesce(svpDocCanc, 'N') <> 'S'")
                     .arg(mine)
-                    .arg(tipo));
+                    .arg(tipo),
+                {ServPrestRules::tipoReg(ServPrestVariante::Ordinaria)});
             std::vector<QVariantList> changes;
             while (lines.next())
                 changes.push_back({rate, ArredValor(lines.value(3).toDouble() * rate / 100), tipo,

@@ -5,6 +5,7 @@
 #include "declaration/NovaDeclaracao.h"
 #include "declaration/NovaObra.h"
 #include "model/Bookkeeping.h"
+#include "rules/Validacoes.h"
 
 using namespace vardo;
 using vardo::test::CalcFixture;
@@ -385,6 +386,52 @@ TEST_P(Retificadora, CopiesTheRightDeclarationAtTodaysRate) {
     EXPECT_EQ(second.key.seq, 22);
     EXPECT_EQ(lines(22), QStringList({"1:333.33:3:9.99"}));
     EXPECT_EQ(escrit(202401), QStringList({"0:2/0:R", "21:2/0:R", "22:2/0:A"}));
+}
+
+// Services taxed in another municipality carry no rate and no tax of ours:
+// today's rate reaches only the documents taxed here, in each of the three
+// types that take it, and the rectified publicity owes what the original
+// owed at the new rate, nothing more.
+TEST_P(Retificadora, ServicesTaxedElsewhereStayUntaxed) {
+    enable({17, 18});
+    for (int tipo : {17, 18}) bookkeeping(tipo, 0, 202401, 0, "E");
+    for (int tipo : {2, 17, 18})
+        service({kInsc, 202401, 0, tipo, 0}, {{"svpTipoReg", "M"},
+                                              {"svpValServ", 1000.0},
+                                              {"svpImpValor", 0.0},
+                                              {"svpMun", "Lisboa"},
+                                              {"svpUF", "EX"}});
+    for (int tipo : {17, 18})
+        service({kInsc, 202401, 0, tipo, 0},
+                {{"svpValServ", 200.0}, {"svpImpAliq", 5.0}, {"svpImpValor", 10.0}});
+
+    const NovaDeclaracao n = IncluiNovaDeclaracao(db(), ui, pedido(202401, 0, true));
+    ASSERT_EQ(n.resultado, R::Incluida) << ui.texts().join('\n').toStdString();
+    // "kind:rate:tax" of each uncancelled line of one type of the rectifying one.
+    const auto copied = [&](int tipo) {
+        QSqlQuery q = db().exec(QStringLiteral("select svpTipoReg, svpImpAliq, svpImpValor from "
+                                               "ServPrest where dcmSeq = 21 and escTipoEsc = %1 "
+                                               "and svpDocCanc = 'N' order by svpTipoReg")
+                                    .arg(tipo));
+        QStringList out;
+        while (q.next())
+            out << QStringLiteral("%1:%2:%3")
+                       .arg(q.value(0).toString(), QString::number(q.value(1).toDouble()),
+                            QString::number(q.value(2).toDouble()));
+        return out;
+    };
+    for (int tipo : {2, 17, 18}) {
+        const double rate = AliquotaDoTipo(db(), tipo, 202401);
+        ASSERT_GT(rate, 0) << tipo;
+        const double value = tipo == 2 ? 333.33 : 200.0;
+        EXPECT_EQ(copied(tipo), QStringList({QStringLiteral("M:0:0"),
+                                             QStringLiteral("P:%1:%2").arg(
+                                                 QString::number(rate),
+                                                 QString::number(ArredValor(value * rate / 100)))}))
+            << tipo;
+    }
+    EXPECT_DOUBLE_EQ(stored({kInsc, 202401, 21, 2, 0}, "escImpRespProp").toDouble(),
+                     ArredValor(333.33 * AliquotaDoTipo(db(), 2, 202401) / 100));
 }
 
 // A failure while copying undoes everything: no rectifying rows, and the
