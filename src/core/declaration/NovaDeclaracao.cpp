@@ -79,6 +79,12 @@ Plano Verifica(Database& db, const PedidoNovaDeclaracao& p) {
     const bool ret = p.retificadora;
 
     if (p.ano == 0) Rejeitar(QStringLiteral("O ano de competência deve ser informado."));
+    // A month outside the year would be stored as a competence such as 202400,
+    // which no later month follows in order.
+    if (p.mes == 0) Rejeitar(QStringLiteral("O mês de competência deve ser informado."));
+    if (p.mes < 1 || p.mes > 12)
+        Rejeitar(QStringLiteral("Mês de competência inválido: %1. Informe um mês de 1 a 12.")
+                     .arg(p.mes));
     if (p.ano <= 2003 || (p.ano == 2004 && p.mes <= 6))
         Rejeitar(QStringLiteral(
             "Não são aceitas declarações para competências anteriores a julho/2004."));
@@ -730,7 +736,18 @@ InicioNovaDeclaracao IniciaNovaDeclaracao(Database& db, int inscMun) {
         inicio.ano = c / 100 + (c % 100 == 12 ? 1 : 0);
         inicio.mes = c % 100 == 12 ? 1 : c % 100 + 1;
         inicio.ultimoAno = std::max(inicio.ultimoAno, inicio.ano);
+        return inicio;
     }
+    // Nothing closed yet: the open declaration's month, the only one another
+    // may be added to; with none, the month that ended last. Either is a
+    // competence the rules take, so the dialog never starts without a month.
+    const QVariant open = db.scalar(
+        QStringLiteral("select max(dcmCompet) from DclMensal where dcmSituacao = 'A' and ") +
+        DeclarantWhere(inscMun));
+    const int c = open.isNull() ? CompetAnterior(AnoMes(Clock::today())) : open.toInt();
+    inicio.ano = c / 100;
+    inicio.mes = c % 100;
+    inicio.ultimoAno = std::max(inicio.ultimoAno, inicio.ano);
     return inicio;
 }
 

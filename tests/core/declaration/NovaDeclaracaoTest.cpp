@@ -80,6 +80,12 @@ TEST_P(NovaDcl, CompetenceLimitsFollowTheClock) {
          nullptr,
          "Não são aceitas declarações para competências anteriores a julho/2004."},
         {{2024, 12, 15}, 0, 5, nullptr, "O ano de competência deve ser informado."},
+        {{2024, 12, 15}, 2024, 0, nullptr, "O mês de competência deve ser informado."},
+        {{2024, 12, 15},
+         2023,
+         13,
+         nullptr,
+         "Mês de competência inválido: 13. Informe um mês de 1 a 12."},
         {{2024, 12, 15},
          2018,
          12,
@@ -131,6 +137,30 @@ TEST_P(NovaDcl, CompetenceLimitsFollowTheClock) {
                   "dcmValRecOutGuias, dcmOrigem from DclMensal"),
               "0/F/A/0/F/0/D");
     EXPECT_EQ(ui.texts("inform"), QStringList({QString::fromUtf8("Declaração incluída.")}));
+}
+
+// The dialog starts on a competence the rules take: the month after the
+// latest closed one, else the open declaration's, else the month that ended
+// last; never on no month at all.
+TEST_P(NovaDcl, TheDialogStartsOnACompetenceTheRulesTake) {
+    enable({1});
+    const auto inicio = [&] {
+        const InicioNovaDeclaracao i = IniciaNovaDeclaracao(db(), kInsc);
+        return QStringLiteral("%1/%2 %3-%4")
+            .arg(i.mes)
+            .arg(i.ano)
+            .arg(i.primeiroAno)
+            .arg(i.ultimoAno);
+    };
+    today(2025, 1, 10);
+    EXPECT_EQ(inicio(), "12/2024 2004-2025");
+    today(2024, 6, 15);
+    EXPECT_EQ(inicio(), "5/2024 2004-2024");
+    bookkeeping(1, 0, 202311, 0, "A");
+    EXPECT_EQ(inicio(), "11/2023 2004-2024");
+    db().exec("update DclMensal set dcmSituacao = 'E', dcmEntregue = 'V'");
+    db().exec("update Escrit set escSituacao = 'E'");
+    EXPECT_EQ(inicio(), "12/2023 2023-2024");
 }
 
 // The state and order checks, each on a declarant laid out to show it.
