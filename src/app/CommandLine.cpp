@@ -186,15 +186,19 @@ int Recalc(Session& s, const QStringList& params, QTextStream& out) {
 }
 
 // "&Preparar" on the same code as the window; the questions take --yes or --no.
-int Prepare(Session& s, const QStringList& params, QTextStream& out) {
-    const auto key = DeclarationArgs(s, params);
-    if (!key) return 1;
-    if (s.refuseInXalm()) return 1;
-    const Preparacao p = PreparaDeclaracao({s.db(), s.ui(), s.settings(), s.mode()}, *key);
+int PrepareDeclaration(Session& s, const DeclarationKey& key, QTextStream& out) {
+    const Preparacao p = PreparaDeclaracao({s.db(), s.ui(), s.settings(), s.mode()}, key);
     if (!p.prepared()) return 1;
     out << "gpgImpTot: " << FormatFloat(QStringLiteral("###,###,###,###,##0.00"), p.gpgImpTot)
         << Qt::endl;
     return 0;
+}
+
+int Prepare(Session& s, const QStringList& params, QTextStream& out) {
+    const auto key = DeclarationArgs(s, params);
+    if (!key) return 1;
+    if (s.refuseInXalm()) return 1;
+    return PrepareDeclaration(s, *key, out);
 }
 
 // "Buscar Valores na Base de Dados da NFSE" of the tab "Valores de NFSE", for
@@ -356,6 +360,9 @@ int NewDeclaration(Session& s, const QStringList& params, QTextStream& out) {
     if (n.resultado != NovaDeclaracao::Resultado::Incluida) return 1;
     out << "declaration: " << FormatFloat(QStringLiteral("000000'-'0'-'0"), n.key.inscMun) << " "
         << n.key.compet << " " << n.key.seq << Qt::endl;
+    // As in the window: a declaration without movement has nothing to enter
+    // and is prepared at once. Refused, it stays open for `prepare`.
+    if (n.semMovimento) return PrepareDeclaration(s, n.key, out);
     return 0;
 }
 
