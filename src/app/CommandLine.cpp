@@ -621,7 +621,9 @@ QString SendLine(const PassoRemessa& p) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const char* outcome = p.entregue ? "enviada" : p.tentada ? "não enviada" : "não tentada";
-    return QStringLiteral("%1 %2 %3").arg(p.chave, QString::fromUtf8(outcome), text.trimmed());
+    return QStringLiteral("%1 %2 %3")
+        .arg(p.chave, QString::fromUtf8(outcome), text.trimmed())
+        .trimmed();
 }
 
 // Sends declarations to the reception server of the settings, as "&Enviar"
@@ -679,15 +681,17 @@ int Send(Session& s, const QStringList& params, QTextStream& out) {
         if (!p.entregue && p.texto.isEmpty() && !quiet.texts("error").isEmpty())
             p.texto = quiet.texts("error").first();
         all = all && p.entregue;
-        out << SendLine(p) << Qt::endl;
-        if (r.versao) {
-            // An out-of-date program will not get any further one through.
+        out << "send: " << SendLine(p) << Qt::endl;
+        if (r.parada) {
+            // What stops a run of the window stops this one too: an
+            // out-of-date program, the authority's own trouble or a failed
+            // transmission gets no further declaration through.
             for (size_t j = i + 1; j < pending.size(); ++j) {
                 PassoRemessa skipped;
                 skipped.chave = ChaveRemessa(pending[j].inscMun, pending[j].compet, pending[j].seq,
                                              pending[j].letra());
                 skipped.tentada = false;
-                out << SendLine(skipped) << Qt::endl;
+                out << "send: " << SendLine(skipped) << Qt::endl;
             }
             break;
         }
