@@ -186,15 +186,19 @@ int Recalc(Session& s, const QStringList& params, QTextStream& out) {
 }
 
 // "&Preparar" on the same code as the window; the questions take --yes or --no.
-int Prepare(Session& s, const QStringList& params, QTextStream& out) {
-    const auto key = DeclarationArgs(s, params);
-    if (!key) return 1;
-    if (s.refuseInXalm()) return 1;
-    const Preparacao p = PreparaDeclaracao({s.db(), s.ui(), s.settings(), s.mode()}, *key);
+int PrepareDeclaration(Session& s, const DeclarationKey& key, QTextStream& out) {
+    const Preparacao p = PreparaDeclaracao({s.db(), s.ui(), s.settings(), s.mode()}, key);
     if (!p.prepared()) return 1;
     out << "gpgImpTot: " << FormatFloat(QStringLiteral("###,###,###,###,##0.00"), p.gpgImpTot)
         << Qt::endl;
     return 0;
+}
+
+int Prepare(Session& s, const QStringList& params, QTextStream& out) {
+    const auto key = DeclarationArgs(s, params);
+    if (!key) return 1;
+    if (s.refuseInXalm()) return 1;
+    return PrepareDeclaration(s, *key, out);
 }
 
 // "Buscar Valores na Base de Dados da NFSE" of the tab "Valores de NFSE", for
@@ -356,6 +360,9 @@ int NewDeclaration(Session& s, const QStringList& params, QTextStream& out) {
     if (n.resultado != NovaDeclaracao::Resultado::Incluida) return 1;
     out << "declaration: " << FormatFloat(QStringLiteral("000000'-'0'-'0"), n.key.inscMun) << " "
         << n.key.compet << " " << n.key.seq << Qt::endl;
+    // As in the window: a declaration without movement has nothing to enter
+    // and is prepared at once. Refused, it stays open for `prepare`.
+    if (n.semMovimento) return PrepareDeclaration(s, n.key, out);
     return 0;
 }
 
@@ -614,7 +621,9 @@ QString SendLine(const PassoRemessa& p) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const char* outcome = p.entregue ? "enviada" : p.tentada ? "não enviada" : "não tentada";
-    return QStringLiteral("%1 %2 %3").arg(p.chave, QString::fromUtf8(outcome), text.trimmed());
+    return QStringLiteral("%1 %2 %3")
+        .arg(p.chave, QString::fromUtf8(outcome), text.trimmed())
+        .trimmed();
 }
 
 // Sends declarations to the reception server of the settings, as "&Enviar"
@@ -672,15 +681,17 @@ int Send(Session& s, const QStringList& params, QTextStream& out) {
         if (!p.entregue && p.texto.isEmpty() && !quiet.texts("error").isEmpty())
             p.texto = quiet.texts("error").first();
         all = all && p.entregue;
-        out << SendLine(p) << Qt::endl;
-        if (r.versao) {
-            // An out-of-date program will not get any further one through.
+        out << "send: " << SendLine(p) << Qt::endl;
+        if (r.parada) {
+            // What stops a run of the window stops this one too: an
+            // out-of-date program, the authority's own trouble or a failed
+            // transmission gets no further declaration through.
             for (size_t j = i + 1; j < pending.size(); ++j) {
                 PassoRemessa skipped;
                 skipped.chave = ChaveRemessa(pending[j].inscMun, pending[j].compet, pending[j].seq,
                                              pending[j].letra());
                 skipped.tentada = false;
-                out << SendLine(skipped) << Qt::endl;
+                out << "send: " << SendLine(skipped) << Qt::endl;
             }
             break;
         }

@@ -45,7 +45,7 @@ QString StopText(const Session& s, const QString& part) {
     return QStringLiteral("Não foi possível efetuar a reorganização por problemas ") + part +
            QStringLiteral(".") + kCrLf + kCrLf +
            QStringLiteral(
-               "Faça uma CÓPIA COMPACTADA do conteúdo dos diretórios Dados e envie para") +
+               "Faça uma CÓPIA COMPACTADA do conteúdo dos diretórios Dados e envie para ") +
            s.settings().supportEmail + QStringLiteral(" relatando o problema.") + kCrLf + kCrLf +
            QStringLiteral(
                "Não faça nenhuma digitação no programa ou envio de declarações até receber nova "

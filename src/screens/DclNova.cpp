@@ -31,8 +31,9 @@ TfmDclNova::TfmDclNova(Database& db, Interaction& ui, int inscMun, QWidget* pare
     cbAno->setObjectName(QStringLiteral("cbAno"));
     for (int y = inicio.primeiroAno; y <= inicio.ultimoAno; ++y)
         cbAno->addItem(QString::number(y), y);
-    // No closed competence yet: month and year are left for the person to choose.
-    cbMes->setCurrentIndex(inicio.mes - 1);
+    // Always a competence the rules take: with no month chosen the dialog
+    // would ask for month 00.
+    cbMes->setCurrentIndex(cbMes->findData(inicio.mes));
     cbAno->setCurrentIndex(cbAno->findData(inicio.ano));
     competence->addWidget(new QLabel(QStringLiteral("Competência:"), this));
     competence->addWidget(cbMes);

@@ -43,11 +43,11 @@ TEST_F(NewDeclarationCommand, OpensOnTheDayGiven) {
                                              "posteriores a Dezembro/2024\n"));
     EXPECT_TRUE(refused.out.isEmpty());
 
-    const CliRun opened = Cli(with({"new-declaration", "001234-2-0", "202501", "--without-movement",
-                                    "--today", "2025-01-02"}));
+    const CliRun opened = Cli(
+        with({"new-declaration", "001234-2-0", "202501", "--type", "1", "--today", "2025-01-02"}));
     EXPECT_EQ(opened.rc, 0) << opened.err.toStdString();
     EXPECT_EQ(opened.out, "declaration: 001234-2-0 202501 0\n");
-    EXPECT_EQ(escrit(), QStringList({"202501:0:1:V", "202501:0:4:V"}));
+    EXPECT_EQ(escrit(), QStringList({"202501:0:1:F", "202501:0:4:F"}));
     EXPECT_EQ(Clock::today(), QDate::currentDate());
 
     // Sent, then rectified.
@@ -62,7 +62,7 @@ TEST_F(NewDeclarationCommand, OpensOnTheDayGiven) {
     EXPECT_EQ(rect.rc, 0) << rect.err.toStdString();
     EXPECT_EQ(rect.out, "declaration: 001234-2-0 202501 21\n");
     EXPECT_EQ(escrit(),
-              QStringList({"202501:0:1:V", "202501:0:4:V", "202501:21:1:F", "202501:21:4:F"}));
+              QStringList({"202501:0:1:F", "202501:0:4:F", "202501:21:1:F", "202501:21:4:F"}));
 }
 
 TEST_F(NewDeclarationCommand, WrongUsageExits2AndChangesNothing) {

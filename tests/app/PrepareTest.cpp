@@ -111,6 +111,38 @@ TEST_F(PrepareCommand, VerifiesThenPreparesAndPrintsTheVoucherAmount) {
                                        "são preparadas.\n"));
 }
 
+// A declaration without movement is prepared at once, as the window does;
+// a preparation that does not go through leaves it open for `prepare`.
+TEST_F(PrepareCommand, ANewDeclarationWithoutMovementIsPreparedAtOnce) {
+    const auto states = [&] {
+        auto s = home.session();
+        EXPECT_TRUE(s->start());
+        return Column(s->db(),
+                      "select d.dcmCompet || ':' || dcmSituacao || escSituacao || escSemMovimento "
+                      "|| ':' || (select count(*) from GuiaPag g where g.dcmCompet = d.dcmCompet) "
+                      "from DclMensal d join Escrit e on e.dcmCompet = d.dcmCompet and e.dcmSeq = "
+                      "d.dcmSeq order by d.dcmCompet");
+    };
+    ASSERT_EQ(Cli(with({"prepare", "00123420", "202407", "0"})).rc, 0);
+    sql("update DclMensal set dcmSituacao = 'E', dcmEntregue = 'V'");
+    sql("update Escrit set escSituacao = 'E'");
+
+    CliRun r = Cli(with(
+        {"--today", "2024-09-05", "new-declaration", "00123420", "202408", "--without-movement"}));
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "declaration: 001234-2-0 202408 0\ngpgImpTot: 0,00\n");
+    EXPECT_EQ(states(), QStringList({"202407:EEF:1", "202408:PPV:1"}));
+
+    sql("update DclMensal set dcmSituacao = 'E', dcmEntregue = 'V'");
+    sql("update Escrit set escSituacao = 'E'");
+    r = Cli(with({"--yes", "--today", "2024-10-05", "new-declaration", "00123420", "202409",
+                  "--without-movement"}));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "declaration: 001234-2-0 202409 0\n");
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("Deseja complementar sua declaração?")));
+    EXPECT_EQ(states(), QStringList({"202407:EEF:1", "202408:EEV:1", "202409:AAV:0"}));
+}
+
 // --yes answers the NFS-e question: the user goes to complete the declaration.
 TEST_F(PrepareCommand, YesToTheNfseQuestionLeavesTheDeclarationOpen) {
     const CliRun r = Cli(with({"--yes", "prepare", "00123420", "202407", "0"}));

@@ -79,20 +79,52 @@ TEST_F(SendCommand, PendingReportsEachAndLeavesTheRefusedOnePrepared) {
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
     EXPECT_EQ(lines[0],
-              QString::fromUtf8("0000055520240700M não enviada Inscrição do declarante não consta "
-                                "nos cadastros da XALM. Inscrição: 555"));
-    EXPECT_TRUE(lines[1].startsWith("0012342020240700M enviada AUT ")) << lines[1].toStdString();
+              QString::fromUtf8("send: 0000055520240700M não enviada Inscrição do declarante não "
+                                "consta nos cadastros da XALM. Inscrição: 555"));
+    EXPECT_TRUE(lines[1].startsWith("send: 0012342020240700M enviada AUT "))
+        << lines[1].toStdString();
     EXPECT_EQ(states(), (QStringList{"555:P", "123420:E"}));
 
     // The next run, once the server takes it, sends what was left.
     serve("{}");
     r = send({"--pending"});
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith("0000055520240700M enviada AUT ")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith("send: 0000055520240700M enviada AUT ")) << r.out.toStdString();
     EXPECT_EQ(states(), (QStringList{"555:E", "123420:E"}));
     r = send({"--pending"});
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.out, QString::fromUtf8("send: nenhuma declaração a enviar\n"));
+}
+
+// A status that stops a run of the window stops --pending too: the next
+// declaration is not tried and stays prepared.
+TEST_F(SendCommand, PendingStopsWhereASendStops) {
+    const struct {
+        const char* status;
+        const char* message;
+    } cases[] = {
+        {"$", "Problemas na verificação de duplicidade. Tente mais tarde."},
+        {"!", "Problemas no acesso ao banco de dados da KFZ. Tente mais tarde."},
+        {"o",
+         "Falha no serviço de Busca de Valores. Tente novamente mais tarde. Caso o erro "
+         "persista, informe o suporte."},
+        {"x", "Erro de transmissão -->    x    (9)"},
+        {"8",
+         "Não foi possível fazer a verificação da versão do sistema. Inscrição do "
+         "declarante não consta nos cadastros da XALM. Inscrição: 555"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        serve(QStringLiteral(R"({"registrations": {"555": {"status": "%1"}}})")
+                  .arg(QLatin1String(c.status))
+                  .toUtf8());
+        const CliRun r = send({"--pending"});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.out, QString::fromUtf8("send: 0000055520240700M não enviada ") +
+                             QString::fromUtf8(c.message) +
+                             QString::fromUtf8("\nsend: 0012342020240700M não tentada\n"));
+        EXPECT_EQ(states(), (QStringList{"555:P", "123420:P"}));
+    }
 }
 
 }  // namespace

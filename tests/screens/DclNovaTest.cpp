@@ -64,11 +64,9 @@ TEST_F(DclNova, ThroughItsQuestions) {
     EXPECT_EQ(in<QComboBox>(&dialog, "cbAno")->itemText(0), "2004");
     QPushButton* incluir = in<QPushButton>(&dialog, "bbIncluir");
 
-    // Nothing closed yet: the year is left for the person to choose.
-    QTest::mouseClick(incluir, Qt::LeftButton);
-    EXPECT_EQ(ui.texts("error").last(),
-              QString::fromUtf8("O ano de competência deve ser informado."));
-    EXPECT_TRUE(dialog.isVisible());
+    // Nothing closed yet: the month that ended last, never no month at all.
+    EXPECT_EQ(in<QComboBox>(&dialog, "cbMes")->currentText(), "Maio");
+    EXPECT_EQ(in<QComboBox>(&dialog, "cbAno")->currentText(), "2024");
 
     // A new competence opens every type: no type choice, no rectifying.
     choose(&dialog, 2024, 5);

@@ -12,6 +12,7 @@
 #include "rules/Competencia.h"
 #include "rules/FormatFloat.h"
 #include "rules/ListaDeErros.h"
+#include "rules/ServPrestRules.h"
 #include "rules/Validacoes.h"
 
 #include <QHash>
@@ -78,6 +79,12 @@ Plano Verifica(Database& db, const PedidoNovaDeclaracao& p) {
     const bool ret = p.retificadora;
 
     if (p.ano == 0) Rejeitar(QStringLiteral("O ano de competência deve ser informado."));
+    // A month outside the year would be stored as a competence such as 202400,
+    // which no later month follows in order.
+    if (p.mes == 0) Rejeitar(QStringLiteral("O mês de competência deve ser informado."));
+    if (p.mes < 1 || p.mes > 12)
+        Rejeitar(QStringLiteral("Mês de competência inválido: %1. Informe um mês de 1 a 12.")
+                     .arg(p.mes));
     if (p.ano <= 2003 || (p.ano == 2004 && p.mes <= 6))
         Rejeitar(QStringLiteral(
             "Não são aceitas declarações para competências anteriores a julho/2004."));
@@ -508,7 +515,9 @@ private:
 
     // The documents of the declarations from the rectified one to the newest,
     // numbered again from 1; publicity, health plans and beauty salons at
-    // today's rate for the competence.
+    // today's rate for the competence. Only the documents taxed here take
+    // it: a service taxed in another municipality has no rate and no tax of
+    // ours, and giving it one would charge the declarant twice.
     void documentos(int r, int x) {
         const QString range = CompetWhere(m_insc, m_compet) +
                               QStringLiteral(" and dcmSeq between %1 and %2 and escTipoEsc <> %3")
@@ -539,10 +548,11 @@ private:
             const double rate = AliquotaDoTipo(m_db, tipo, m_compet);
             QSqlQuery lines = m_db.exec(
                 QStringLiteral("select escNumSubDecl, svpTipoReg, svpSeqDoc, svpValServ from "
-                               "ServPrest where %1 and escTipoEsc = %2 and coalesce(svpDocCanc, "
-                               "'N') <> 'S'")
+                               "ServPrest where %1 and escTipoEsc = %2 and svpTipoReg = ? and "
+                               "coalesce(svpDocCanc, 'N') <> 'S'")
                     .arg(mine)
-                    .arg(tipo));
+                    .arg(tipo),
+                {ServPrestRules::tipoReg(ServPrestVariante::Ordinaria)});
             std::vector<QVariantList> changes;
             while (lines.next())
                 changes.push_back({rate, ArredValor(lines.value(3).toDouble() * rate / 100), tipo,
@@ -726,7 +736,18 @@ InicioNovaDeclaracao IniciaNovaDeclaracao(Database& db, int inscMun) {
         inicio.ano = c / 100 + (c % 100 == 12 ? 1 : 0);
         inicio.mes = c % 100 == 12 ? 1 : c % 100 + 1;
         inicio.ultimoAno = std::max(inicio.ultimoAno, inicio.ano);
+        return inicio;
     }
+    // Nothing closed yet: the open declaration's month, the only one another
+    // may be added to; with none, the month that ended last. Either is a
+    // competence the rules take, so the dialog never starts without a month.
+    const QVariant open = db.scalar(
+        QStringLiteral("select max(dcmCompet) from DclMensal where dcmSituacao = 'A' and ") +
+        DeclarantWhere(inscMun));
+    const int c = open.isNull() ? CompetAnterior(AnoMes(Clock::today())) : open.toInt();
+    inicio.ano = c / 100;
+    inicio.mes = c % 100;
+    inicio.ultimoAno = std::max(inicio.ultimoAno, inicio.ano);
     return inicio;
 }
 

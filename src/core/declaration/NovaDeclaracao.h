@@ -13,7 +13,7 @@ class Interaction;
 struct PedidoNovaDeclaracao {
     int inscMun = 0;
     int ano = 0;  // 0: the year was left empty
-    int mes = 0;  // 1..12
+    int mes = 0;  // 1..12; anything else is refused
     // The type chosen in " Tipo de Escrituração "; 0 takes the first enabled
     // one, as the dialog selects it when it opens.
     int tipoEsc = 0;
@@ -27,7 +27,9 @@ struct InicioNovaDeclaracao {
     std::vector<int> tipos;  // the enabled types, in code order
     int primeiroAno = 2004;  // year list: from the earliest sent competence's year...
     int ultimoAno = 2004;    // ... to this year (or the default competence's)
-    int ano = 0, mes = 0;    // default competence: the month after the latest closed one
+    // Default competence: the month after the latest closed one; without one,
+    // the open declaration's month, else the month before today's.
+    int ano = 0, mes = 0;
 };
 
 // The bookkeeping types whose CadContrib flag is "V", in code order.

@@ -494,7 +494,9 @@ void STAdmMunRules::fieldChanged(Dataset& ds, const QString& column) {
 void STAdmMunRules::beforePost(Dataset& ds) {
     ExigeEditavel(ds.db(), m_key);
     checkRetentions(ds);
-    if (!Positive(ds.value(kValTot))) return;
+    // A document of no value would be stored, and sent, with no date, kind
+    // or number: refused as on the other services-taken screens.
+    if (!Positive(ds.value(kValTot))) Rejeitar(kValorInvalido);
     checkProviderInscMun(ds);
     checkProviderCNPJCPF(ds);
     // A public body may have paid in this month for a service of an earlier one.

@@ -35,10 +35,11 @@ const char* const kErroCopiaArquivo =
     "cancelado.";
 const char* const kErroExpandir =
     "Atenção! Ocorreu um erro ao tentar expandir o arquivo informado. Atualização cancelada.";
+// The loading is one transaction: when it fails nothing of it stays, and
+// the user is told so rather than sent to restore the copy.
 const char* const kErroAtualizacao =
-    "Atenção! Ocorreu um erro durante a atualização de tabelas, e o banco de dados pode estar "
-    "corrompido! Restaure o banco original copiando todos os arquivos da pasta %1 para a pasta "
-    "%2 antes de utilizar o programa.";
+    "Atenção! Ocorreu um erro durante a atualização de tabelas, e a atualização foi cancelada. "
+    "Nenhuma tabela foi alterada: o banco de dados continua como estava antes da atualização.";
 const char* const kTabelasAtualizadas = "Tabelas atualizadas sem erros.";
 
 namespace {
@@ -386,9 +387,7 @@ ResultadoAtualizacao AtualizaTabelas(Session& s, const PedidoAtualizacao& pedido
         ClearFolder(work);
         bar.progress(QString(), 0, 0);
         ui.busy(false);
-        r.mensagem = U(kErroAtualizacao)
-                         .arg(QDir::toNativeSeparators(home.copiaDados()),
-                              QDir::toNativeSeparators(home.dados()));
+        r.mensagem = U(kErroAtualizacao);
         ui.error(r.mensagem +
                  (r.detalhe.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + r.detalhe));
         r.desfecho = ResultadoAtualizacao::Desfecho::FalhaCarga;

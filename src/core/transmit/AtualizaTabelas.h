@@ -21,7 +21,7 @@ extern const char* const kArquivoAtualizacao;  // "AtualizacaoVARDO.zip"
 extern const char* const kErroAcessoTabelas;   // the FTP server could not be used
 extern const char* const kErroCopiaArquivo;    // the picked file could not be copied
 extern const char* const kErroExpandir;        // the archive could not be expanded
-extern const char* const kErroAtualizacao;     // "%1" CopiaDados/, "%2" Dados/
+extern const char* const kErroAtualizacao;     // loading failed and was undone
 extern const char* const kTabelasAtualizadas;
 
 struct PedidoAtualizacao {

@@ -26,33 +26,49 @@ const QString kCrLf = QStringLiteral("\r\n");
 // The request's sequence: the server answers for the month, not for one declaration.
 constexpr int kSeqBusca = 99;
 
-// An amount of the answer as any amount typed in the program is read; a
-// blank field is 0.
-std::optional<double> Amount(const QString& text) {
-    if (text.trimmed().isEmpty()) return 0.0;
-    return LerNumero(text);
+// Where the answer record ends: its last amount fills positions 233 to 252.
+constexpr int kTamanhoRegistro = 252;
+
+QString Invalida(const QString& detalhe) {
+    return QStringLiteral("Resposta inválida do servidor: %1. Busca de valores cancelada.")
+        .arg(detalhe);
 }
 
 }  // namespace
 
 std::optional<ValoresNFSE> CortaValoresNFSE(const QByteArray& f1, QString* erro) {
     const QString text = QStringDecoder("windows-1252").decode(f1);
+    // The first fault found is told; the values are then never used.
+    QString falha;
+    const auto recusa = [&](const QString& detalhe) {
+        if (falha.isEmpty()) falha = Invalida(detalhe);
+    };
+    // A short record would leave the missing values blank, and a blank value
+    // is no 0: the authority sent less than its totals.
+    if (text.size() < kTamanhoRegistro)
+        recusa(QStringLiteral("o registro de valores tem %1 caracteres, e não os %2 esperados")
+                   .arg(text.size())
+                   .arg(kTamanhoRegistro));
     // 1-based positions of the answer record.
     auto field = [&](int from, int length) { return text.mid(from - 1, length).trimmed(); };
-    bool lido = true;
     auto amount = [&](int from) {
-        const std::optional<double> v = Amount(field(from, 20));
-        if (!v && lido) {
-            lido = false;
-            if (erro)
-                *erro = QStringLiteral(
-                            "Resposta inválida do servidor: o valor \"%1\" das posições %2 a "
-                            "%3 não é um número. Busca de valores cancelada.")
-                            .arg(field(from, 20))
-                            .arg(from)
-                            .arg(from + 19);
+        const QString f = field(from, 20);
+        if (f.isEmpty()) {
+            recusa(QStringLiteral("as posições %1 a %2 estão em branco").arg(from).arg(from + 19));
+            return 0.0;
         }
+        const std::optional<double> v = LerNumero(f);
+        if (!v)
+            recusa(QStringLiteral("o valor \"%1\" das posições %2 a %3 não é um número")
+                       .arg(f)
+                       .arg(from)
+                       .arg(from + 19));
         return v.value_or(0.0);
+    };
+    auto flag = [&](int at) {
+        const QString f = field(at, 1);
+        if (f.isEmpty()) recusa(QStringLiteral("a posição %1 está em branco").arg(at));
+        return f;
     };
     ValoresNFSE v;
     v.valServPrest = amount(50);
@@ -63,12 +79,15 @@ std::optional<ValoresNFSE> CortaValoresNFSE(const QByteArray& f1, QString* erro)
     v.valTributMun = amount(150);
     v.descIncond = amount(170);
     v.valTotServTom = amount(190);
-    v.ph = field(210, 1);
-    v.estimativa = field(211, 1);
-    v.regimeEspecial = field(212, 1);
+    v.ph = flag(210);
+    v.estimativa = flag(211);
+    v.regimeEspecial = flag(212);
     v.valPlanoSaude = amount(213);
     v.valSalaoBeleza = amount(233);
-    if (!lido) return std::nullopt;
+    if (!falha.isEmpty()) {
+        if (erro) *erro = falha;
+        return std::nullopt;
+    }
     return v;
 }
 

@@ -26,9 +26,10 @@ struct ValoresNFSE {
 };
 
 // The values cut out of F1 of the reply header by their fixed positions;
-// every field trimmed, amounts with the decimal comma (a missing amount is 0).
-// Nothing, and `erro` says where, when an amount is no number: a garbled
-// answer must not be stored as totals of 0.
+// every field trimmed, amounts with the decimal comma. Nothing, and `erro`
+// says what, when the record is shorter than its 252 positions or a field is
+// blank or an amount no number: a garbled answer must not be stored as
+// totals of 0.
 std::optional<ValoresNFSE> CortaValoresNFSE(const QByteArray& f1, QString* erro = nullptr);
 
 // The request's key: the declarant's registration and the competence with

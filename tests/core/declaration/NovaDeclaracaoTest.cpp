@@ -5,6 +5,7 @@
 #include "declaration/NovaDeclaracao.h"
 #include "declaration/NovaObra.h"
 #include "model/Bookkeeping.h"
+#include "rules/Validacoes.h"
 
 using namespace vardo;
 using vardo::test::CalcFixture;
@@ -79,6 +80,12 @@ TEST_P(NovaDcl, CompetenceLimitsFollowTheClock) {
          nullptr,
          "Não são aceitas declarações para competências anteriores a julho/2004."},
         {{2024, 12, 15}, 0, 5, nullptr, "O ano de competência deve ser informado."},
+        {{2024, 12, 15}, 2024, 0, nullptr, "O mês de competência deve ser informado."},
+        {{2024, 12, 15},
+         2023,
+         13,
+         nullptr,
+         "Mês de competência inválido: 13. Informe um mês de 1 a 12."},
         {{2024, 12, 15},
          2018,
          12,
@@ -130,6 +137,30 @@ TEST_P(NovaDcl, CompetenceLimitsFollowTheClock) {
                   "dcmValRecOutGuias, dcmOrigem from DclMensal"),
               "0/F/A/0/F/0/D");
     EXPECT_EQ(ui.texts("inform"), QStringList({QString::fromUtf8("Declaração incluída.")}));
+}
+
+// The dialog starts on a competence the rules take: the month after the
+// latest closed one, else the open declaration's, else the month that ended
+// last; never on no month at all.
+TEST_P(NovaDcl, TheDialogStartsOnACompetenceTheRulesTake) {
+    enable({1});
+    const auto inicio = [&] {
+        const InicioNovaDeclaracao i = IniciaNovaDeclaracao(db(), kInsc);
+        return QStringLiteral("%1/%2 %3-%4")
+            .arg(i.mes)
+            .arg(i.ano)
+            .arg(i.primeiroAno)
+            .arg(i.ultimoAno);
+    };
+    today(2025, 1, 10);
+    EXPECT_EQ(inicio(), "12/2024 2004-2025");
+    today(2024, 6, 15);
+    EXPECT_EQ(inicio(), "5/2024 2004-2024");
+    bookkeeping(1, 0, 202311, 0, "A");
+    EXPECT_EQ(inicio(), "11/2023 2004-2024");
+    db().exec("update DclMensal set dcmSituacao = 'E', dcmEntregue = 'V'");
+    db().exec("update Escrit set escSituacao = 'E'");
+    EXPECT_EQ(inicio(), "12/2023 2023-2024");
 }
 
 // The state and order checks, each on a declarant laid out to show it.
@@ -385,6 +416,52 @@ TEST_P(Retificadora, CopiesTheRightDeclarationAtTodaysRate) {
     EXPECT_EQ(second.key.seq, 22);
     EXPECT_EQ(lines(22), QStringList({"1:333.33:3:9.99"}));
     EXPECT_EQ(escrit(202401), QStringList({"0:2/0:R", "21:2/0:R", "22:2/0:A"}));
+}
+
+// Services taxed in another municipality carry no rate and no tax of ours:
+// today's rate reaches only the documents taxed here, in each of the three
+// types that take it, and the rectified publicity owes what the original
+// owed at the new rate, nothing more.
+TEST_P(Retificadora, ServicesTaxedElsewhereStayUntaxed) {
+    enable({17, 18});
+    for (int tipo : {17, 18}) bookkeeping(tipo, 0, 202401, 0, "E");
+    for (int tipo : {2, 17, 18})
+        service({kInsc, 202401, 0, tipo, 0}, {{"svpTipoReg", "M"},
+                                              {"svpValServ", 1000.0},
+                                              {"svpImpValor", 0.0},
+                                              {"svpMun", "Lisboa"},
+                                              {"svpUF", "EX"}});
+    for (int tipo : {17, 18})
+        service({kInsc, 202401, 0, tipo, 0},
+                {{"svpValServ", 200.0}, {"svpImpAliq", 5.0}, {"svpImpValor", 10.0}});
+
+    const NovaDeclaracao n = IncluiNovaDeclaracao(db(), ui, pedido(202401, 0, true));
+    ASSERT_EQ(n.resultado, R::Incluida) << ui.texts().join('\n').toStdString();
+    // "kind:rate:tax" of each uncancelled line of one type of the rectifying one.
+    const auto copied = [&](int tipo) {
+        QSqlQuery q = db().exec(QStringLiteral("select svpTipoReg, svpImpAliq, svpImpValor from "
+                                               "ServPrest where dcmSeq = 21 and escTipoEsc = %1 "
+                                               "and svpDocCanc = 'N' order by svpTipoReg")
+                                    .arg(tipo));
+        QStringList out;
+        while (q.next())
+            out << QStringLiteral("%1:%2:%3")
+                       .arg(q.value(0).toString(), QString::number(q.value(1).toDouble()),
+                            QString::number(q.value(2).toDouble()));
+        return out;
+    };
+    for (int tipo : {2, 17, 18}) {
+        const double rate = AliquotaDoTipo(db(), tipo, 202401);
+        ASSERT_GT(rate, 0) << tipo;
+        const double value = tipo == 2 ? 333.33 : 200.0;
+        EXPECT_EQ(copied(tipo), QStringList({QStringLiteral("M:0:0"),
+                                             QStringLiteral("P:%1:%2").arg(
+                                                 QString::number(rate),
+                                                 QString::number(ArredValor(value * rate / 100)))}))
+            << tipo;
+    }
+    EXPECT_DOUBLE_EQ(stored({kInsc, 202401, 21, 2, 0}, "escImpRespProp").toDouble(),
+                     ArredValor(333.33 * AliquotaDoTipo(db(), 2, 202401) / 100));
 }
 
 // A failure while copying undoes everything: no rectifying rows, and the

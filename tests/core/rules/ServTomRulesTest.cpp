@@ -518,6 +518,12 @@ TEST_F(ServTom, APublicBodyDeclaresWhatItPaidInTheCompetence) {
          "Já foi especificado um documento do mesmo tipo, com a mesma série e número, na "
          "declaração atual ou em outra declaração ou foi digitado como dedução"},
         {{{"svtAliqRS", "2"}}, "Deve ser informada apenas uma alíquota (ST, RS ou CPOM)"},
+        // No value is no document: it would go into the package with no date,
+        // kind or number.
+        {{{"svtValTot", "0"}, {"svtDtDoc", ""}, {"svtEspDoc", ""}, {"svtNumDoc", ""}},
+         "Valor do documento inválido"},
+        {{{"svtAliqST", ""}, {"svtRedBaseCalc", ""}, {"svtValTot", ""}, {"svtNumDoc", "9"}},
+         "Valor do documento inválido"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(post(f->ds, With(paid, c.changes)), QString::fromUtf8(c.message)) << c.message;

@@ -296,12 +296,11 @@ TEST_F(UpdateTest, AMalformedSelicLineLeavesEveryTableAsItWasAndTheCopyRestores)
 
     const ResultadoAtualizacao r = fromFile(zip);
     EXPECT_EQ(r.desfecho, ResultadoAtualizacao::Desfecho::FalhaCarga);
+    // Everything was undone, and the message says so.
     const QString expected = QStringLiteral(
-                                 "Atenção! Ocorreu um erro durante a atualização de tabelas, e "
-                                 "o banco de dados pode estar corrompido! Restaure o banco "
-                                 "original copiando todos os arquivos da pasta %1 para a pasta "
-                                 "%2 antes de utilizar o programa.")
-                                 .arg(home.home().copiaDados(), home.home().dados());
+        "Atenção! Ocorreu um erro durante a atualização de tabelas, e a atualização foi "
+        "cancelada. Nenhuma tabela foi alterada: o banco de dados continua como estava antes "
+        "da atualização.");
     EXPECT_EQ(r.mensagem, expected);
     EXPECT_TRUE(home.ui().texts(QStringLiteral("error")).value(0).startsWith(expected));
     EXPECT_TRUE(r.detalhe.contains(QStringLiteral("linha 2"))) << r.detalhe.toStdString();

@@ -488,7 +488,7 @@ TEST_F(Backups, ReorganizationCleansTheAccountTextsAndStopsOnAChangedCode) {
     EXPECT_EQ(home.ui().texts("error"),
               QStringList({"Não foi possível efetuar a reorganização por problemas nas contas de "
                            "receita.\r\n\r\nFaça uma CÓPIA COMPACTADA do conteúdo dos "
-                           "diretórios Dados e envie paravardo@quelmar.rs.gov.br relatando o "
+                           "diretórios Dados e envie para vardo@quelmar.rs.gov.br relatando o "
                            "problema.\r\n\r\nNão faça nenhuma digitação no programa ou envio de "
                            "declarações até receber nova versão de sua base de dados."}));
     EXPECT_EQ(QDir(home.home().copias()).entryList({"*.bkp"}), copies);

@@ -28,9 +28,9 @@ const QString kNaoAtualizou =
     QString::fromUtf8("Não foi possível atualizar os totais de NFSE desta inscrição, verifique.");
 const QString kNaoExecutada = QString::fromUtf8("Busca de valores de NFSE não pode ser executada.");
 
-// The answer record cut by its positions: amounts with the decimal comma
-// (thousands dots too), flags, blanks trimmed.
-TEST(RespostaNFSE, ValuesAreCutByPosition) {
+// A whole answer record: eight amounts, three flags and two amounts at their
+// positions, the last one ending at position 252.
+QByteArray Registro() {
     QByteArray f1 = QByteArray(49, 'x');
     for (const char* amount :
          {"1.234,56", "61,73", "10,00", "5,5", "7,00", "1.224,56", "0,01", "300,00"})
@@ -38,6 +38,14 @@ TEST(RespostaNFSE, ValuesAreCutByPosition) {
     f1 += "VFV";
     f1 += QByteArray("1000,00").leftJustified(20, ' ');
     f1 += QByteArray("2,5").rightJustified(20, ' ');
+    return f1;
+}
+
+// The answer record cut by its positions: amounts with the decimal comma
+// (thousands dots too), flags, blanks trimmed.
+TEST(RespostaNFSE, ValuesAreCutByPosition) {
+    const QByteArray f1 = Registro();
+    ASSERT_EQ(f1.size(), 252);
     const ValoresNFSE v = CortaValoresNFSE(f1).value();
     EXPECT_DOUBLE_EQ(v.valServPrest, 1234.56);
     EXPECT_DOUBLE_EQ(v.impProprioNFSE, 61.73);
@@ -50,8 +58,37 @@ TEST(RespostaNFSE, ValuesAreCutByPosition) {
     EXPECT_EQ(v.ph + v.estimativa + v.regimeEspecial, "VFV");
     EXPECT_DOUBLE_EQ(v.valPlanoSaude, 1000);
     EXPECT_DOUBLE_EQ(v.valSalaoBeleza, 2.5);
-    // A short record leaves the missing values at 0.
-    EXPECT_DOUBLE_EQ(CortaValoresNFSE(f1.left(60)).value().impProprioNFSE, 0);
+    // Whatever follows the record is not read.
+    EXPECT_DOUBLE_EQ(CortaValoresNFSE(f1 + "   9").value().valSalaoBeleza, 2.5);
+}
+
+// A value the authority did not send is no 0: a record cut short, a blank
+// amount or a blank flag refuses the whole answer, saying what was missing.
+TEST(RespostaNFSE, AShortRecordOrABlankFieldIsRefused) {
+    const auto blank = [](int from, int length) {
+        QByteArray f1 = Registro();
+        return f1.replace(from - 1, length, QByteArray(length, ' '));
+    };
+    const QString cancelada = QString::fromUtf8(". Busca de valores cancelada.");
+    const QString invalida = QString::fromUtf8("Resposta inválida do servidor: ");
+    const std::vector<std::pair<QByteArray, QString>> cases = {
+        {Registro().left(60), "o registro de valores tem 60 caracteres, e não os 252 esperados"},
+        {Registro().left(251), "o registro de valores tem 251 caracteres, e não os 252 esperados"},
+        {QByteArray(), "o registro de valores tem 0 caracteres, e não os 252 esperados"},
+        {blank(70, 20), "as posições 70 a 89 estão em branco"},
+        {blank(233, 20), "as posições 233 a 252 estão em branco"},
+        {blank(211, 1), "a posição 211 está em branco"},
+        // The first fault is the one told.
+        {blank(50, 20).left(100),
+         "o registro de valores tem 100 caracteres, e não os 252 "
+         "esperados"},
+    };
+    for (const auto& [f1, detalhe] : cases) {
+        SCOPED_TRACE(f1.toStdString());
+        QString erro;
+        EXPECT_FALSE(CortaValoresNFSE(f1, &erro).has_value());
+        EXPECT_EQ(erro, invalida + detalhe + cancelada);
+    }
 }
 
 // The request's own status table, for registration 123420.
@@ -262,7 +299,8 @@ TEST_F(NfseBase, ARefusedOrFailedRequestWritesNothing) {
           kNaoExecutada},
          {kTestes}},
         // A garbled amount in the answer is no total of 0.
-        {R"({"default": {"nfse_record": ")" + std::string(49, ' ') + R"(12x,00"}})",
+        {R"({"default": {"nfse_record": ")" + std::string(49, ' ') + "12x,00" +
+             std::string(197, ' ') + R"("}})",
          kCompet,
          {QString::fromUtf8("Resposta inválida do servidor: o valor \"12x,00\" das posições 50 "
                             "a 69 não é um número. Busca de valores cancelada."),
@@ -290,6 +328,47 @@ TEST_F(NfseBase, ARefusedOrFailedRequestWritesNothing) {
         EXPECT_EQ(db().scalar("select count(*) from NFSE").toInt(), 0);
         EXPECT_EQ(state(), "P/1");
         EXPECT_TRUE(ListFiles(session->home().temp() + "/*").isEmpty());
+    }
+}
+
+// An answer that leaves values out fails the request: the stored row keeps
+// its totals and flags, nothing says they were updated, and the declaration
+// stays prepared.
+TEST_P(Nfse, AShortOrBlankAnswerLeavesTheRowAsItWas) {
+    row({{"nfsValServPrest", 2000.0},
+         {"nfsImpProprioNFSE", 100.0},
+         {"nfsIssRetidoTerc", 40.0},
+         {"nfsPH", "V"},
+         {"nfsEstimativa", "F"},
+         {"nfsRegimeEspecial", "F"},
+         {"nfsIssRespPropria", 100.0},
+         {"nfsIssRecolher", 140.0},
+         {"nfsValorGuia", 140.0}});
+    const QString before = nfse("*");
+    // The first 49 positions, then each field at its place.
+    std::string record(49, ' ');
+    for (int i = 0; i < 8; ++i) record += std::string(16, ' ') + "1,00";
+    record += "FFF" + std::string(16, ' ') + "0,00";
+    std::string blank = record + std::string(20, ' ');  // the last amount left blank
+    record += std::string(16, ' ') + "0,00";
+    ASSERT_EQ(record.size(), 252u);
+    const std::vector<std::pair<std::string, QString>> cases = {
+        {record.substr(0, 129), "o registro de valores tem 129 caracteres, e não os 252 esperados"},
+        {blank, "as posições 233 a 252 estão em branco"},
+    };
+    for (const auto& [f1, detalhe] : cases) {
+        SCOPED_TRACE(f1);
+        ui = RecordingInteraction();
+        serve(QByteArray::fromStdString(R"({"default": {"nfse_record": ")" + f1 + R"("}})"));
+        const BuscaNFSE r = BuscarValores(db(), session->home(), settings, ui, key, shown());
+        EXPECT_FALSE(r.gravado);
+        EXPECT_EQ(ui.texts("error"),
+                  QStringList({QString::fromUtf8("Resposta inválida do servidor: ") + detalhe +
+                                   QString::fromUtf8(". Busca de valores cancelada."),
+                               kNaoExecutada}));
+        EXPECT_EQ(ui.texts("inform"), QStringList({kTestes}));
+        EXPECT_EQ(nfse("*"), before);
+        EXPECT_EQ(state(), "P/1");
     }
 }
 
