@@ -25,9 +25,9 @@ void TfmPrincipal::updateTables() {
         return;
     }
     if (r.desfecho == ResultadoAtualizacao::Desfecho::FalhaCarga) {
-        // The user was told to put the copy back before going on.
+        // The failed load was rolled back and the user told so: the window
+        // carries on over the tables as they were.
         afterDatabaseReplaced();
-        quit();
         return;
     }
     // The new notice first: with no declarant the start-up that follows
