@@ -188,7 +188,32 @@ void TfrDclMensServTomNFSE::enter() {
         return;
     }
     fill(e.tela);
+    m_gravada = e.tela;
     if (e.buscar) buscarValores();
+}
+
+namespace {
+// What the user may change on the tab, compared as the values they stand
+// for (an amount shows with or without its thousands dots).
+bool MesmosValores(const TelaNFSE& a, const TelaNFSE& b) {
+    auto amount = [](const QString& t) { return LeValorNFSE(t).value_or(-1.0); };
+    return a.deducao == b.deducao && a.pagoSiaf == b.pagoSiaf &&
+           a.justificativa.trimmed() == b.justificativa.trimmed() &&
+           amount(a.repasseMedico) == amount(b.repasseMedico) &&
+           amount(a.repasseHosp) == amount(b.repasseHosp) &&
+           amount(a.materiais) == amount(b.materiais) &&
+           amount(a.autonomos) == amount(b.autonomos) && amount(a.valorGuia) == amount(b.valorGuia);
+}
+}  // namespace
+
+bool TfrDclMensServTomNFSE::commitPending() {
+    if (!m_editable || !m_entered || m_running || MesmosValores(typed(), m_gravada)) return true;
+    if (!m_ui.confirm(QStringLiteral("Os valores informados em \"Valores de NFSE\" ainda não "
+                                     "foram gravados. Deseja gravá-los?"))) {
+        fill(m_gravada);
+        return true;
+    }
+    return gravarValores();
 }
 
 void TfrDclMensServTomNFSE::fill(const TelaNFSE& t) {
@@ -322,8 +347,8 @@ void TfrDclMensServTomNFSE::buscarValores() {
     if (r.gravado) enter();
 }
 
-void TfrDclMensServTomNFSE::gravarValores() {
-    if (m_running || !m_editable) return;
+bool TfrDclMensServTomNFSE::gravarValores() {
+    if (m_running || !m_editable) return false;
     setRunning(true);
     GravacaoNFSE g;
     try {
@@ -336,6 +361,7 @@ void TfrDclMensServTomNFSE::gravarValores() {
         enter();
     else
         focus(g.foco);
+    return g.gravado;
 }
 
 }  // namespace vardo

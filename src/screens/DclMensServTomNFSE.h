@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaginaMensal.h"
 #include "declaration/ValoresNFSE.h"
 #include "model/Declaration.h"
 
@@ -20,7 +21,7 @@ class Session;
 // deductions of health plans or beauty salons, the SIAFI payment and the
 // voucher value. What it shows, recomputes and stores comes from the core
 // (EntraValoresNFSE, RecalculaNFSE, BuscarValores, GravarValores).
-class TfrDclMensServTomNFSE : public QWidget {
+class TfrDclMensServTomNFSE : public QWidget, public PendingEdit {
     Q_OBJECT
 public:
     // `editable`: the declaration may be changed.
@@ -32,7 +33,11 @@ public:
     void enter();
     // The buttons' operations.
     void buscarValores();
-    void gravarValores();
+    // True when the values were stored.
+    bool gravarValores();
+    // Values typed and not stored: asks whether to store them (No puts the
+    // stored ones back); false when storing was refused.
+    bool commitPending() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -57,6 +62,7 @@ private:
     bool m_filling = false;
     bool m_running = false;
     TelaNFSE m_tela;
+    TelaNFSE m_gravada;  // as the tab was entered: what is stored
 
     QLineEdit *edValServPrest, *edValTributMun, *edDeducoes, *edDescIncond, *edIssRetido,
         *edProprioTotal, *edIssRespPropria, *edIssRetidoTerc, *edIssRecolher;

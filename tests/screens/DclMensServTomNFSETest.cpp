@@ -112,6 +112,26 @@ TEST(DclMensServTomNFSE, EntersFetchesAndRecomputes) {
               "430/470/1000");
     tab.grab().save(QCoreApplication::applicationDirPath() + "/DclMensServTomNFSE.png");
 
+    // Leaving the tab: nothing typed, nothing asked; a value typed and not
+    // stored is asked about: No puts the stored one back, Yes stores it.
+    ui = RecordingInteraction();
+    EXPECT_TRUE(tab.commitPending());
+    EXPECT_TRUE(ui.texts().isEmpty());
+    auto* justificativa = tab.findChild<QLineEdit*>("edJustificativa");
+    auto justified = [&] {
+        return Row(session.db(), "select nfsJustificativa from NFSE where dcmCompet = 202407");
+    };
+    const QString before = justified();
+    justificativa->setText("Ajuste do mes");
+    EXPECT_TRUE(tab.commitPending());
+    EXPECT_EQ(ui.texts("confirm").size(), 1);
+    EXPECT_EQ(justified(), before);
+    EXPECT_EQ(justificativa->text(), before);
+    justificativa->setText("Ajuste do mes");
+    ui.answerConfirm(true);
+    EXPECT_TRUE(tab.commitPending());
+    EXPECT_EQ(justified(), "Ajuste do mes");
+
     TfrDclMensServTomNFSE sent(session, ui, DeclarationKey{123420, 202407, 0}, false);
     for (const char* name : {"bbBuscarValores", "bbGravarValores"})
         EXPECT_FALSE(sent.findChild<QPushButton*>(name)->isEnabled()) << name;

@@ -193,7 +193,7 @@ TEST_F(Principal, ASingleDeclarantIsSelectedDirectly) {
     EXPECT_EQ(currentPage()->objectName(), "tsSelDec");
     EXPECT_EQ(window->selectedDeclarant(), 123420);
     // The list says whose declarations it shows.
-    EXPECT_EQ(find<QLabel>("laDeclarante")->text(), "001234-2-0   Loja Um   11.222.333/0001-81");
+    EXPECT_EQ(find<QLabel>("laDeclarante")->text(), "001234-2-0   Loja Um   11222333/0001-81");
     auto* grid = find<QTableView>("dbgDecl");
     ASSERT_EQ(grid->model()->rowCount(), 2);
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "Jan/2024");

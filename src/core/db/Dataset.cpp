@@ -263,11 +263,13 @@ void Dataset::setText(const QString& column, const QString& text) {
         if (h.clearOnRejection) setValue(column, QVariant());
         throw;
     }
-    // A text that does not fit its column is refused as it is typed, in the
-    // column's own words, before any rule judges a value that could never be
-    // stored (an over-long document number is not "not authorised").
-    if (v.typeId() == QMetaType::QString) CheckColumnText(*m_table, c, v.toString());
     setValue(column, v);
+}
+
+void Dataset::checkText(const QString& column) {
+    const int c = requireColumn(column);
+    const QVariant v = value(column);
+    if (!v.isNull()) setValue(column, CheckColumnText(*m_table, c, v.toString()));
 }
 
 QString Dataset::defaultText(int column, const QVariant& value) const {

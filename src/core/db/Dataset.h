@@ -113,6 +113,11 @@ public:
     // Sets a field, entering edit first when the row is browsed.
     void setValue(const QString& column, const QVariant& value);
     void setText(const QString& column, const QString& text);
+    // Holds the current row's text in a column against the column now, not
+    // only at the post: a rule that reads the text next needs it to fit
+    // (an over-long number is told as such, not as "not authorised").
+    // Refuses with ColumnTextRejection.
+    void checkText(const QString& column);
     QString text(const QString& column) const;
     QString textAt(int row, int column) const;
     // The text an editor of the field starts from: the value as it is typed,

@@ -415,6 +415,8 @@ void ServPrestRules::checkDocument(Dataset& ds) {
     const QString numero = ds.value(QStringLiteral("svpNumDoc")).toString().trimmed().toUpper();
     if (!outros && numero.isEmpty()) Rejeitar(NaoInformado(QStringLiteral("Número do documento")));
     ds.setValue(QStringLiteral("svpNumDoc"), numero.isEmpty() ? QVariant() : QVariant(numero));
+    ds.checkText(QStringLiteral("svpSerDoc"));
+    ds.checkText(QStringLiteral("svpNumDoc"));
 
     checkDates(ds);
 

@@ -360,6 +360,8 @@ void ServTomRules::checkDocumentNumber(Dataset& ds) const {
     if (kind.toInt() != 99 && number.isEmpty())
         Rejeitar(NaoInformado(QStringLiteral("Número do documento")));
     ds.setValue(kNum, number.isEmpty() ? QVariant() : QVariant(number));
+    ds.checkText(kSer);
+    ds.checkText(kNum);
     // The provider's documents are not held against the declarant's own
     // authorisations; only their length is.
     if (kind.toInt() != 99 && kind.toInt() != 88 && number.size() > 6)

@@ -469,11 +469,10 @@ TEST_F(ServPrest, AMistypedDateKeepsTheDateThatWasThere) {
     EXPECT_EQ(storedDoc("10", "svpDtDoc").left(10), "2024-01-15");
 }
 
-// A series or number longer than its column is told as such, whatever the
-// document's authorisation would say of it, and the field keeps its value.
+// A series or number longer than its column is told as such, not as a
+// document "not authorised"; the row keeps what was typed.
 TEST_F(ServPrest, AnOverLongSeriesOrNumberGetsTheLengthRefusal) {
     open(ServPrestVariante::Ordinaria, bookkeeping(TipoEsc::RecBruta));
-    type({});
     struct Case {
         const char* column;
         const char* text;
@@ -484,9 +483,11 @@ TEST_F(ServPrest, AnOverLongSeriesOrNumberGetsTheLengthRefusal) {
          "O campo Número do documento aceita no máximo 15 caracteres."},
     };
     for (const auto& c : cases) {
-        const QString before = ds->text(c.column);
-        EXPECT_EQ(RefusalMessage([&] { ds->setText(c.column, c.text); }), c.message) << c.column;
-        EXPECT_EQ(ds->text(c.column), before) << c.column;
+        type({{c.column, c.text}});
+        EXPECT_EQ(post(), c.message) << c.column;
+        EXPECT_EQ(ds->text(c.column), c.text) << c.column;
+        EXPECT_EQ(stored(), 0) << c.column;
+        ds->cancel();
     }
 }
 
