@@ -584,6 +584,19 @@ TEST_F(Principal, LeavingTheEntryPageStoresTheRowBeingTyped) {
     window->close();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(ui.texts("error"), QStringList{QString::fromUtf8("Valor do documento inválido")});
+    // Another tab of the page: refused, the user is brought back to the row.
+    auto* tabs = find<QTabWidget>("pcMensal");
+    ui = RecordingInteraction();
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(ui.texts("error"), QStringList{QString::fromUtf8("Valor do documento inválido")});
+    // Put right, the row goes with the change of tab.
+    auto* grid = tabs->currentWidget()->findChild<QTableView*>("dbgDados");
+    const QModelIndex value = grid->model()->index(grid->currentIndex().row(), 5);
+    ASSERT_TRUE(grid->model()->setData(value, "80"));
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(stored(number), "80");
 }
 
 // Verification names what is missing and opens the register where it is
