@@ -57,7 +57,11 @@ const EntryFrameDef& SimpleFrame() {
                     {.field = "svpDocCanc",
                      .caption = "Can.",
                      .editor = EditorKind::PickList,
-                     .list = "SIMNAO"}},
+                     .list = "SIMNAO"},
+                    {.field = "svpEspDoc",
+                     .caption = "Espécie",
+                     .editor = EditorKind::PickList,
+                     .list = "DOCFISCAUT"}},
         .skipField = "svpDocCanc",
         .skipValue = "S"};
     return def;
@@ -319,14 +323,24 @@ TEST_F(EntryGridTest, EscTakesBackTheCellThenTheRow) {
 // never by cycling through entries that share a letter.
 TEST_F(EntryGridTest, TypingInAPickListChoosesByCodeOrText) {
     incluir()->click();
-    const QModelIndex canc = view->model()->index(2, 4);
     struct Case {
+        int column;
         const char* keys;
         const char* chosen;
-    } cases[] = {{"s", "Sim"}, {"n", "Não"}, {"nn", "Não"}, {"S", "Sim"}, {"nã", "Não"}};
+    } cases[] = {
+        {4, "s", "Sim"},
+        {4, "nã", "Não"},
+        {5, "88", "NFS-e"},
+        {5, "3", "Nota Fiscal Fatura de Serviço"},
+        {5, "99", "Outros"},
+        {5, "nn", "Nota Fiscal de Serviço"},  // a repeated letter does not move on
+        {5, "nota fiscal s", "Nota Fiscal Simplificada"},
+        {5, "talao", "TALAO Modelo 1 ou 1A"},
+    };
     for (const auto& c : cases) {
-        view->setCurrentIndex(canc);
-        view->edit(canc);
+        const QModelIndex cell = view->model()->index(2, c.column);
+        view->setCurrentIndex(cell);
+        view->edit(cell);
         auto* combo = view->viewport()->findChild<QComboBox*>();
         ASSERT_NE(combo, nullptr);
         for (QChar k : QString::fromUtf8(c.keys))  // "ã" as a keyboard sends it
