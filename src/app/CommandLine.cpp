@@ -16,6 +16,7 @@
 #include "declaration/VerificaCadastro.h"
 #include "io/DeclarantFile.h"
 #include "io/EntryFile.h"
+#include "model/Reopen.h"
 #include "print/GuiaPagamento.h"
 #include "print/ImprimeGuia.h"
 #include "rules/FormatFloat.h"
@@ -228,10 +229,8 @@ int NfseValues(Session& s, const QStringList& params, QTextStream& out) {
                            "valores de NFSE só são buscados para ela."));
         return 1;
     }
-    if (state == QLatin1String("E") || state == QLatin1String("F") || state == QLatin1String("R")) {
-        s.ui().error(
-            QStringLiteral("Esta declaração já foi fechada ou enviada e não pode mais "
-                           "ser alterada."));
+    if (!Situacao(state).Editavel()) {
+        s.ui().error(QString::fromUtf8(kNaoEditavelMessage));
         return 1;
     }
     // What the tab would show: the user's deductions and voucher value stay.

@@ -1,8 +1,10 @@
 #include "ValoresNFSE.h"
 
 #include "Interaction.h"
+#include "Rejection.h"
 #include "calc/CalculaEscrituracao.h"
 #include "db/Database.h"
+#include "model/Bookkeeping.h"
 #include "model/Reopen.h"
 #include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
@@ -266,12 +268,26 @@ CampoNFSE RecalculaNFSE(Database& db, Interaction& ui, int compet, bool temAdmPu
     return CampoNFSE::Nenhum;
 }
 
+namespace {
+// The values of a declaration closed, sent or rectified stay as they were,
+// whoever asks to change them.
+bool Editavel(Database& db, Interaction& ui, const DeclarationKey& key) {
+    try {
+        ExigeEditavel(db, BookkeepingKey{key.inscMun, key.compet, key.seq, TipoEsc::NFSE, 0});
+        return true;
+    } catch (const Rejection& r) {
+        ui.error(r.message());
+        return false;
+    }
+}
+}  // namespace
+
 BuscaNFSE BuscarValores(Database& db, const ProgramHome& home, const Settings& settings,
                         Interaction& ui, const DeclarationKey& key, const TelaNFSE& tela) {
     BuscaNFSE out;
     ui.warn(U(kAviso));
     out.busca = BuscaValoresNFSE(db, home, settings, ui, key);
-    if (!out.busca.ok) return out;
+    if (!out.busca.ok || !Editavel(db, ui, key)) return out;
     const ValoresNFSE& v = out.busca.valores;
     const bool admPub = TemAdmPub(db, key);
     Transaction t(db);
@@ -321,6 +337,7 @@ BuscaNFSE BuscarValores(Database& db, const ProgramHome& home, const Settings& s
 
 GravacaoNFSE GravarValores(Database& db, Interaction& ui, const DeclarationKey& key,
                            const TelaNFSE& tela) {
+    if (!Editavel(db, ui, key)) return {};
     if (const CampoNFSE bad =
             PrimeiraInvalida(ui, {{&tela.materiais, CampoNFSE::Materiais,
                                    "Valor informado em deduções de materiais inválido!"},

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "FolderOps.h"
 #include "declaration/ValoresNFSE.h"
+#include "model/Reopen.h"
 #include "transmit/BuscaValoresNFSE.h"
 
 #include <QFile>
@@ -504,6 +505,15 @@ TEST_P(Nfse, StoringChecksTheBoxes) {
                    "nfsItemPlanoSaude, nfsRepasseMedico, nfsMateriais, nfsPagoSIAF"),
               "430/470/450/parcelado/V/1000//F");
     EXPECT_EQ(state(), "A/0");
+
+    // Sent, the values stay as they are.
+    db().exec("update Escrit set escSituacao = 'E'");
+    const QString sent = nfse("*");
+    ui = RecordingInteraction();
+    t.valorGuia = "460,00";
+    EXPECT_FALSE(GravarValores(db(), ui, key, t).gravado);
+    EXPECT_EQ(ui.texts("error"), QStringList{QString::fromUtf8(kNaoEditavelMessage)});
+    EXPECT_EQ(nfse("*"), sent);
 }
 
 // Entering the tab without a row: from the bookkeeping's totals when it has
