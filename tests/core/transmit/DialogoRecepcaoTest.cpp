@@ -294,6 +294,9 @@ TEST_F(EnvioSqlite, AFailedDialogueStoresNothing) {
          QString::fromUtf8("Erro na importação do recibo. Remessa cancelada.")},
         {R"({"default": {"omit": ["Recibo.txt", "Recibo.sch"]}})",
          QString::fromUtf8("Erro de transmissão. Remessa cancelada. (10)")},
+        // The envelope does not authenticate; the archive's own checks refuse it.
+        {R"({"default": {"misbehave": "tamper-receipt"}})",
+         QString::fromUtf8("Erro de transmissão. Remessa cancelada. (10)")},
         {R"({"default": {"misbehave": "silent"}})",
          QString::fromUtf8("Servidor não respondeu. Tente novamente mais tarde.")},
     };
