@@ -59,8 +59,11 @@ constexpr CharsetName kCharsetNames[] = {
     {"IBM437", "IBM437"},
 };
 
-// What an export writes, and what a schema without the entry is read as.
-const char kWriteCharsetName[] = "ANSIINTL";
+// The character-set entry an export writes, as the reception server reads it
+// in a package and writes it in a receipt: ANSI INTL850, the Windows code
+// page. Older files say CHARSET = ANSIINTL, which reads the same. A schema
+// without the entry is read as windows-1252 too.
+const char kWriteCharsetEntry[] = "CharSet = \"ANSII850\"";
 const char kWriteCodec[] = "windows-1252";
 
 const Charset* CharsetFor(const QString& codec) {
@@ -542,7 +545,7 @@ QByteArray SchemaText(const QString& table, const std::vector<Field>& fields) {
     QByteArray out;
     out += '[' + table.toLatin1() + "]\r\n";
     out += "FILETYPE = VARYING\r\n";
-    out += QByteArray("CHARSET = ") + kWriteCharsetName + "\r\n";
+    out += QByteArray(kWriteCharsetEntry) + "\r\n";
     out += "DELIMITER = \"\r\n";
     out += "SEPARATOR = ,\r\n";
     int offset = 0;

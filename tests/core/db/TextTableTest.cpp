@@ -205,10 +205,12 @@ TEST_P(TextTablesOnEachEngine, TwinTableIsFilledFromThePackagesOwnTable) {
               receipts());
 }
 
-// The example of docs/text-tables.md, byte for byte: read, then written again.
+// The example of docs/text-tables.md, byte for byte: read, then written
+// again. A schema of an older version, with its CHARSET = ANSIINTL, reads the
+// same; what is written carries the entry the reception server reads.
 TEST_F(TextTables, DocumentedExampleReadsAndIsWrittenTheSame) {
     const QByteArray schema =
-        "[Recibo]\r\nFILETYPE = VARYING\r\nCHARSET = ANSIINTL\r\nDELIMITER = \"\r\n"
+        "[Recibo]\r\nFILETYPE = VARYING\r\nCharSet = \"ANSII850\"\r\nDELIMITER = \"\r\n"
         "SEPARATOR = ,\r\nField1 = ctrInscMun,LONGINT,11,00,00\r\n"
         "Field2 = rcbTipo,CHAR,1,00,11\r\nField3 = rcbCompet,LONGINT,11,00,12\r\n"
         "Field4 = rcbDclSeq,SHORT,6,00,23\r\nField5 = rcbValRecBruta,FLOAT,20,04,29\r\n"
@@ -223,7 +225,9 @@ TEST_F(TextTables, DocumentedExampleReadsAndIsWrittenTheSame) {
         "\"Rua A, 10\",\"\",2024-06-10 14:35:07.125,2024-06-20 00:00:00\r\n"
         "1234567,\"A\",2005,0,0,0,,\"Jos\xe9"
         " da Silva\",,,,\r\n";
-    writeFile(QStringLiteral("Recibo.sch"), schema);
+    QByteArray older = schema;
+    older.replace("CharSet = \"ANSII850\"", "CHARSET = ANSIINTL");
+    writeFile(QStringLiteral("Recibo.sch"), older);
     writeFile(QStringLiteral("Recibo.txt"), data);
     const TextTableResult in =
         ImportTextTable(db(), path(QStringLiteral("Recibo.txt")), QStringLiteral("Recibo"), false,
@@ -440,6 +444,7 @@ TEST_F(TextTables, CharacterSetOfTheSchemaDecidesHowTextIsRead) {
     // "ç" is 0xE7 in the Windows code page and 0x87 in the DOS code page 850;
     // ANSII850 is an ANSI driver.
     const Case cases[] = {
+        {"ANSIINTL", "Associa\xe7\xe3o", QStringLiteral("Associação")},
         {"ANSII850", "Associa\xe7\xe3o", QStringLiteral("Associação")},
         {"\"ANSII850\"", "Associa\xe7\xe3o", QStringLiteral("Associação")},
         {"intl850", "Associa\x87\xc6o", QStringLiteral("Associação")},
@@ -512,7 +517,7 @@ TEST_F(TextTables, EmptyResultGivesHeaderOnlyPairAndEmptiesTheTableOnCopy) {
     EXPECT_EQ(out.rows, 0);
     EXPECT_EQ(FileBytes(path(QStringLiteral("Recibo.txt"))), QByteArray());
     EXPECT_EQ(FileBytes(path(QStringLiteral("Recibo.sch"))),
-              QByteArray("[Recibo]\r\nFILETYPE = VARYING\r\nCHARSET = ANSIINTL\r\n"
+              QByteArray("[Recibo]\r\nFILETYPE = VARYING\r\nCharSet = \"ANSII850\"\r\n"
                          "DELIMITER = \"\r\nSEPARATOR = ,\r\n"
                          "Field1 = ctrInscMun,LONGINT,11,00,00\r\n"
                          "Field2 = rcbTipo,CHAR,1,00,11\r\n"
