@@ -254,6 +254,10 @@ def text_field(value):
 
 
 def float_field(value):
+    # A text is written as it stands: the engine's own notation, such as
+    # "\"1500,5\"" (decimal comma between quotes).
+    if isinstance(value, str):
+        return value.encode("cp1252")
     text = repr(float(value))
     if "e" in text or "E" in text:
         text = ("%.10f" % float(value)).rstrip("0").rstrip(".")

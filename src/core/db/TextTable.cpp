@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "Schema.h"
 #include "TableDef.h"
+#include "rules/FieldHandlers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -248,11 +249,15 @@ std::optional<QTime> ParseTime(QStringView s) {
     return t;
 }
 
-// "yyyy-MM-dd".
+// "yyyy-MM-dd", or "dd/MM/yyyy" as the desktop engine writes dates with its
+// day/month/year setting (receipts have come that way).
 std::optional<QDate> ParseDate(QStringView s) {
     int y = 0, m = 0, d = 0;
-    if (s.size() != 10 || !Digits(s, 0, 4, y) || s[4] != u'-' || !Digits(s, 5, 2, m) ||
-        s[7] != u'-' || !Digits(s, 8, 2, d))
+    if (s.size() != 10) return std::nullopt;
+    const bool iso = Digits(s, 0, 4, y) && s[4] == u'-' && Digits(s, 5, 2, m) && s[7] == u'-' &&
+                     Digits(s, 8, 2, d);
+    if (!iso && !(Digits(s, 0, 2, d) && s[2] == u'/' && Digits(s, 3, 2, m) && s[5] == u'/' &&
+                  Digits(s, 6, 4, y)))
         return std::nullopt;
     const QDate date(y, m, d);
     if (!date.isValid()) return std::nullopt;
@@ -265,8 +270,8 @@ struct DateAndTime {
 };
 
 // "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss[.zzz]", or with "T" between them as
-// SQLite keeps the timestamps Qt binds. Kept apart from QDateTime, whose
-// local-time arithmetic would cost more than the whole row.
+// SQLite keeps the timestamps Qt binds; the date may also be "dd/MM/yyyy". Kept apart from
+// QDateTime, whose local-time arithmetic would cost more than the whole row.
 std::optional<DateAndTime> ParseTimestampParts(QStringView text) {
     const QStringView s = text.trimmed();
     if (s.size() == 10) {
@@ -466,7 +471,10 @@ std::optional<QVariant> ParseValue(QStringView raw, const QString* owned, bool q
         }
         case FieldType::Float:
         case FieldType::Number: {
-            const auto d = ParseDouble(s);
+            // A decimal comma (inside quotes, where the separator cannot cut
+            // it) is the engine's own number format: read as every amount
+            // typed in the program is.
+            const auto d = s.contains(u',') ? LerNumero(s.toString()) : ParseDouble(s);
             if (!d) return std::nullopt;
             return QVariant(*d);
         }

@@ -11,6 +11,7 @@
 #include "transmit/Zip.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -306,6 +307,35 @@ QByteArray EnvelopaPacote(const QString& path, const ProgramHome& home, const Se
     }
 }
 
+QString GuardaRecibo(const ProgramHome& home, const QString& nome, const QByteArray& bytes,
+                     QString* why) {
+    const QString folder = home.recibos();
+    if (!QDir().mkpath(folder)) {
+        *why = QStringLiteral("não foi possível criar a pasta");
+        return {};
+    }
+    const QFileInfo name(nome);
+    const QString stem = name.completeBaseName();
+    const QString suffix = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
+    for (int n = 1;; ++n) {
+        const QString path = folder + QLatin1Char('/') + stem +
+                             (n == 1 ? QString() : QLatin1Char('_') + QString::number(n)) + suffix;
+        if (QFileInfo::exists(path)) {
+            QFile kept(path);
+            if (kept.open(QIODevice::ReadOnly) && kept.size() == bytes.size() &&
+                kept.readAll() == bytes)
+                return path;
+            continue;
+        }
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+            *why = f.errorString();
+            return {};
+        }
+        return path;
+    }
+}
+
 bool ExtraiRecibo(const ProgramHome& home, const QString& nome, const QByteArray& archive,
                   const QByteArray& avisoAntes, const QString& semRecibo) {
     const QString temp = home.temp();
@@ -438,6 +468,14 @@ DialogoRecepcao::DialogoRecepcao(Database& db, const ProgramHome& home, const Se
                                  Interaction& ui, RegistroRemessa& registro)
     : m_db(db), m_home(home), m_settings(settings), m_ui(ui), m_registro(registro) {}
 
+void DialogoRecepcao::guardaRecibo(const QString& nome, const QByteArray& bytes) {
+    QString why;
+    if (GuardaRecibo(m_home, nome, bytes, &why).isEmpty())
+        // The receipt itself still goes on to be stored: only its copy is missing.
+        m_ui.warn(QStringLiteral("Não foi possível guardar uma cópia do recibo %1 na pasta %2: %3.")
+                      .arg(nome, QDir::toNativeSeparators(m_home.recibos()), why));
+}
+
 DesfechoEnvio DialogoRecepcao::envia(const PacoteRemessa& p, bool origemArquivo, QString* recibo) {
     const QString temp = m_home.temp();
     const QString base = temp + QLatin1Char('/') + p.chave;
@@ -474,9 +512,19 @@ DesfechoEnvio DialogoRecepcao::envia(const PacoteRemessa& p, bool origemArquivo,
 
     conexao.enviaEnvelope(envelope);
     const CabecalhoResposta r = conexao.recebeResposta(base, p.controlMd5);
-    const QByteArray archive =
-        AbreEnvelope(conexao.recebeRecibo(r.tamanhoRecibo()), m_home, m_settings);
+    const QByteArray received = conexao.recebeRecibo(r.tamanhoRecibo());
+    // Acknowledged: from here on the receipt exists only in what came, so it
+    // is kept before it is read. An envelope that does not open is kept as
+    // it came, for a later try with the right key.
     const QString recName = p.chave + QStringLiteral("_Rec.zip");
+    QByteArray archive;
+    try {
+        archive = AbreEnvelope(received, m_home, m_settings);
+    } catch (const EnvelopeError&) {
+        guardaRecibo(p.chave + QStringLiteral("_Rec.p7m"), received);
+        throw;
+    }
+    guardaRecibo(recName, archive);
     if (origemArquivo) {
         const QString beside = QFileInfo(p.path).absolutePath() + QLatin1Char('/') + recName;
         GravaArquivo(beside, archive);

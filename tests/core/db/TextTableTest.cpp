@@ -263,6 +263,76 @@ TEST_F(TextTables, DocumentedExampleReadsAndIsWrittenTheSame) {
     EXPECT_EQ(FileBytes(path(QStringLiteral("Recibo.sch"))), schema);
 }
 
+// Receipts come in the notation of whoever wrote them: ISO dates and decimal
+// points, or the desktop engine's day/month/year and decimal comma (between
+// quotes, where the separator cannot cut it). Either reads as the same row.
+TEST_P(TextTablesOnEachEngine, DatesAndAmountsReadInBothNotations) {
+    const QByteArray schema =
+        "[Recibo]\r\nFILETYPE = VARYING\r\nCharSet = \"ANSII850\"\r\nDELIMITER = \"\r\n"
+        "SEPARATOR = ,\r\nField1 = ctrInscMun,LONGINT,11,00,00\r\n"
+        "Field2 = rcbTipo,CHAR,1,00,11\r\nField3 = rcbCompet,LONGINT,11,00,12\r\n"
+        "Field4 = rcbDclSeq,SHORT,6,00,23\r\nField5 = rcbValRecBruta,FLOAT,20,04,29\r\n"
+        "Field6 = rcbValImp,FLOAT,20,04,49\r\nField7 = rcbDtHrRec,TIMESTAMP,23,00,69\r\n"
+        "Field8 = rcbDtVenc,TIMESTAMP,23,00,92\r\n";
+    struct Case {
+        const char* row;  // ctrInscMun, rcbTipo and rcbCompet come before it
+        double bruta, imp;
+        QDateTime recebido, vencimento;
+    };
+    const QDateTime recebido(QDate(2024, 6, 10), QTime(14, 35, 7));
+    const QDateTime vencimento(QDate(2024, 6, 20), QTime(0, 0));
+    const Case cases[] = {
+        {"0,1500.5,30.01,2024-06-10 14:35:07,2024-06-20 00:00:00", 1500.5, 30.01, recebido,
+         vencimento},
+        {"0,\"1500,5\",\"30,01\",10/06/2024 14:35:07,20/06/2024 00:00:00", 1500.5, 30.01, recebido,
+         vencimento},
+        {"0,\"1.500,5\",\"-0,01\",\"10/06/2024 14:35:07\",20/06/2024", 1500.5, -0.01, recebido,
+         vencimento},
+        {"0,\",5\",0,10/06/2024 14:35:07.125,2024-06-20", 0.5, 0,
+         QDateTime(QDate(2024, 6, 10), QTime(14, 35, 7, 125)), vencimento},
+        {"0,\"1500.5\",\"2\",10/06/2024 14:35,", 1500.5, 2,
+         QDateTime(QDate(2024, 6, 10), QTime(14, 35)), QDateTime()},
+    };
+    writeFile(QStringLiteral("Recibo.sch"), schema);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        writeFile(QStringLiteral("Recibo.txt"),
+                  QByteArray("1234567,\"M\",202405,") + c.row + "\r\n");
+        const TextTableResult r =
+            ImportTextTable(db(), path(QStringLiteral("Recibo.txt")), QStringLiteral("Recibo"),
+                            true, {}, ImportMode::AppendOrUpdate);
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        const auto rows = receipts();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_DOUBLE_EQ(rows[0][4].toDouble(), c.bruta);
+        EXPECT_DOUBLE_EQ(rows[0][5].toDouble(), c.imp);
+        EXPECT_EQ(rows[0][10].toDateTime(), c.recebido);
+        EXPECT_EQ(rows[0][11].toDateTime(), c.vencimento);
+    }
+
+    // What is neither notation is still refused, naming the field.
+    const struct {
+        const char* row;
+        const char* why;
+    } refused[] = {
+        {"0,\"1,500,5\",0,,", "o campo 5 (rcbValRecBruta) deveria ser um número e é \"1,500,5\""},
+        {"0,\"15.00,5\",0,,", "o campo 5 (rcbValRecBruta) deveria ser um número e é \"15.00,5\""},
+        {"0,1,0,31/06/2024 10:00:00,",
+         "o campo 7 (rcbDtHrRec) deveria ser uma data e hora e é \"31/06/2024 10:00:00\""},
+        {"0,1,0,1/6/2024,", "o campo 7 (rcbDtHrRec) deveria ser uma data e hora e é \"1/6/2024\""},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.row);
+        writeFile(QStringLiteral("Recibo.txt"),
+                  QByteArray("1234567,\"M\",202405,") + c.row + "\r\n");
+        EXPECT_EQ(ImportTextTable(db(), path(QStringLiteral("Recibo.txt")),
+                                  QStringLiteral("Recibo"), true, {}, ImportMode::AppendOrUpdate)
+                      .message,
+                  QStringLiteral("Tabela Recibo, linha 1 do arquivo Recibo.txt: %1.")
+                      .arg(QString::fromUtf8(c.why)));
+    }
+}
+
 // A time that the machine's zone skips (the clocks went forward that night)
 // is still the time the file holds: it is stored as written, never refused
 // as no timestamp.
