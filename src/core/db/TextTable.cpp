@@ -1,5 +1,6 @@
 #include "TextTable.h"
 
+#include "CodePage.h"
 #include "ErrorText.h"
 #include "IniFile.h"
 #include "Schema.h"
@@ -15,18 +16,15 @@
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
-#include <QStringDecoder>
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 
 namespace vardo {
 
@@ -34,12 +32,7 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Character sets. Every charset the text driver names is a single-byte code
-// page, so each one becomes a table of its 256 characters, built once.
-
-struct Charset {
-    std::array<char16_t, 256> toUnicode{};
-    std::unordered_map<char16_t, char> fromUnicode;  // characters 0x80 and above only
-};
+// page (CodePage).
 
 // The names a schema file may carry, by code page. ANSII850 is the driver's
 // "ANSI INTL850": Windows (ANSI) characters with the 850 sort order, which is
@@ -67,51 +60,11 @@ constexpr CharsetName kCharsetNames[] = {
 const char kWriteCharsetEntry[] = "CharSet = \"ANSII850\"";
 const char kWriteCodec[] = "windows-1252";
 
-const Charset* CharsetFor(const QString& codec) {
-    static std::unordered_map<std::string, std::unique_ptr<Charset>> cache;
-    const std::string key = codec.toStdString();
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second.get();
-    QStringDecoder decoder(codec.toLatin1().constData());
-    if (!decoder.isValid()) return nullptr;
-    auto cs = std::make_unique<Charset>();
-    for (int b = 0; b < 256; ++b) {
-        const char byte = char(b);
-        const QString s = decoder.decode(QByteArrayView(&byte, 1));
-        const char16_t c = s.size() == 1 ? s[0].unicode() : char16_t(0xFFFD);
-        cs->toUnicode[size_t(b)] = c;
-        if (b >= 0x80 && c != 0xFFFD && !cs->fromUnicode.count(c)) cs->fromUnicode[c] = byte;
-    }
-    return cache.emplace(key, std::move(cs)).first->second.get();
-}
-
 std::optional<QString> CodecForCharsetName(const QString& name) {
     for (const auto& n : kCharsetNames)
         if (name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0)
             return QString::fromLatin1(n.codec);
     return std::nullopt;
-}
-
-QString Decode(const Charset& cs, QByteArrayView bytes) {
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar* d = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) d[i] = QChar(cs.toUnicode[uchar(bytes[i])]);
-    return out;
-}
-
-// Appends the text in the code page; false at the first character it lacks.
-bool Encode(const Charset& cs, const QString& text, QByteArray& out) {
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c < 0x80) {
-            out.append(char(c));
-            continue;
-        }
-        auto it = cs.fromUnicode.find(c);
-        if (it == cs.fromUnicode.end()) return false;
-        out.append(it->second);
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -581,7 +534,7 @@ QString WriteFailure(const QString& path, const QFileDevice& file) {
 
 struct Schema {
     QString charsetName;
-    const Charset* charset = nullptr;
+    const CodePage* charset = nullptr;
     QChar delimiter = QLatin1Char('"');
     QChar separator = QLatin1Char(',');
     std::vector<Field> fields;
@@ -630,7 +583,7 @@ std::optional<Schema> ReadSchema(const QString& schPath, const QString& table, Q
     s.charsetName = Unquoted(ini->value(table, QStringLiteral("CHARSET"), {}));
     const auto codec = s.charsetName.isEmpty() ? std::optional<QString>(QLatin1String(kWriteCodec))
                                                : CodecForCharsetName(s.charsetName);
-    if (codec) s.charset = CharsetFor(*codec);
+    if (codec) s.charset = CodePage::find(*codec);
     if (!s.charset) {
         *error = QStringLiteral("O conjunto de caracteres \"%1\" do arquivo %2 não é conhecido.")
                      .arg(s.charsetName, shown);
@@ -753,6 +706,19 @@ public:
                 return Next::Error;
             }
             const Field& f = fields[size_t(index)];
+            // Text from a DOS code page may hold characters the Windows one
+            // lacks; stored, they would block every backup and package.
+            if (f.type == FieldType::Char && m_schema.charset != &CodePage::windows1252()) {
+                const QString bad = CodePage::windows1252().missing(raw);
+                if (!bad.isEmpty()) {
+                    error = QStringLiteral(
+                                "o campo %1 (%2) tem o caractere \"%3\", que não pode "
+                                "ser enviado à Prefeitura")
+                                .arg(index + 1)
+                                .arg(f.name, bad);
+                    return Next::Error;
+                }
+            }
             const auto value = ParseValue(raw, quoted ? &owned : nullptr, quoted, f);
             if (!value) {
                 error = QStringLiteral("o campo %1 (%2) deveria ser %3 e é \"%4\"")
@@ -823,7 +789,7 @@ private:
                 m_lastBreak = QStringLiteral("\r\n");
             }
         }
-        out = Decode(*m_schema.charset, bytes);
+        out = m_schema.charset->decode(bytes);
         return true;
     }
 
@@ -1136,8 +1102,7 @@ TextTableResult ExportTableToText(Database& db, const QString& fileName, const Q
             return Failure(QStringLiteral("Não foi possível substituir o arquivo %1.")
                                .arg(QDir::toNativeSeparators(p)));
 
-    const Charset* cs = CharsetFor(QLatin1String(kWriteCodec));
-    if (!cs) return Failure(QStringLiteral("O conjunto de caracteres windows-1252 não existe."));
+    const CodePage& cs = CodePage::windows1252();
 
     TextTableResult result;
     try {
@@ -1167,7 +1132,7 @@ TextTableResult ExportTableToText(Database& db, const QString& fileName, const Q
                                                   "%3: \"%4\".")
                                        .arg(table, fields[size_t(i)].name,
                                             TypeWord(fields[size_t(i)].type), v.toString()));
-                if (!Encode(*cs, *text, line))
+                if (!cs.encode(*text, line))
                     return Failure(
                         QStringLiteral("A tabela %1 tem na coluna %2 caracteres que o arquivo "
                                        "texto (windows-1252) não aceita: \"%3\".")

@@ -18,7 +18,6 @@
 #include <QHostAddress>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -131,13 +130,6 @@ QByteArray LeArquivo(const QString& path) {
     return f.readAll();
 }
 
-QByteArray LinhasControle(const QStringList& lines) {
-    QStringEncoder encoder("windows-1252");
-    QByteArray bytes;
-    for (const QString& line : lines) bytes += encoder.encode(line + kCrLf);
-    return bytes;
-}
-
 // The plain registration number: no leading zeros.
 QString Inscricao(const QString& inscMun) {
     bool ok = false;
@@ -233,7 +225,7 @@ StatusRecepcao InterpretaStatus(char status, const QString& inscMun, const QStri
 
 QByteArray CabecalhoPedido(const QStringList& controlLines, qint64 envelopeSize,
                            const QString& pacoteMd5, const QString& controleMd5) {
-    QByteArray h = LinhasControle(controlLines);
+    QByteArray h = BytesControle(controlLines);
     h += kS1;
     h += QByteArray::number(envelopeSize);
     h += kS2;

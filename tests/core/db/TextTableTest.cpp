@@ -538,6 +538,18 @@ TEST_F(TextTables, CharacterSetOfTheSchemaDecidesHowTextIsRead) {
                   QStringList{c.expected})
             << c.charset.toStdString();
     }
+    // A DOS letter the Windows code page lacks ("ı", 0xD5 in code page 850)
+    // would block every backup and package: the file is refused.
+    writeFile(QStringLiteral("Recibo.sch"),
+              "[Recibo]\r\nCHARSET = intl850\r\nField1 = ctrInscMun,LONGINT,11,00,00\r\n"
+              "Field2 = rcbTipo,CHAR,1,00,11\r\nField3 = rcbCompet,LONGINT,11,00,12\r\n"
+              "Field4 = rcbDclSeq,SHORT,6,00,23\r\nField5 = rcbNome,CHAR,60,00,29\r\n");
+    writeFile(QStringLiteral("Recibo.txt"), "1,\"M\",202405,0,\"Ayd\xd5n\"\r\n");
+    EXPECT_EQ(ImportTextTable(db(), path(QStringLiteral("Recibo.txt")), QStringLiteral("Recibo"),
+                              true, {}, ImportMode::Copy)
+                  .message,
+              QString::fromUtf8("Tabela Recibo, linha 1 do arquivo Recibo.txt: o campo 5 (rcbNome) "
+                                "tem o caractere \"ı\", que não pode ser enviado à Prefeitura."));
     writeFile(QStringLiteral("Recibo.sch"),
               "[Recibo]\r\nCHARSET = KOI8R\r\nField1 = ctrInscMun,LONGINT,11,00,00\r\n");
     EXPECT_EQ(ImportTextTable(db(), path(QStringLiteral("Recibo.txt")), QStringLiteral("Recibo"),

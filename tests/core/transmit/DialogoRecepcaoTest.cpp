@@ -121,6 +121,9 @@ TEST(CabecalhoRecepcao, RequestAndReplyHeaders) {
         {"ctrInscMun=00123420", QString::fromUtf8("rcbNome=Ávila")}, 5120, " aa bb", " cc dd");
     EXPECT_EQ(h, QByteArray("ctrInscMun=00123420\r\nrcbNome=\xC1vila\r\n\xA1"
                             "5120\xA2 aa bb\xA3 cc dd\xA4"));
+    // A character the Windows code page lacks never reaches the server as 0x1A.
+    EXPECT_THROW(CabecalhoPedido({QString::fromUtf8("rcbNome=Łódź")}, 5120, " aa", " cc"),
+                 ErroExport);
 
     CabecalhoResposta r = SeparaCabecalhoResposta(
         "F1 text\xA1"
