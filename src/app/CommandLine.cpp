@@ -453,11 +453,13 @@ int Voucher(Session& s, const QStringList& params, QTextStream& out) {
     if (s.refuseInXalm()) return 1;
     const VoucherResult r = LoadVoucher(s.db(), request->key, Clock::today());
     if (!r.ok()) {
-        // The window asks whether to print the vouchers that are on time; with
-        // one declaration there is nothing else to print, so the question
-        // becomes a refusal here.
+        // The SELIC question is asked in the window's words; with one
+        // declaration, and that one late, no voucher is on time to print
+        // whatever the answer.
         if (r.status == VoucherResult::Status::NaoDisponivel)
             s.ui().warn(r.message);
+        else if (r.status == VoucherResult::Status::SelicDesatualizada)
+            s.ui().confirm(r.message);
         else
             s.ui().error(r.message);
         return 1;

@@ -23,6 +23,8 @@ public:
     QString arqAtu() const { return path(QStringLiteral("ArqAtu")); }
     QString copias() const { return path(QStringLiteral("Copias")); }
     QString copiaDados() const { return path(QStringLiteral("CopiaDados")); }
+    // Every receipt archive the reception server sent, kept as it came.
+    QString recibos() const { return path(QStringLiteral("Recibos")); }
     QString netIni() const { return path(QStringLiteral("VARDOnet.ini")); }
     QString settingsIni() const { return path(QStringLiteral("vardodec.ini")); }
     // The key file of the envelopes sent to and received from the authority.

@@ -1,6 +1,7 @@
 #include "TestHome.h"
 
 #include "Cli.h"
+#include "db/TableDef.h"
 
 #include <QSqlQuery>
 
@@ -83,6 +84,11 @@ TEST_F(EntryAdd, ARefusalNamesItsLineAndStoresNothing) {
         {"a key column", "4.1.dcmSeq=3\n", "linha 1: campo desconhecido: 4.1.dcmSeq"},
         {"a field given twice", kTwoDocuments + "4.1.svtNumDoc=9\n",
          "linha 16: campo repetido: 4.1.svtNumDoc (já informado na linha 6)"},
+        {"a character the Windows code page lacks",
+         QByteArray(kTwoDocuments).replace("4.1.svtSerDoc=A", "4.1.svtSerDoc=\xc5\x81"),
+         QString::fromUtf8("linha 5: O campo %1 não aceita o caractere \"Ł\", que não pode ser "
+                           "enviado à Prefeitura.")
+             .arg(ColumnCaption("svtSerDoc"))},
     };
     for (const auto& c : cases) {
         const CliRun r = add("bad.txt", c.text);

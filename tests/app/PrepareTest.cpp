@@ -3,7 +3,11 @@
 #include "Cli.h"
 #include "Interaction.h"
 #include "db/Dataset.h"
+#include "db/TextTable.h"
 #include "rules/CadContribRules.h"
+#include "transmit/Zip.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +113,19 @@ TEST_F(PrepareCommand, VerifiesThenPreparesAndPrintsTheVoucherAmount) {
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_EQ(r.err, QString::fromUtf8("A declaração não está aberta; somente declarações abertas "
                                        "são preparadas.\n"));
+
+    // The voucher row goes into the package as a voucher not yet printed.
+    QTemporaryDir out;
+    r = Cli(with({"package", "00123420", "202407", "0", "M", "--to", out.path()}));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QString unpacked = out.path() + "/aberto";
+    ASSERT_TRUE(ExtractArchive(out.path() + "/0012342020240700M.zip", unpacked).ok);
+    QStringList impressa;
+    ASSERT_TRUE(ReadTextTable(unpacked + "/GuiaPag.txt", "GuiaPag", [&](const TextRecord& row) {
+                    impressa << row.value("gpgImpressa").toString();
+                    return true;
+                }).ok);
+    EXPECT_EQ(impressa, QStringList{"F"});
 }
 
 // A declaration without movement is prepared at once, as the window does;

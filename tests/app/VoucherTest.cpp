@@ -78,12 +78,21 @@ TEST_F(VoucherCommand, LateInTheNextMonthAndRefusals) {
     EXPECT_TRUE(r.out.contains("DataFimMes: 31/05/2024\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QString::fromUtf8("DescGuiaPag: COMPETÊNCIA: MAR/2024\n")));
 
-    // Two months late without the SELIC rows: no voucher.
-    r = Cli(voucher({"--today", "2024-06-10"}));
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("tabela SELIC está desatualizada")))
-        << r.err.toStdString();
+    // Two months late without the SELIC rows: the window's question, and no
+    // voucher whatever the answer.
+    for (const char* answer : {"--no", "--yes"}) {
+        r = Cli(QStringList{answer} + voucher({"--today", "2024-06-10"}));
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QString::fromUtf8(
+            "Uma ou mais das guias selecionadas está(ão) atrasada(s), sendo necessário incluir "
+            "multa e juros, mas sua tabela SELIC está desatualizada e é necessário atualizá-la "
+            "antes de imprimir estas guias de pagamento. Entretanto, se algumas guias estiverem "
+            "em dia, é possível imprimi-las, protelando a impressão das guias em atraso para "
+            "depois da atualização da tabela SELIC. Deseja imprimir as guias que estão em dia ? "
+            "[")))
+            << r.err.toStdString();
+    }
 
     r = Cli({"--home", home.root(), "voucher", "123420", "202402", "0"});
     EXPECT_EQ(r.rc, 1);

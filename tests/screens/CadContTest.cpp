@@ -155,6 +155,32 @@ TEST_F(CadCont, ARefusedSaveKeepsWhatTheUserTyped) {
 
 namespace {
 
+// A letter the Windows code page lacks would stop every backup and package:
+// the save refuses it by the field and the character, and keeps the typing.
+TEST_F(CadCont, ACharacterOutsideTheWindowsCodePageIsRefusedOnSave) {
+    TfmCadCont form(*session, ui, 0);
+    form.show();
+    type(&form, "dbedInscMun", "00123420");
+    // Typed key by key: the test library maps only Latin-1 text to keys.
+    auto* nome = find<QLineEdit>(&form, "dbedNome");
+    nome->setFocus();
+    for (const QChar c : QString::fromUtf8("Łódź Serviços"))
+        QTest::sendKeyEvent(QTest::Click, nome, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    emit nome->editingFinished();
+    type(&form, "dbedCNPJCPF", "11222333000181");
+    type(&form, "dbedRua", "Rua A");
+    type(&form, "dbedNum", "10");
+    type(&form, "dbedCEP", "90000000");
+    type(&form, "dbedFone", "(51)3333-4444");
+    type(&form, "dbedEMail", "um@exemplo.com.br");
+    find<QPushButton>(&form, "bbGravar")->click();
+    EXPECT_EQ(ui.texts("error"), QStringList{QString::fromUtf8(
+                                     "O campo Nome Empresarial / Nome não aceita o caractere "
+                                     "\"Ł\", que não pode ser enviado à Prefeitura.")});
+    EXPECT_EQ(find<QLineEdit>(&form, "dbedNome")->text(), QString::fromUtf8("Łódź Serviços"));
+    EXPECT_EQ(session->db().scalar("select count(*) from CadContrib").toInt(), 0);
+}
+
 TEST_F(CadCont, PendingChangesKeepTheUserOnTheTab) {
     declarant("Loja", "ctrEscRecBruta");
     TfmCadCont form(*session, ui, 123420);

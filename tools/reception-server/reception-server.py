@@ -45,6 +45,7 @@ MISBEHAVIOURS = (
     "garbage-status",     # answers bytes that are no status at all, then closes
     "slow-drip",          # everything it writes goes out in small pieces with pauses
     "no-s1",              # the reply header leaves out F1 and S1 (F4 made to match)
+    "tamper-receipt",     # one byte in the middle of the receipt envelope's content flipped
 )
 
 RECIBO_FIELDS = (
@@ -158,6 +159,35 @@ class Config:
 # Envelopes through the openssl command
 
 
+# DER of the object identifier 1.2.840.113549.1.7.3 (pkcs7-envelopedData).
+OID_ENVELOPED_DATA = bytes.fromhex("2a864886f70d010703")
+
+
+def cms_content_type(der):
+    """The content type OID (its DER contents) of a CMS ContentInfo, or None."""
+
+    def length(at):
+        if at >= len(der):
+            return None, at
+        first = der[at]
+        if first < 0x80:
+            return first, at + 1
+        n = first & 0x7F
+        if n == 0 or n > 4 or at + 1 + n > len(der):
+            return None, at
+        return int.from_bytes(der[at + 1:at + 1 + n], "big"), at + 1 + n
+
+    if len(der) < 2 or der[0] != 0x30:
+        return None
+    _, at = length(1)
+    if at >= len(der) or der[at] != 0x06:
+        return None
+    n, at = length(at + 1)
+    if n is None or at + n > len(der):
+        return None
+    return der[at:at + n]
+
+
 class KeyFile:
     """The key file's certificate and private key, exported once to PEM files
     in a private temporary folder for the openssl command."""
@@ -179,6 +209,12 @@ class KeyFile:
                                  % (p15, r.stderr.decode(errors="replace").strip()))
 
     def open(self, envelope):
+        # The authority's reader takes CMS EnvelopedData only; other CMS forms
+        # (AuthEnvelopedData above all) are refused as that reader refuses them.
+        kind = cms_content_type(envelope)
+        if kind != OID_ENVELOPED_DATA:
+            raise Dropped("the envelope is no CMS EnvelopedData (content type %s)"
+                          % (kind.hex() if kind else "unreadable"))
         r = subprocess.run(["openssl", "cms", "-decrypt", "-binary", "-inform", "DER",
                             "-inkey", self.key, "-recip", self.cert],
                            input=envelope, capture_output=True)
@@ -188,9 +224,8 @@ class KeyFile:
         return r.stdout
 
     def seal(self, data):
-        r = subprocess.run(["openssl", "cms", "-encrypt", "-binary", "-aes-256-gcm",
-                            "-outform", "DER", "-recip", self.cert,
-                            "-keyopt", "rsa_padding_mode:oaep"],
+        r = subprocess.run(["openssl", "cms", "-encrypt", "-binary", "-aes-256-cbc",
+                            "-outform", "DER", "-recip", self.cert],
                            input=data, capture_output=True)
         if r.returncode != 0:
             raise Dropped("openssl cms -encrypt failed: " + r.stderr.decode(errors="replace"))
@@ -219,6 +254,10 @@ def text_field(value):
 
 
 def float_field(value):
+    # A text is written as it stands: the engine's own notation, such as
+    # "\"1500,5\"" (decimal comma between quotes).
+    if isinstance(value, str):
+        return value.encode("cp1252")
     text = repr(float(value))
     if "e" in text or "E" in text:
         text = ("%.10f" % float(value)).rstrip("0").rstrip(".")
@@ -478,7 +517,12 @@ class Connection:
                 return
             envelope = self.read_exactly(envelope_length)
             log("%s: envelope received (%d bytes)" % (key, len(envelope)))
-            package = self.server.keyfile.open(envelope)
+            try:
+                package = self.server.keyfile.open(envelope)
+            except Dropped as e:
+                record["outcome"] = "envelope refused: %s" % e
+                self.server.note(record)
+                raise
             package_md5 = resumo_md5(package)
             problems = self.check_package(package, key, pkg_md5.decode("ascii", "replace"), ctl_bytes)
             if self.server.options.inbox:
@@ -498,6 +542,10 @@ class Connection:
         f1_bytes = f1.encode("cp1252")
         archive, names = receipt_zip(ctl, self.behaviour, received_at, package_md5 or resumo_md5(ctl_bytes))
         receipt = self.server.keyfile.seal(archive)
+        if misbehave == "tamper-receipt":
+            # The encrypted archive closes the envelope: its middle is content.
+            at = len(receipt) - len(archive) // 2
+            receipt = receipt[:at] + bytes([receipt[at] ^ 0x01]) + receipt[at + 1:]
         if misbehave == "no-s1":
             f1_bytes = b""
         check = ctl_md5 + resumo_md5(f1_bytes + CRLF)

@@ -55,10 +55,10 @@ class Peer:
         r = subprocess.run(["openssl", "cms"] + args, input=data, capture_output=True, check=True)
         return r.stdout
 
-    def seal(self, data):
-        return self.openssl(["-encrypt", "-binary", "-aes-256-gcm", "-outform", "DER",
-                             "-recip", os.path.join(self.keydir, "cert.pem"),
-                             "-keyopt", "rsa_padding_mode:oaep"], data)
+    def seal(self, data, form=("-aes-256-cbc",)):
+        """CMS EnvelopedData, as the program sends it; `form` gives other options."""
+        return self.openssl(["-encrypt", "-binary", "-outform", "DER",
+                             "-recip", os.path.join(self.keydir, "cert.pem")] + list(form), data)
 
     def open(self, envelope):
         return self.openssl(["-decrypt", "-binary", "-inform", "DER",
@@ -116,6 +116,7 @@ CONFIG = {
         "2000004": [{"status": "c"}, {"status": "0"}],
         "2000005": {"misbehave": "garbage-status"},
         "2000008": {"misbehave": "no-s1"},
+        "2000013": {"misbehave": "tamper-receipt"},
         "2000011": {"misbehave": "silent"},
         "2000009": {"misbehave": "close-mid-receipt"},
         "2000010": {"misbehave": "slow-drip", "drip_bytes": 64, "drip_delay": 0.01},
@@ -284,6 +285,50 @@ class ReceptionServerTest(unittest.TestCase):
                 else:
                     self.assertGreater(len(receipt), 0)
                 self.assertEqual(self.log_records(key)[-1]["outcome"], outcome)
+
+    def test_envelopes_other_than_enveloped_data_or_changed_are_refused(self):
+        # AuthEnvelopedData is refused as the authority's reader refuses it;
+        # a changed byte of EnvelopedData content opens, and the package
+        # digest of the header gives it away.
+        cases = [
+            (2000014, ("-aes-256-gcm", "-keyopt", "rsa_padding_mode:oaep"), False,
+             "envelope refused: the envelope is no CMS EnvelopedData"),
+            (2000015, ("-aes-256-cbc",), True, "package digest"),
+        ]
+        for insc, form, flip, outcome in cases:
+            with self.subTest(insc=insc):
+                ctl = control_lines(insc, 202405, 0, "M")
+                key = "%08d20240500M" % insc
+                package = package_zip(key, ctl)
+                peer = self.peer()
+                envelope = peer.seal(package, form)
+                if flip:
+                    at = len(envelope) - len(package) // 2
+                    envelope = envelope[:at] + bytes([envelope[at] ^ 1]) + envelope[at + 1:]
+                self.assertEqual(peer.send_header(ctl, package, envelope), b"0")
+                peer.sock.sendall(envelope)
+                try:
+                    reply = peer.sock.recv(1024)
+                except ConnectionError:
+                    reply = b""
+                self.assertEqual(reply, b"")
+                self.assertIn(outcome, self.log_records(key)[-1]["outcome"])
+
+    def test_a_tampered_receipt_does_not_open_to_its_archive(self):
+        peer, ctl, key, package, envelope, status = self.upload(2000013)
+        self.assertEqual(status, b"0")
+        peer.sock.sendall(envelope)
+        _f1, f2, _f3, _f4 = peer.read_reply_header()
+        receipt = peer.read_n(f2)
+        peer.ack(len(receipt))
+        try:
+            opened = peer.open(receipt)
+        except subprocess.CalledProcessError:
+            opened = b""
+        with self.assertRaises(Exception):
+            with zipfile.ZipFile(io.BytesIO(opened)) as z:
+                for name in z.namelist():
+                    z.read(name)
 
     def test_close_mid_upload_sends_no_reply(self):
         peer, ctl, key, package, envelope, status = self.upload(2000003)

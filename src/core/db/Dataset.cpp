@@ -1,5 +1,6 @@
 #include "Dataset.h"
 
+#include "CodePage.h"
 #include "Rejection.h"
 #include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
@@ -37,25 +38,34 @@ qsizetype EndOfCharacters(const QString& text, qsizetype characters) {
 }
 }  // namespace
 
-QString CheckColumnText(const TableDef& table, int column, const QString& text) {
-    const ColumnDef& c = table.columns[size_t(column)];
-    if (!IsText(c)) return text;
-    const QString caption = ColumnCaption(QLatin1String(c.name));
-    const bool lines = MultiLineColumn(QLatin1String(c.name));
+QString CharacterRefusal(const QString& caption, const QString& text, bool multiLine) {
     for (QChar ch : text) {
         if (ch.category() != QChar::Other_Control) continue;
         const bool layout =
             ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r');
-        if (layout && lines) continue;
+        if (layout && multiLine) continue;
         if (layout)
-            throw ColumnTextRejection(
-                QStringLiteral("O campo %1 não aceita tabulação nem quebra de linha.").arg(caption),
-                column);
-        throw ColumnTextRejection(
-            QStringLiteral("O campo %1 contém um caractere de controle não permitido.")
-                .arg(caption),
-            column);
+            return QStringLiteral("O campo %1 não aceita tabulação nem quebra de linha.")
+                .arg(caption);
+        return QStringLiteral("O campo %1 contém um caractere de controle não permitido.")
+            .arg(caption);
     }
+    if (const QString bad = CodePage::windows1252().missing(text); !bad.isEmpty())
+        return QStringLiteral(
+                   "O campo %1 não aceita o caractere \"%2\", que não pode ser enviado à "
+                   "Prefeitura.")
+            .arg(caption, bad);
+    return {};
+}
+
+QString CheckColumnText(const TableDef& table, int column, const QString& text) {
+    const ColumnDef& c = table.columns[size_t(column)];
+    if (!IsText(c)) return text;
+    const QString caption = ColumnCaption(QLatin1String(c.name));
+    if (const QString refusal =
+            CharacterRefusal(caption, text, MultiLineColumn(QLatin1String(c.name)));
+        !refusal.isEmpty())
+        throw ColumnTextRejection(refusal, column);
     if (c.size <= 0 || CharacterCount(text) <= c.size) return text;
     // Blanks past the end are dropped rather than refused, as the server does.
     const qsizetype end = EndOfCharacters(text, c.size);

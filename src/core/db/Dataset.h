@@ -53,14 +53,22 @@ private:
     int m_column;
 };
 
+// The characters a text bound for a column may not hold, whoever typed or
+// read it: control characters (tabs and line breaks only where `multiLine`),
+// and characters the Windows code page lacks ("Ł", an emoji), which no file
+// for the authority can carry: stored, they would stop every backup and
+// package. The refusal names the field by `caption` and the character; empty
+// when the text is fine.
+QString CharacterRefusal(const QString& caption, const QString& text, bool multiLine = false);
+
 // The check every text bound for a column passes, whoever typed or set it:
-// no longer than the column and free of control characters (tabs and line
-// breaks only in a column of several lines). Refuses (ColumnTextRejection)
-// naming the field by its caption. Blanks beyond the column's end are
-// dropped, as the server does with a char column; the text to store is
-// returned. Dataset::post runs it on every text the row changes, after the
-// rules, which may still reformat what was typed (a CNPJ/CPF typed with its
-// punctuation keeps only its digits).
+// no longer than the column and free of the characters CharacterRefusal
+// refuses (tabs and line breaks only in a column of several lines). Refuses
+// (ColumnTextRejection) naming the field by its caption. Blanks beyond the
+// column's end are dropped, as the server does with a char column; the text
+// to store is returned. Dataset::post runs it on every text the row changes,
+// after the rules, which may still reformat what was typed (a CNPJ/CPF typed
+// with its punctuation keeps only its digits).
 QString CheckColumnText(const TableDef& table, int column, const QString& text);
 
 // A live dataset over one table, filtered by key: the rows are read once,

@@ -1,9 +1,11 @@
 #include "TextTable.h"
 
+#include "CodePage.h"
 #include "ErrorText.h"
 #include "IniFile.h"
 #include "Schema.h"
 #include "TableDef.h"
+#include "rules/FieldHandlers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,18 +16,15 @@
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
-#include <QStringDecoder>
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 
 namespace vardo {
 
@@ -33,12 +32,7 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Character sets. Every charset the text driver names is a single-byte code
-// page, so each one becomes a table of its 256 characters, built once.
-
-struct Charset {
-    std::array<char16_t, 256> toUnicode{};
-    std::unordered_map<char16_t, char> fromUnicode;  // characters 0x80 and above only
-};
+// page (CodePage).
 
 // The names a schema file may carry, by code page. ANSII850 is the driver's
 // "ANSI INTL850": Windows (ANSI) characters with the 850 sort order, which is
@@ -59,55 +53,18 @@ constexpr CharsetName kCharsetNames[] = {
     {"IBM437", "IBM437"},
 };
 
-// What an export writes, and what a schema without the entry is read as.
-const char kWriteCharsetName[] = "ANSIINTL";
+// The character-set entry an export writes, as the reception server reads it
+// in a package and writes it in a receipt: ANSI INTL850, the Windows code
+// page. Older files say CHARSET = ANSIINTL, which reads the same. A schema
+// without the entry is read as windows-1252 too.
+const char kWriteCharsetEntry[] = "CharSet = \"ANSII850\"";
 const char kWriteCodec[] = "windows-1252";
-
-const Charset* CharsetFor(const QString& codec) {
-    static std::unordered_map<std::string, std::unique_ptr<Charset>> cache;
-    const std::string key = codec.toStdString();
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second.get();
-    QStringDecoder decoder(codec.toLatin1().constData());
-    if (!decoder.isValid()) return nullptr;
-    auto cs = std::make_unique<Charset>();
-    for (int b = 0; b < 256; ++b) {
-        const char byte = char(b);
-        const QString s = decoder.decode(QByteArrayView(&byte, 1));
-        const char16_t c = s.size() == 1 ? s[0].unicode() : char16_t(0xFFFD);
-        cs->toUnicode[size_t(b)] = c;
-        if (b >= 0x80 && c != 0xFFFD && !cs->fromUnicode.count(c)) cs->fromUnicode[c] = byte;
-    }
-    return cache.emplace(key, std::move(cs)).first->second.get();
-}
 
 std::optional<QString> CodecForCharsetName(const QString& name) {
     for (const auto& n : kCharsetNames)
         if (name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0)
             return QString::fromLatin1(n.codec);
     return std::nullopt;
-}
-
-QString Decode(const Charset& cs, QByteArrayView bytes) {
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar* d = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) d[i] = QChar(cs.toUnicode[uchar(bytes[i])]);
-    return out;
-}
-
-// Appends the text in the code page; false at the first character it lacks.
-bool Encode(const Charset& cs, const QString& text, QByteArray& out) {
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c < 0x80) {
-            out.append(char(c));
-            continue;
-        }
-        auto it = cs.fromUnicode.find(c);
-        if (it == cs.fromUnicode.end()) return false;
-        out.append(it->second);
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -245,11 +202,15 @@ std::optional<QTime> ParseTime(QStringView s) {
     return t;
 }
 
-// "yyyy-MM-dd".
+// "yyyy-MM-dd", or "dd/MM/yyyy" as the desktop engine writes dates with its
+// day/month/year setting (receipts have come that way).
 std::optional<QDate> ParseDate(QStringView s) {
     int y = 0, m = 0, d = 0;
-    if (s.size() != 10 || !Digits(s, 0, 4, y) || s[4] != u'-' || !Digits(s, 5, 2, m) ||
-        s[7] != u'-' || !Digits(s, 8, 2, d))
+    if (s.size() != 10) return std::nullopt;
+    const bool iso = Digits(s, 0, 4, y) && s[4] == u'-' && Digits(s, 5, 2, m) && s[7] == u'-' &&
+                     Digits(s, 8, 2, d);
+    if (!iso && !(Digits(s, 0, 2, d) && s[2] == u'/' && Digits(s, 3, 2, m) && s[5] == u'/' &&
+                  Digits(s, 6, 4, y)))
         return std::nullopt;
     const QDate date(y, m, d);
     if (!date.isValid()) return std::nullopt;
@@ -262,8 +223,8 @@ struct DateAndTime {
 };
 
 // "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss[.zzz]", or with "T" between them as
-// SQLite keeps the timestamps Qt binds. Kept apart from QDateTime, whose
-// local-time arithmetic would cost more than the whole row.
+// SQLite keeps the timestamps Qt binds; the date may also be "dd/MM/yyyy". Kept apart from
+// QDateTime, whose local-time arithmetic would cost more than the whole row.
 std::optional<DateAndTime> ParseTimestampParts(QStringView text) {
     const QStringView s = text.trimmed();
     if (s.size() == 10) {
@@ -463,7 +424,10 @@ std::optional<QVariant> ParseValue(QStringView raw, const QString* owned, bool q
         }
         case FieldType::Float:
         case FieldType::Number: {
-            const auto d = ParseDouble(s);
+            // A decimal comma (inside quotes, where the separator cannot cut
+            // it) is the engine's own number format: read as every amount
+            // typed in the program is.
+            const auto d = s.contains(u',') ? LerNumero(s.toString()) : ParseDouble(s);
             if (!d) return std::nullopt;
             return QVariant(*d);
         }
@@ -542,7 +506,7 @@ QByteArray SchemaText(const QString& table, const std::vector<Field>& fields) {
     QByteArray out;
     out += '[' + table.toLatin1() + "]\r\n";
     out += "FILETYPE = VARYING\r\n";
-    out += QByteArray("CHARSET = ") + kWriteCharsetName + "\r\n";
+    out += QByteArray(kWriteCharsetEntry) + "\r\n";
     out += "DELIMITER = \"\r\n";
     out += "SEPARATOR = ,\r\n";
     int offset = 0;
@@ -570,7 +534,7 @@ QString WriteFailure(const QString& path, const QFileDevice& file) {
 
 struct Schema {
     QString charsetName;
-    const Charset* charset = nullptr;
+    const CodePage* charset = nullptr;
     QChar delimiter = QLatin1Char('"');
     QChar separator = QLatin1Char(',');
     std::vector<Field> fields;
@@ -619,7 +583,7 @@ std::optional<Schema> ReadSchema(const QString& schPath, const QString& table, Q
     s.charsetName = Unquoted(ini->value(table, QStringLiteral("CHARSET"), {}));
     const auto codec = s.charsetName.isEmpty() ? std::optional<QString>(QLatin1String(kWriteCodec))
                                                : CodecForCharsetName(s.charsetName);
-    if (codec) s.charset = CharsetFor(*codec);
+    if (codec) s.charset = CodePage::find(*codec);
     if (!s.charset) {
         *error = QStringLiteral("O conjunto de caracteres \"%1\" do arquivo %2 não é conhecido.")
                      .arg(s.charsetName, shown);
@@ -742,6 +706,19 @@ public:
                 return Next::Error;
             }
             const Field& f = fields[size_t(index)];
+            // Text from a DOS code page may hold characters the Windows one
+            // lacks; stored, they would block every backup and package.
+            if (f.type == FieldType::Char && m_schema.charset != &CodePage::windows1252()) {
+                const QString bad = CodePage::windows1252().missing(raw);
+                if (!bad.isEmpty()) {
+                    error = QStringLiteral(
+                                "o campo %1 (%2) tem o caractere \"%3\", que não pode "
+                                "ser enviado à Prefeitura")
+                                .arg(index + 1)
+                                .arg(f.name, bad);
+                    return Next::Error;
+                }
+            }
             const auto value = ParseValue(raw, quoted ? &owned : nullptr, quoted, f);
             if (!value) {
                 error = QStringLiteral("o campo %1 (%2) deveria ser %3 e é \"%4\"")
@@ -812,7 +789,7 @@ private:
                 m_lastBreak = QStringLiteral("\r\n");
             }
         }
-        out = Decode(*m_schema.charset, bytes);
+        out = m_schema.charset->decode(bytes);
         return true;
     }
 
@@ -1125,8 +1102,7 @@ TextTableResult ExportTableToText(Database& db, const QString& fileName, const Q
             return Failure(QStringLiteral("Não foi possível substituir o arquivo %1.")
                                .arg(QDir::toNativeSeparators(p)));
 
-    const Charset* cs = CharsetFor(QLatin1String(kWriteCodec));
-    if (!cs) return Failure(QStringLiteral("O conjunto de caracteres windows-1252 não existe."));
+    const CodePage& cs = CodePage::windows1252();
 
     TextTableResult result;
     try {
@@ -1156,7 +1132,7 @@ TextTableResult ExportTableToText(Database& db, const QString& fileName, const Q
                                                   "%3: \"%4\".")
                                        .arg(table, fields[size_t(i)].name,
                                             TypeWord(fields[size_t(i)].type), v.toString()));
-                if (!Encode(*cs, *text, line))
+                if (!cs.encode(*text, line))
                     return Failure(
                         QStringLiteral("A tabela %1 tem na coluna %2 caracteres que o arquivo "
                                        "texto (windows-1252) não aceita: \"%3\".")

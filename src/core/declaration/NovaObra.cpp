@@ -2,6 +2,7 @@
 
 #include "Interaction.h"
 #include "db/Database.h"
+#include "db/Dataset.h"
 
 #include <optional>
 
@@ -48,6 +49,9 @@ QString VerificaNovaObra(const QString& matricula, const QString& endereco, cons
     if (matricula.toLongLong() == 0)
         return QStringLiteral("O número da matrícula da obra não pode ser zero.");
     if (endereco.isEmpty()) return QStringLiteral("O endereço da obra é obrigatório.");
+    if (const QString refusal = CharacterRefusal(QStringLiteral("Endereço"), endereco);
+        !refusal.isEmpty())
+        return refusal;
     if (tipo.isEmpty())
         return QStringLiteral("É necessário escolher um tipo de identificação de matrícula.");
     return {};

@@ -673,9 +673,12 @@ Preparacao PrepareDeclaration(Database& db, Interaction& ui, const DeclarationKe
         // The figures are whole cents; the difference is taken back to them.
         result.gpgImpTot = amount > 0 ? std::round(amount * 100) / 100 : 0;
         db.exec(QStringLiteral("delete from GuiaPag where ") + key.condition());
+        // A new voucher row is not printed yet ("F"); the authority reads the
+        // flag in the package, where an empty field is no value of it.
         db.exec(QStringLiteral("insert into GuiaPag (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, "
-                               "escNumSubDecl, gpgRecBruta, gpgAliq, gpgValImp, gpgImpTot, "
-                               "gpgDtVenc) values (%1, %2, %3, 0, 0, ?, 0, ?, ?, ?)")
+                               "escNumSubDecl, gpgImpressa, gpgRecBruta, gpgAliq, gpgValImp, "
+                               "gpgImpTot, gpgDtVenc) values (%1, %2, %3, 0, 0, 'F', ?, 0, ?, ?, "
+                               "?)")
                     .arg(key.inscMun)
                     .arg(key.compet)
                     .arg(key.seq),

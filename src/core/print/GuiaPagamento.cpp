@@ -20,9 +20,6 @@ const char* const kPerguntaSelicDesatualizada =
     "estas guias de pagamento. Entretanto, se algumas guias estiverem em dia, é possível "
     "imprimi-las, protelando a impressão das guias em atraso para depois da atualização da "
     "tabela SELIC. Deseja imprimir as guias que estão em dia ?";
-const char* const kSelicDesatualizada =
-    "A guia está atrasada, sendo necessário incluir multa e juros, mas sua tabela SELIC está "
-    "desatualizada e é necessário atualizá-la antes de imprimir esta guia de pagamento.";
 
 namespace {
 
@@ -91,7 +88,7 @@ VoucherResult LoadVoucher(Database& db, const DeclarationKey& key, const QDate& 
     const ValorDevido devido = CalculaValorDevido(db, g.ImpTot, key.compet, hoje);
     if (devido.caso == ValorDevido::Caso::SelicFalta)
         return Refused(VoucherResult::Status::SelicDesatualizada,
-                       QString::fromUtf8(kSelicDesatualizada));
+                       QString::fromUtf8(kPerguntaSelicDesatualizada));
     const qint64 cents = std::llround(devido.valor * 100);
     if (const QString why = LimitesCodigoBarras(cents, key.compet, key.seq); !why.isEmpty())
         return Refused(VoucherResult::Status::Recusada, why);

@@ -67,10 +67,10 @@ struct VoucherResult {
 };
 
 extern const char* const kGuiaNaoDisponivel;
-// The window's question when the SELIC table is out of date.
+// The question put when the SELIC table is out of date: the vouchers on time
+// may still be printed, the late ones wait for the update. Every caller
+// (window and command line) puts it in these words.
 extern const char* const kPerguntaSelicDesatualizada;
-// The same condition told as a refusal, where nothing is asked.
-extern const char* const kSelicDesatualizada;
 
 // True when the declaration has a voucher row and a receipt: the voucher
 // command is offered only then.

@@ -11,13 +11,13 @@
 #include "transmit/Zip.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -130,13 +130,6 @@ QByteArray LeArquivo(const QString& path) {
     return f.readAll();
 }
 
-QByteArray LinhasControle(const QStringList& lines) {
-    QStringEncoder encoder("windows-1252");
-    QByteArray bytes;
-    for (const QString& line : lines) bytes += encoder.encode(line + kCrLf);
-    return bytes;
-}
-
 // The plain registration number: no leading zeros.
 QString Inscricao(const QString& inscMun) {
     bool ok = false;
@@ -232,7 +225,7 @@ StatusRecepcao InterpretaStatus(char status, const QString& inscMun, const QStri
 
 QByteArray CabecalhoPedido(const QStringList& controlLines, qint64 envelopeSize,
                            const QString& pacoteMd5, const QString& controleMd5) {
-    QByteArray h = LinhasControle(controlLines);
+    QByteArray h = BytesControle(controlLines);
     h += kS1;
     h += QByteArray::number(envelopeSize);
     h += kS2;
@@ -303,6 +296,35 @@ QByteArray EnvelopaPacote(const QString& path, const ProgramHome& home, const Se
         // A missing key file is told in its own words, not as a connection failure.
         if (e.message() == ArquivoChaveAusente()) throw ErroExport(e.message());
         throw;
+    }
+}
+
+QString GuardaRecibo(const ProgramHome& home, const QString& nome, const QByteArray& bytes,
+                     QString* why) {
+    const QString folder = home.recibos();
+    if (!QDir().mkpath(folder)) {
+        *why = QStringLiteral("não foi possível criar a pasta");
+        return {};
+    }
+    const QFileInfo name(nome);
+    const QString stem = name.completeBaseName();
+    const QString suffix = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
+    for (int n = 1;; ++n) {
+        const QString path = folder + QLatin1Char('/') + stem +
+                             (n == 1 ? QString() : QLatin1Char('_') + QString::number(n)) + suffix;
+        if (QFileInfo::exists(path)) {
+            QFile kept(path);
+            if (kept.open(QIODevice::ReadOnly) && kept.size() == bytes.size() &&
+                kept.readAll() == bytes)
+                return path;
+            continue;
+        }
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+            *why = f.errorString();
+            return {};
+        }
+        return path;
     }
 }
 
@@ -438,6 +460,14 @@ DialogoRecepcao::DialogoRecepcao(Database& db, const ProgramHome& home, const Se
                                  Interaction& ui, RegistroRemessa& registro)
     : m_db(db), m_home(home), m_settings(settings), m_ui(ui), m_registro(registro) {}
 
+void DialogoRecepcao::guardaRecibo(const QString& nome, const QByteArray& bytes) {
+    QString why;
+    if (GuardaRecibo(m_home, nome, bytes, &why).isEmpty())
+        // The receipt itself still goes on to be stored: only its copy is missing.
+        m_ui.warn(QStringLiteral("Não foi possível guardar uma cópia do recibo %1 na pasta %2: %3.")
+                      .arg(nome, QDir::toNativeSeparators(m_home.recibos()), why));
+}
+
 DesfechoEnvio DialogoRecepcao::envia(const PacoteRemessa& p, bool origemArquivo, QString* recibo) {
     const QString temp = m_home.temp();
     const QString base = temp + QLatin1Char('/') + p.chave;
@@ -474,9 +504,19 @@ DesfechoEnvio DialogoRecepcao::envia(const PacoteRemessa& p, bool origemArquivo,
 
     conexao.enviaEnvelope(envelope);
     const CabecalhoResposta r = conexao.recebeResposta(base, p.controlMd5);
-    const QByteArray archive =
-        AbreEnvelope(conexao.recebeRecibo(r.tamanhoRecibo()), m_home, m_settings);
+    const QByteArray received = conexao.recebeRecibo(r.tamanhoRecibo());
+    // Acknowledged: from here on the receipt exists only in what came, so it
+    // is kept before it is read. An envelope that does not open is kept as
+    // it came, for a later try with the right key.
     const QString recName = p.chave + QStringLiteral("_Rec.zip");
+    QByteArray archive;
+    try {
+        archive = AbreEnvelope(received, m_home, m_settings);
+    } catch (const EnvelopeError&) {
+        guardaRecibo(p.chave + QStringLiteral("_Rec.p7m"), received);
+        throw;
+    }
+    guardaRecibo(recName, archive);
     if (origemArquivo) {
         const QString beside = QFileInfo(p.path).absolutePath() + QLatin1Char('/') + recName;
         GravaArquivo(beside, archive);

@@ -96,6 +96,16 @@ QString MensagemFinal(const RegistroRemessa& registro, bool* informacao);
 // throws ErroExport with its own words.
 QByteArray EnvelopaPacote(const QString& path, const ProgramHome& home, const Settings& settings);
 
+// Keeps the bytes of a receipt the server sent in Recibos/ as `nome` (the
+// receipt package's name, the key plus "_Rec.zip"), before anything else is
+// done with them: once acknowledged the server counts the receipt delivered,
+// so one the program then fails to read must stay where it can be imported
+// again. A different receipt kept under that name is never overwritten: the
+// new one gets a number ("_Rec_2.zip"); the very same bytes are kept once.
+// Returns the file, or empty with `why` when it could not be written.
+QString GuardaRecibo(const ProgramHome& home, const QString& nome, const QByteArray& bytes,
+                     QString* why);
+
 // Saves the opened receipt archive in the working folder as `nome`, extracts
 // it there and takes over a notice that came with it (true when that notice
 // is new, see AssumeAviso). Throws ErroExport(semRecibo) when the archive
@@ -166,6 +176,10 @@ public:
     DesfechoEnvio envia(const PacoteRemessa& pacote, bool origemArquivo, QString* recibo = nullptr);
 
 private:
+    // GuardaRecibo; a copy that cannot be written is told, and the receipt
+    // still goes on to be stored.
+    void guardaRecibo(const QString& nome, const QByteArray& bytes);
+
     Database& m_db;
     const ProgramHome& m_home;
     const Settings& m_settings;

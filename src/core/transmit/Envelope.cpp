@@ -13,7 +13,6 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
-#include <openssl/rsa.h>
 #include <openssl/x509.h>
 
 #include <climits>
@@ -179,20 +178,15 @@ QByteArray EnvelopaArquivo(const QByteArray& data, const ProgramHome& home,
     if (data.isEmpty()) throw EnvelopeError(EmptyInput());
 
     const unsigned int flags = CMS_BINARY | CMS_PARTIAL;
-    // An authenticated cipher (AES-GCM, hence CMS AuthEnvelopedData): a byte
-    // changed anywhere in the content is refused when the envelope is opened,
-    // never handed on as garbage. Envelopes of other programs in the plain
-    // EnvelopedData form still open.
-    Cms cms(CMS_encrypt(nullptr, nullptr, EVP_aes_256_gcm(), flags));
+    // Plain CMS EnvelopedData: AES-256-CBC content, the content key under RSA
+    // (PKCS #1 v1.5 key transport). That is the form the reception server
+    // opens; it reads no AuthEnvelopedData and no OAEP. A byte changed in
+    // transit is caught above the envelope, by the package digest that
+    // travels in the request header (ResumoMD5) and by the ZIP archive's own
+    // checks on the way back.
+    Cms cms(CMS_encrypt(nullptr, nullptr, EVP_aes_256_cbc(), flags));
     if (!cms) FailOpenSsl(function);
-    // The content key travels under RSA-OAEP: the older PKCS#1 v1.5 padding
-    // lets a patient attacker learn keys from decryption failures.
-    CMS_RecipientInfo* recipient =
-        CMS_add1_recipient_cert(cms.get(), pair.cert.get(), CMS_KEY_PARAM);
-    if (!recipient) FailOpenSsl(function);
-    EVP_PKEY_CTX* keyContext = CMS_RecipientInfo_get0_pkey_ctx(recipient);
-    if (!keyContext || EVP_PKEY_CTX_set_rsa_padding(keyContext, RSA_PKCS1_OAEP_PADDING) <= 0)
-        FailOpenSsl(function);
+    if (!CMS_add1_recipient_cert(cms.get(), pair.cert.get(), 0)) FailOpenSsl(function);
 
     Bio in = ReadBio(function, data);
     if (!CMS_final(cms.get(), in.get(), nullptr, CMS_BINARY)) FailOpenSsl(function);

@@ -32,15 +32,19 @@ QString ArquivoChaveAusente();
 // A missing or unreadable file throws.
 QString ResumoMD5(const QString& file);
 
-// Wraps the bytes in a CMS enveloped-data structure (DER, AES-256-CBC content
-// key) for the certificate "MyKey" of the key file TestKey.p15 in the program
+// Wraps the bytes in CMS EnvelopedData (DER, AES-256-CBC content, the
+// content key under RSA PKCS #1 v1.5), the form the reception server opens,
+// for the certificate "MyKey" of the key file TestKey.p15 in the program
 // folder, opened with the pass phrase of the settings ([Envelope] Senha).
 QByteArray EnvelopaArquivo(const QByteArray& data, const ProgramHome& home,
                            const Settings& settings);
 
 // Opens an envelope made for "MyKey" with its private key from the same key
-// file. Anything that does not open whole (wrong pass phrase, an envelope for
-// another key, damaged bytes) throws; nothing is returned half-opened.
+// file: EnvelopedData, and AuthEnvelopedData (AES-GCM, RSA-OAEP) as older
+// versions of the program wrote it. An envelope that does not open (wrong
+// pass phrase, made for another key, cut short, not CMS) throws; nothing is
+// returned half-opened. A changed byte inside CBC content may open as other
+// bytes: the digest or the archive inside is what tells.
 QByteArray AbreEnvelope(const QByteArray& envelope, const ProgramHome& home,
                         const Settings& settings);
 

@@ -1,12 +1,15 @@
 #include "RemessaDeclaracao.h"
 
+#include "CodePage.h"
 #include "FolderOps.h"
 #include "Interaction.h"
 #include "ProgramHome.h"
 #include "Settings.h"
 #include "db/Database.h"
+#include "db/Dataset.h"
 #include "db/ListCache.h"
 #include "db/TableCatalogue.h"
+#include "db/TableDef.h"
 #include "db/TextTable.h"
 #include "model/Declaration.h"
 #include "rules/Competencia.h"
@@ -21,8 +24,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QSqlRecord>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <cstdio>
 
@@ -118,10 +121,24 @@ QString TextoFalhaPasso(const std::exception& e) {
     return text.isEmpty() ? U(kConexaoFalhouSemTexto) : U(kConexaoFalhou) + text;
 }
 
-void GravaControle(const QString& path, const QStringList& lines) {
-    QStringEncoder encoder("windows-1252");
+QByteArray BytesControle(const QStringList& lines) {
+    const CodePage& page = CodePage::windows1252();
     QByteArray bytes;
-    for (const QString& line : lines) bytes += encoder.encode(line + QStringLiteral("\r\n"));
+    for (const QString& line : lines) {
+        if (!page.encode(line, bytes))
+            throw ErroExport(
+                U(kErroExportacao)
+                    .arg(QStringLiteral("o campo %1 do arquivo de controle tem o "
+                                        "caractere \"%2\", que não pode ser enviado "
+                                        "à Prefeitura")
+                             .arg(line.section(QLatin1Char('='), 0, 0), page.missing(line))));
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+void GravaControle(const QString& path, const QStringList& lines) {
+    const QByteArray bytes = BytesControle(lines);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw ErroExport(U(kErroExportacao)
@@ -191,8 +208,18 @@ QStringList ControlLines(Database& db, const QString& chave, const LinhaRemessa&
                                          "from CadContrib where ctrInscMun = %1")
                               .arg(line.inscMun));
     QStringList v(8);
-    if (c.next())
-        for (int i = 0; i < 8; ++i) v[i] = Stored(c.value(i));
+    if (c.next()) {
+        for (int i = 0; i < 8; ++i) {
+            v[i] = Stored(c.value(i));
+            // A register stored before its texts were checked as they are now
+            // is refused here in the register's words, not sent garbled: a
+            // line break would even cut the control file's line.
+            if (const QString refusal =
+                    CharacterRefusal(ColumnCaption(c.record().fieldName(i)), v[i]);
+                !refusal.isEmpty())
+                throw ErroExport(U(kErroExportacao).arg(refusal));
+        }
+    }
     const QString letra = line.letra();
     QStringList lines{
         QStringLiteral("ctrInscMun=") + chave.mid(0, 8),

@@ -72,7 +72,10 @@ QString RemittanceCompetText(const LinhaRemessa& line);
 // digits), competence (6), sequence (2) and the type letter.
 QString ChaveRemessa(int inscMun, int compet, int seq, const QString& letra);
 
-// The control file's lines, in order, without their line ends. Throws DbError.
+// The control file's lines, in order, without their line ends. Throws DbError,
+// or ErroExport when a register field it carries holds what the control file
+// cannot (a character the Windows code page lacks, a line break), naming the
+// field and the character.
 QStringList ControlLines(Database& db, const QString& chave, const LinhaRemessa& line);
 
 // Makes the working folder (Temp) ready and empty; throws ErroExport with
@@ -89,8 +92,13 @@ QString CompactaPastaTrabalho(const ProgramHome& home, const QString& chave,
 // when it has none.
 QString TextoFalhaPasso(const std::exception& e);
 
-// Writes the control lines as the control file: the Windows code page, CR LF
-// after each line. Throws ErroExport.
+// The control lines as the server reads them, in the control file and in the
+// request header: the Windows code page, CR LF after each line. A character
+// the page lacks throws ErroExport naming the line's field and the character;
+// nothing is ever written in its place.
+QByteArray BytesControle(const QStringList& lines);
+
+// Writes the control lines as the control file (BytesControle). Throws ErroExport.
 void GravaControle(const QString& path, const QStringList& lines);
 
 // The tables a package carries and the query of each, in catalogue order:

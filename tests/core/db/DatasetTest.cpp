@@ -161,6 +161,16 @@ TEST_P(DatasetTest, TextsThatDoNotFitTheirColumnAreRefusedByTheFieldsCaption) {
         {"ctrNome", "Ana\tMaria", kLayout},
         {"ctrNome", "Ana\nMaria", kLayout},
         {"ctrNome", "Ana\rMaria", kLayout},
+        // What the Windows code page lacks, files for the authority cannot carry.
+        {"ctrNome", QString::fromUtf8("Łukasz Serviços"),
+         QString::fromUtf8("O campo Nome Empresarial / Nome não aceita o caractere \"Ł\", que não "
+                           "pode ser enviado à Prefeitura.")},
+        {"ctrEndRua", QString::fromUtf8("Rua Kőrösi"),
+         QString::fromUtf8("O campo Rua, Av., Praça, etc. não aceita o caractere \"ő\", que não "
+                           "pode ser enviado à Prefeitura.")},
+        {"ctrEndMun", QString::fromUtf8("Quelmar 😀"),
+         QString::fromUtf8("O campo Município não aceita o caractere \"😀\", que não pode ser "
+                           "enviado à Prefeitura.")},
     };
     for (const auto& c : cases) {
         contrib.setText(c.column, c.text);
@@ -173,6 +183,8 @@ TEST_P(DatasetTest, TextsThatDoNotFitTheirColumnAreRefusedByTheFieldsCaption) {
     EXPECT_EQ(db().scalar("select count(*) from CadContrib").toInt(), 1);
 
     // What fits goes through; blanks past the end are dropped, not refused.
+    // The Windows code page's own letters and signs are welcome.
+    contrib.setText("ctrEndRua", QString::fromUtf8("Praça “Œuvre” – € Ÿ ž ™"));
     contrib.setText("ctrNome", name60);
     contrib.setText("ctrEndUF", "RS   ");
     contrib.setText("ctrEndEMail", QString(28, 'a') + "@exemplo.com");

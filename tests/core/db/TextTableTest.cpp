@@ -205,10 +205,12 @@ TEST_P(TextTablesOnEachEngine, TwinTableIsFilledFromThePackagesOwnTable) {
               receipts());
 }
 
-// The example of docs/text-tables.md, byte for byte: read, then written again.
+// The example of docs/text-tables.md, byte for byte: read, then written
+// again. A schema of an older version, with its CHARSET = ANSIINTL, reads the
+// same; what is written carries the entry the reception server reads.
 TEST_F(TextTables, DocumentedExampleReadsAndIsWrittenTheSame) {
     const QByteArray schema =
-        "[Recibo]\r\nFILETYPE = VARYING\r\nCHARSET = ANSIINTL\r\nDELIMITER = \"\r\n"
+        "[Recibo]\r\nFILETYPE = VARYING\r\nCharSet = \"ANSII850\"\r\nDELIMITER = \"\r\n"
         "SEPARATOR = ,\r\nField1 = ctrInscMun,LONGINT,11,00,00\r\n"
         "Field2 = rcbTipo,CHAR,1,00,11\r\nField3 = rcbCompet,LONGINT,11,00,12\r\n"
         "Field4 = rcbDclSeq,SHORT,6,00,23\r\nField5 = rcbValRecBruta,FLOAT,20,04,29\r\n"
@@ -223,7 +225,9 @@ TEST_F(TextTables, DocumentedExampleReadsAndIsWrittenTheSame) {
         "\"Rua A, 10\",\"\",2024-06-10 14:35:07.125,2024-06-20 00:00:00\r\n"
         "1234567,\"A\",2005,0,0,0,,\"Jos\xe9"
         " da Silva\",,,,\r\n";
-    writeFile(QStringLiteral("Recibo.sch"), schema);
+    QByteArray older = schema;
+    older.replace("CharSet = \"ANSII850\"", "CHARSET = ANSIINTL");
+    writeFile(QStringLiteral("Recibo.sch"), older);
     writeFile(QStringLiteral("Recibo.txt"), data);
     const TextTableResult in =
         ImportTextTable(db(), path(QStringLiteral("Recibo.txt")), QStringLiteral("Recibo"), false,
@@ -257,6 +261,76 @@ TEST_F(TextTables, DocumentedExampleReadsAndIsWrittenTheSame) {
                     .ok);
     EXPECT_EQ(FileBytes(path(QStringLiteral("Recibo.txt"))), data);
     EXPECT_EQ(FileBytes(path(QStringLiteral("Recibo.sch"))), schema);
+}
+
+// Receipts come in the notation of whoever wrote them: ISO dates and decimal
+// points, or the desktop engine's day/month/year and decimal comma (between
+// quotes, where the separator cannot cut it). Either reads as the same row.
+TEST_P(TextTablesOnEachEngine, DatesAndAmountsReadInBothNotations) {
+    const QByteArray schema =
+        "[Recibo]\r\nFILETYPE = VARYING\r\nCharSet = \"ANSII850\"\r\nDELIMITER = \"\r\n"
+        "SEPARATOR = ,\r\nField1 = ctrInscMun,LONGINT,11,00,00\r\n"
+        "Field2 = rcbTipo,CHAR,1,00,11\r\nField3 = rcbCompet,LONGINT,11,00,12\r\n"
+        "Field4 = rcbDclSeq,SHORT,6,00,23\r\nField5 = rcbValRecBruta,FLOAT,20,04,29\r\n"
+        "Field6 = rcbValImp,FLOAT,20,04,49\r\nField7 = rcbDtHrRec,TIMESTAMP,23,00,69\r\n"
+        "Field8 = rcbDtVenc,TIMESTAMP,23,00,92\r\n";
+    struct Case {
+        const char* row;  // ctrInscMun, rcbTipo and rcbCompet come before it
+        double bruta, imp;
+        QDateTime recebido, vencimento;
+    };
+    const QDateTime recebido(QDate(2024, 6, 10), QTime(14, 35, 7));
+    const QDateTime vencimento(QDate(2024, 6, 20), QTime(0, 0));
+    const Case cases[] = {
+        {"0,1500.5,30.01,2024-06-10 14:35:07,2024-06-20 00:00:00", 1500.5, 30.01, recebido,
+         vencimento},
+        {"0,\"1500,5\",\"30,01\",10/06/2024 14:35:07,20/06/2024 00:00:00", 1500.5, 30.01, recebido,
+         vencimento},
+        {"0,\"1.500,5\",\"-0,01\",\"10/06/2024 14:35:07\",20/06/2024", 1500.5, -0.01, recebido,
+         vencimento},
+        {"0,\",5\",0,10/06/2024 14:35:07.125,2024-06-20", 0.5, 0,
+         QDateTime(QDate(2024, 6, 10), QTime(14, 35, 7, 125)), vencimento},
+        {"0,\"1500.5\",\"2\",10/06/2024 14:35,", 1500.5, 2,
+         QDateTime(QDate(2024, 6, 10), QTime(14, 35)), QDateTime()},
+    };
+    writeFile(QStringLiteral("Recibo.sch"), schema);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        writeFile(QStringLiteral("Recibo.txt"),
+                  QByteArray("1234567,\"M\",202405,") + c.row + "\r\n");
+        const TextTableResult r =
+            ImportTextTable(db(), path(QStringLiteral("Recibo.txt")), QStringLiteral("Recibo"),
+                            true, {}, ImportMode::AppendOrUpdate);
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        const auto rows = receipts();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_DOUBLE_EQ(rows[0][4].toDouble(), c.bruta);
+        EXPECT_DOUBLE_EQ(rows[0][5].toDouble(), c.imp);
+        EXPECT_EQ(rows[0][10].toDateTime(), c.recebido);
+        EXPECT_EQ(rows[0][11].toDateTime(), c.vencimento);
+    }
+
+    // What is neither notation is still refused, naming the field.
+    const struct {
+        const char* row;
+        const char* why;
+    } refused[] = {
+        {"0,\"1,500,5\",0,,", "o campo 5 (rcbValRecBruta) deveria ser um número e é \"1,500,5\""},
+        {"0,\"15.00,5\",0,,", "o campo 5 (rcbValRecBruta) deveria ser um número e é \"15.00,5\""},
+        {"0,1,0,31/06/2024 10:00:00,",
+         "o campo 7 (rcbDtHrRec) deveria ser uma data e hora e é \"31/06/2024 10:00:00\""},
+        {"0,1,0,1/6/2024,", "o campo 7 (rcbDtHrRec) deveria ser uma data e hora e é \"1/6/2024\""},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.row);
+        writeFile(QStringLiteral("Recibo.txt"),
+                  QByteArray("1234567,\"M\",202405,") + c.row + "\r\n");
+        EXPECT_EQ(ImportTextTable(db(), path(QStringLiteral("Recibo.txt")),
+                                  QStringLiteral("Recibo"), true, {}, ImportMode::AppendOrUpdate)
+                      .message,
+                  QStringLiteral("Tabela Recibo, linha 1 do arquivo Recibo.txt: %1.")
+                      .arg(QString::fromUtf8(c.why)));
+    }
 }
 
 // A time that the machine's zone skips (the clocks went forward that night)
@@ -440,6 +514,7 @@ TEST_F(TextTables, CharacterSetOfTheSchemaDecidesHowTextIsRead) {
     // "ç" is 0xE7 in the Windows code page and 0x87 in the DOS code page 850;
     // ANSII850 is an ANSI driver.
     const Case cases[] = {
+        {"ANSIINTL", "Associa\xe7\xe3o", QStringLiteral("Associação")},
         {"ANSII850", "Associa\xe7\xe3o", QStringLiteral("Associação")},
         {"\"ANSII850\"", "Associa\xe7\xe3o", QStringLiteral("Associação")},
         {"intl850", "Associa\x87\xc6o", QStringLiteral("Associação")},
@@ -463,6 +538,18 @@ TEST_F(TextTables, CharacterSetOfTheSchemaDecidesHowTextIsRead) {
                   QStringList{c.expected})
             << c.charset.toStdString();
     }
+    // A DOS letter the Windows code page lacks ("ı", 0xD5 in code page 850)
+    // would block every backup and package: the file is refused.
+    writeFile(QStringLiteral("Recibo.sch"),
+              "[Recibo]\r\nCHARSET = intl850\r\nField1 = ctrInscMun,LONGINT,11,00,00\r\n"
+              "Field2 = rcbTipo,CHAR,1,00,11\r\nField3 = rcbCompet,LONGINT,11,00,12\r\n"
+              "Field4 = rcbDclSeq,SHORT,6,00,23\r\nField5 = rcbNome,CHAR,60,00,29\r\n");
+    writeFile(QStringLiteral("Recibo.txt"), "1,\"M\",202405,0,\"Ayd\xd5n\"\r\n");
+    EXPECT_EQ(ImportTextTable(db(), path(QStringLiteral("Recibo.txt")), QStringLiteral("Recibo"),
+                              true, {}, ImportMode::Copy)
+                  .message,
+              QString::fromUtf8("Tabela Recibo, linha 1 do arquivo Recibo.txt: o campo 5 (rcbNome) "
+                                "tem o caractere \"ı\", que não pode ser enviado à Prefeitura."));
     writeFile(QStringLiteral("Recibo.sch"),
               "[Recibo]\r\nCHARSET = KOI8R\r\nField1 = ctrInscMun,LONGINT,11,00,00\r\n");
     EXPECT_EQ(ImportTextTable(db(), path(QStringLiteral("Recibo.txt")), QStringLiteral("Recibo"),
@@ -512,7 +599,7 @@ TEST_F(TextTables, EmptyResultGivesHeaderOnlyPairAndEmptiesTheTableOnCopy) {
     EXPECT_EQ(out.rows, 0);
     EXPECT_EQ(FileBytes(path(QStringLiteral("Recibo.txt"))), QByteArray());
     EXPECT_EQ(FileBytes(path(QStringLiteral("Recibo.sch"))),
-              QByteArray("[Recibo]\r\nFILETYPE = VARYING\r\nCHARSET = ANSIINTL\r\n"
+              QByteArray("[Recibo]\r\nFILETYPE = VARYING\r\nCharSet = \"ANSII850\"\r\n"
                          "DELIMITER = \"\r\nSEPARATOR = ,\r\n"
                          "Field1 = ctrInscMun,LONGINT,11,00,00\r\n"
                          "Field2 = rcbTipo,CHAR,1,00,11\r\n"

@@ -569,6 +569,8 @@ TEST(NovaObra, ChecksOfTheDialog) {
         {"000", "Rua A", "I", "O número da matrícula da obra não pode ser zero."},
         {"12", "", "I", "O endereço da obra é obrigatório."},
         {"12", "Rua A", "", "É necessário escolher um tipo de identificação de matrícula."},
+        {"12", "Rua Łąkowa", "I",
+         "O campo Endereço não aceita o caractere \"Ł\", que não pode ser enviado à Prefeitura."},
         {"12", "Rua A", "J", ""},
     };
     for (const auto& c : cases)

@@ -152,8 +152,8 @@ TEST_P(Prepara, ThePreparedDeclarationHasOneVoucherRow) {
     EXPECT_EQ(p.gpgImpTot, 0);
     EXPECT_EQ(states(key), "P/P/1");
     QSqlQuery voucher = db().exec(
-        "select escTipoEsc, escNumSubDecl, gpgImpTot, gpgRecBruta, gpgValImp, gpgDtVenc from "
-        "GuiaPag");
+        "select escTipoEsc, escNumSubDecl, gpgImpTot, gpgRecBruta, gpgValImp, gpgDtVenc, "
+        "gpgImpressa from GuiaPag");
     ASSERT_TRUE(voucher.next());
     EXPECT_EQ(voucher.value(0).toInt(), 0);
     EXPECT_EQ(voucher.value(1).toInt(), 0);
@@ -161,6 +161,7 @@ TEST_P(Prepara, ThePreparedDeclarationHasOneVoucherRow) {
     EXPECT_EQ(voucher.value(3).toDouble(), 10000);
     EXPECT_EQ(voucher.value(4).toDouble(), 500);
     EXPECT_EQ(voucher.value(5).toDate(), QDate(2024, 8, 12));
+    EXPECT_EQ(voucher.value(6).toString(), "F");  // a new row is not printed yet
     EXPECT_EQ(
         db().scalar(QStringLiteral("select dcmImpComp from DclMensal where ") + key.condition())
             .toDouble(),

@@ -88,6 +88,12 @@ TEST_F(DeclarantFileTest, RefusalsNameTheirLinesAndLeaveNothingBehind) {
         {QByteArray(kDeclarant).replace("Sociedade Um", "Ana\x01Maria"),
          atLine(2, U("O campo Nome Empresarial / Nome contém um caractere de controle não "
                      "permitido."))},
+        {QByteArray(kDeclarant)
+             .replace("Sociedade Um",
+                      "\xc5\x81\xc3\xb3"
+                      "d\xc5\xba Ltda"),
+         atLine(2, U("O campo Nome Empresarial / Nome não aceita o caractere \"Ł\", que não pode "
+                     "ser enviado à Prefeitura."))},
         // The registration number is never cut down to eight characters.
         {QByteArray("ctrInscMun=100002241\n") + (kDeclarant + 20),
          atLine(1, U("'100002241' não é um valor válido"))},

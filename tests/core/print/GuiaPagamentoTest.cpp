@@ -157,7 +157,14 @@ TEST_P(Voucher, TwoMonthsLateAddsTheSelicInterestOrRefuses) {
     // 10/06/2024: the month before is May, which is still missing.
     VoucherResult r = LoadVoucher(db(), {kInsc, 202403, 0}, QDate(2024, 6, 10));
     EXPECT_EQ(r.status, VoucherResult::Status::SelicDesatualizada);
-    EXPECT_EQ(r.message, QString::fromUtf8(kSelicDesatualizada));
+    EXPECT_EQ(r.message,
+              QString::fromUtf8(
+                  "Uma ou mais das guias selecionadas está(ão) atrasada(s), sendo necessário "
+                  "incluir multa e juros, mas sua tabela SELIC está desatualizada e é necessário "
+                  "atualizá-la antes de imprimir estas guias de pagamento. Entretanto, se algumas "
+                  "guias estiverem em dia, é possível imprimi-las, protelando a impressão das "
+                  "guias em atraso para depois da atualização da tabela SELIC. Deseja imprimir as "
+                  "guias que estão em dia ?"));
 
     selic(2024, 5, 100.50);
     r = LoadVoucher(db(), {kInsc, 202403, 0}, QDate(2024, 6, 10));

@@ -5,6 +5,7 @@
 #include "FolderOps.h"
 #include "transmit/DialogoRecepcao.h"
 #include "transmit/RemessaDeclaracao.h"
+#include "transmit/Zip.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -120,6 +121,9 @@ TEST(CabecalhoRecepcao, RequestAndReplyHeaders) {
         {"ctrInscMun=00123420", QString::fromUtf8("rcbNome=Ávila")}, 5120, " aa bb", " cc dd");
     EXPECT_EQ(h, QByteArray("ctrInscMun=00123420\r\nrcbNome=\xC1vila\r\n\xA1"
                             "5120\xA2 aa bb\xA3 cc dd\xA4"));
+    // A character the Windows code page lacks never reaches the server as 0x1A.
+    EXPECT_THROW(CabecalhoPedido({QString::fromUtf8("rcbNome=Łódź")}, 5120, " aa", " cc"),
+                 ErroExport);
 
     CabecalhoResposta r = SeparaCabecalhoResposta(
         "F1 text\xA1"
@@ -197,6 +201,16 @@ protected:
     }
     int receipts() { return db().scalar("select count(*) from Recibo").toInt(); }
     QStringList workingFiles() { return ListFiles(session->home().temp() + "/*"); }
+    QStringList kept() {
+        return QDir(session->home().recibos()).entryList(QDir::Files, QDir::Name);
+    }
+    // Recibo.txt of the archive kept in Recibos/.
+    QByteArray keptRow(const QString& name) {
+        const QString out = home.root() + "/lido";
+        QDir(out).removeRecursively();
+        if (!ExtractArchive(session->home().recibos() + "/" + name, out)) return {};
+        return FileBytes(out + "/Recibo.txt");
+    }
 
     Settings settings;
     RecordingInteraction ui;
@@ -284,23 +298,28 @@ TEST_F(EnvioSqlite, AFailedDialogueStoresNothing) {
     struct Case {
         const char* config;
         QString message;
+        bool kept;  // the receipt came whole: its archive is in Recibos/
     };
     const QString transmissao =
         QString::fromUtf8("Ocorreu um erro durante a transmissão. Remessa cancelada. ");
     const std::vector<Case> cases = {
-        {R"({"default": {"misbehave": "wrong-f4"}})", transmissao + "(7.1)"},
-        {R"({"default": {"misbehave": "close-mid-receipt"}})", transmissao + "(8.1)"},
+        {R"({"default": {"misbehave": "wrong-f4"}})", transmissao + "(7.1)", false},
+        {R"({"default": {"misbehave": "close-mid-receipt"}})", transmissao + "(8.1)", false},
         {R"({"default": {"omit": ["Recibo.txt"]}})",
-         QString::fromUtf8("Erro na importação do recibo. Remessa cancelada.")},
+         QString::fromUtf8("Erro na importação do recibo. Remessa cancelada."), true},
         {R"({"default": {"omit": ["Recibo.txt", "Recibo.sch"]}})",
-         QString::fromUtf8("Erro de transmissão. Remessa cancelada. (10)")},
+         QString::fromUtf8("Erro de transmissão. Remessa cancelada. (10)"), true},
+        // The envelope does not authenticate; the archive's own checks refuse it.
+        {R"({"default": {"misbehave": "tamper-receipt"}})",
+         QString::fromUtf8("Erro de transmissão. Remessa cancelada. (10)"), true},
         {R"({"default": {"misbehave": "silent"}})",
-         QString::fromUtf8("Servidor não respondeu. Tente novamente mais tarde.")},
+         QString::fromUtf8("Servidor não respondeu. Tente novamente mais tarde."), false},
     };
     settings.receptionWaitMs = 700;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config);
         ui = RecordingInteraction();
+        QDir(session->home().recibos()).removeRecursively();
         serve(c.config);
         QElapsedTimer t;
         t.start();
@@ -315,7 +334,62 @@ TEST_F(EnvioSqlite, AFailedDialogueStoresNothing) {
         EXPECT_EQ(Row(db(), "select escSituacao from Escrit"), "P");
         EXPECT_EQ(receipts(), 0);
         EXPECT_TRUE(workingFiles().isEmpty());
+        EXPECT_EQ(kept(), c.kept ? QStringList{"0012342020240100M_Rec.zip"} : QStringList());
     }
+}
+
+// A receipt written in the desktop engine's own notation (day/month/year,
+// decimal comma between quotes) is stored like one in ISO notation, and its
+// archive is kept in Recibos/ as it came.
+TEST_F(EnvioSqlite, AReceiptInTheEnginesNotationIsStoredAndKept) {
+    serve(R"({"default": {"receipt": {"rcbValRecBruta": "\"1.000,5\"", "rcbValImp": "\"50,25\"",
+              "rcbDtHrRec": "10/06/2024 14:35:07", "rcbDtVenc": "12/02/2024 00:00:00"}}})");
+    const ResultadoRemessa r = send({line(kInsc)});
+    EXPECT_EQ(ui.texts(), (QStringList{kTestes, kSemErros}));
+    EXPECT_FALSE(r.erro);
+    EXPECT_EQ(state(kInsc), "E/V");
+    EXPECT_EQ(Row(db(), "select rcbValRecBruta, rcbValImp from Recibo"), "1000.5/50.25");
+    EXPECT_EQ(db().scalar("select rcbDtHrRec from Recibo").toDateTime(),
+              QDateTime(QDate(2024, 6, 10), QTime(14, 35, 7)));
+    EXPECT_EQ(db().scalar("select rcbDtVenc from Recibo").toDateTime(),
+              QDateTime(QDate(2024, 2, 12), QTime(0, 0)));
+    ASSERT_EQ(kept(), QStringList{"0012342020240100M_Rec.zip"});
+    EXPECT_TRUE(keptRow("0012342020240100M_Rec.zip").contains(",\"50,25\","));
+}
+
+// A receipt whose row cannot be read is refused after the server counted it
+// delivered: the declaration stays prepared, and the receipt is not lost.
+// Each receipt kept stays; the same one twice is kept once.
+TEST_F(EnvioSqlite, AReceiptThatCannotBeReadIsKeptInRecibos) {
+    serve(R"({"default": {"receipt": {"rcbDtHrRec": "ontem"}}})");
+    send({line(kInsc)});
+    EXPECT_EQ(ui.texts("error").first(),
+              QString::fromUtf8("Erro na importação do recibo. Remessa cancelada."));
+    EXPECT_EQ(receipts(), 0);
+    EXPECT_EQ(state(kInsc), "P/F");
+    EXPECT_TRUE(workingFiles().isEmpty());
+    ASSERT_EQ(kept(), QStringList{"0012342020240100M_Rec.zip"});
+    const QByteArray first = keptRow("0012342020240100M_Rec.zip");
+    EXPECT_TRUE(first.contains(",ontem,")) << first.toStdString();
+
+    serve(R"({"default": {"receipt": {"rcbDtHrRec": "hoje"}}})");
+    send({line(kInsc)});
+    serve(R"({"default": {"received_at": "2024-08-05 10:00:00"}})");
+    send({line(kInsc)});
+    EXPECT_EQ(state(kInsc), "E/V");
+    EXPECT_EQ(receipts(), 1);
+    EXPECT_EQ(kept(), (QStringList{"0012342020240100M_Rec.zip", "0012342020240100M_Rec_2.zip",
+                                   "0012342020240100M_Rec_3.zip"}));
+    EXPECT_EQ(keptRow("0012342020240100M_Rec.zip"), first);
+    EXPECT_TRUE(keptRow("0012342020240100M_Rec_2.zip").contains(",hoje,"));
+    EXPECT_TRUE(keptRow("0012342020240100M_Rec_3.zip").contains(",2024-08-05 10:00:00,"));
+
+    // The same bytes come twice (a retry of the very same receipt): kept once.
+    const QByteArray archive = FileBytes(session->home().recibos() + "/0012342020240100M_Rec.zip");
+    QString why;
+    EXPECT_EQ(GuardaRecibo(session->home(), "0012342020240100M_Rec.zip", archive, &why),
+              session->home().recibos() + "/0012342020240100M_Rec.zip");
+    EXPECT_EQ(kept().size(), 3);
 }
 
 // The connection cut during the upload: the declaration stays prepared and

@@ -3,9 +3,11 @@
 #include "ProgramHome.h"
 #include "Settings.h"
 #include "transmit/Envelope.h"
+#include "transmit/Zip.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -184,25 +186,13 @@ TEST_F(EnvelopeTest, DamagedOrForeignEnvelopesAreRefusedWhole) {
     const QByteArray good = EnvelopaArquivo(Pattern(5000), home.home(), settings);
     ASSERT_EQ(AbreEnvelope(good, home.home(), settings), Pattern(5000));
 
-    // The content key travels RSA-encrypted in a 256-byte octet string.
-    const qsizetype wrappedKey = good.indexOf(QByteArray("\x04\x82\x01\x00", 4));
-    ASSERT_GT(wrappedKey, 0);
-    QByteArray badKey = good;
-    badKey[wrappedKey + 100] = char(badKey[wrappedKey + 100] ^ 0x01);
-    // One bit of the encrypted content itself (the authentication tag, 16
-    // bytes, closes the envelope).
-    QByteArray badContent = good;
-    const qsizetype inContent = good.size() - 16 - 2500;
-    badContent[inContent] = char(badContent[inContent] ^ 0x01);
-
     const struct {
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        {"for another key", foreign},         {"half of it", good.left(good.size() / 2)},
-        {"last byte cut", good.chopped(1)},   {"content key altered", badKey},
-        {"not an envelope", Pattern(3000)},   {"plain text", "arquivo.zip"},
-        {"content byte flipped", badContent},
+        {"for another key", foreign},       {"half of it", good.left(good.size() / 2)},
+        {"last byte cut", good.chopped(1)}, {"not an envelope", Pattern(3000)},
+        {"plain text", "arquivo.zip"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,9 +202,56 @@ TEST_F(EnvelopeTest, DamagedOrForeignEnvelopesAreRefusedWhole) {
     }
 }
 
-// Other CMS implementations open the program's envelopes and the program
-// opens theirs.
-TEST_F(EnvelopeTest, OpensAndIsOpenedByTheOpensslCommand) {
+// The envelope the server reads carries no authentication of its own: a
+// byte changed in it is caught by the digest of the package and by the
+// archive's checks, never handed on as the package.
+TEST_F(EnvelopeTest, AChangedEnvelopeIsCaughtByTheDigestAndTheArchive) {
+    installKey("plain", home);
+    home.writeFile("Temp/Recibo.txt", Pattern(20000).toHex());
+    home.writeFile("Temp/Recibo.sch", "[Recibo]\r\nFILETYPE = VARYING\r\n");
+    const QString zip = home.home().path("Recibo.zip");
+    ASSERT_TRUE(ZipFiles({home.home().temp() + "/Recibo.txt", home.home().temp() + "/Recibo.sch"},
+                         zip, true));
+    const QByteArray archive = FileBytes(zip);
+    const QString digest = ResumoMD5(zip);
+    const QByteArray good = EnvelopaArquivo(archive, home.home(), settings);
+
+    // The content key travels RSA-encrypted in a 256-byte octet string; the
+    // encrypted archive closes the envelope.
+    const qsizetype wrappedKey = good.indexOf(QByteArray("\x04\x82\x01\x00", 4));
+    ASSERT_GT(wrappedKey, 0);
+    const struct {
+        const char* name;
+        qsizetype at;
+    } cases[] = {
+        {"content key altered", wrappedKey + 100},
+        {"content byte flipped", good.size() - archive.size() / 2},
+        {"byte of the last block flipped", good.size() - 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bad = good;
+        bad[c.at] = char(bad[c.at] ^ 0x01);
+        QByteArray opened;
+        try {
+            opened = AbreEnvelope(bad, home.home(), settings);
+        } catch (const EnvelopeError& e) {
+            EXPECT_TRUE(e.message().startsWith("AbreEnvelope: ")) << e.message().toStdString();
+            continue;
+        }
+        home.writeFile("aberto.zip", opened);
+        EXPECT_NE(ResumoMD5(home.home().path("aberto.zip")), digest);
+        const ArchiveResult x =
+            ExtractArchive(home.home().path("aberto.zip"), home.home().path("extraido"));
+        EXPECT_FALSE(x.ok);
+        EXPECT_FALSE(QFileInfo::exists(home.home().path("extraido/Recibo.txt")));
+    }
+}
+
+// The reception server reads CMS EnvelopedData with RSA key transport, as
+// an independent reader (the openssl command) shows it; what other programs
+// send, in either form, opens.
+TEST_F(EnvelopeTest, WritesEnvelopedDataAndOpensBothForms) {
     installKey("secret", home);
     settings.envelopePassPhrase = kPassPhrase;
     const QString dir = home.root();
@@ -227,17 +264,37 @@ TEST_F(EnvelopeTest, OpensAndIsOpenedByTheOpensslCommand) {
     const QByteArray data = Pattern(100000);
     home.writeFile("ours.der", EnvelopaArquivo(data, home.home(), settings));
     ASSERT_TRUE(
+        RunShell(QStringLiteral("cd %1 && openssl cms -cmsout -print -inform DER -in ours.der "
+                                "-out ours.txt")
+                     .arg(Quoted(dir))));
+    const QByteArray structure = FileBytes(dir + "/ours.txt");
+    EXPECT_TRUE(structure.contains("contentType: pkcs7-envelopedData"))
+        << structure.left(400).toStdString();
+    EXPECT_TRUE(structure.contains("algorithm: rsaEncryption"))
+        << structure.left(800).toStdString();
+    EXPECT_TRUE(structure.contains("algorithm: aes-256-cbc")) << structure.left(800).toStdString();
+    EXPECT_FALSE(structure.contains("Oaep")) << structure.left(800).toStdString();
+    ASSERT_TRUE(
         RunShell(QStringLiteral("cd %1 && openssl cms -decrypt -binary -inform DER -in ours.der "
                                 "-inkey key.pem -recip key.pem -out ours.bin")
                      .arg(Quoted(dir))));
     EXPECT_TRUE(FileBytes(dir + "/ours.bin") == data);
 
     home.writeFile("data.bin", data);
-    ASSERT_TRUE(
-        RunShell(QStringLiteral("cd %1 && openssl cms -encrypt -binary -aes256 -outform DER "
-                                "-in data.bin -out theirs.der key.pem")
-                     .arg(Quoted(dir))));
-    EXPECT_TRUE(AbreEnvelope(FileBytes(dir + "/theirs.der"), home.home(), settings) == data);
+    const struct {
+        const char* form;
+        const char* options;
+    } theirs[] = {
+        {"EnvelopedData", "-aes256 -recip key.pem"},
+        {"AuthEnvelopedData", "-aes-256-gcm -recip key.pem -keyopt rsa_padding_mode:oaep"},
+    };
+    for (const auto& t : theirs) {
+        SCOPED_TRACE(t.form);
+        ASSERT_TRUE(RunShell(QStringLiteral("cd %1 && openssl cms -encrypt -binary -outform DER "
+                                            "-in data.bin -out theirs.der %2")
+                                 .arg(Quoted(dir), QLatin1String(t.options))));
+        EXPECT_TRUE(AbreEnvelope(FileBytes(dir + "/theirs.der"), home.home(), settings) == data);
+    }
 }
 
 }  // namespace

@@ -426,6 +426,66 @@ TEST_P(Remessa, AFailedPassLeavesNothingBehind) {
     }
 }
 
+// A register stored before its texts were checked as they are now: what the
+// control file cannot carry stops the package in the register's words, and
+// no byte ever stands in for a character.
+TEST_P(Remessa, ARegisterTheControlFileCannotCarryIsRefusedByItsField) {
+    db().exec("update CadContrib set ctrDadosAlt = 'F'");
+    const QString before = vardo::test::Row(db(), "select ctrNome from CadContrib");
+    const QString prefix = QString::fromUtf8("Ocorreu o seguinte erro na exportação do arquivo: ");
+    struct Case {
+        const char* column;
+        QString value;
+        QString message;
+    };
+    const Case cases[] = {
+        {"ctrNome", QString::fromUtf8("Łódź Serviços"),
+         QString::fromUtf8("O campo Nome Empresarial / Nome não aceita o caractere \"Ł\", que não "
+                           "pode ser enviado à Prefeitura.")},
+        {"ctrEndMun", QString::fromUtf8("Quelmar\r\nrcbVersao=99"),
+         QString::fromUtf8("O campo Município não aceita tabulação nem quebra de linha.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        db().exec(QStringLiteral("update CadContrib set %1 = ?").arg(c.column), {c.value});
+        ui = RecordingInteraction();
+        const ResultadoRemessa r =
+            ExecutaRemessa(db(), session->home(), session->settings(), ui, toFolder({line("M")}));
+        EXPECT_TRUE(r.erro);
+        EXPECT_EQ(ui.texts("error"),
+                  (QStringList{prefix + c.message, "Declaração não pode ser remetida."}));
+        EXPECT_TRUE(workingFiles().isEmpty());
+        EXPECT_TRUE(QDir(out->path()).isEmpty());
+        db().exec(QStringLiteral("update CadContrib set %1 = 'Quelmar'").arg(c.column));
+    }
+    db().exec("update CadContrib set ctrNome = ?", {before});
+    // What the control file can carry still goes, even when the register
+    // would not take it today (SQLite kept an over-long UF that PostgreSQL
+    // never stores).
+    if (db().engine() == Engine::SQLite) {
+        db().exec("update CadContrib set ctrEndUF = 'RSX'");
+        ui = RecordingInteraction();
+        EXPECT_FALSE(
+            ExecutaRemessa(db(), session->home(), session->settings(), ui, toFolder({line("M")}))
+                .erro)
+            << ui.texts().join("\n").toStdString();
+    }
+
+    // The control file's own bytes: a character the Windows code page lacks
+    // is refused by the line's field, never written as 0x1A.
+    try {
+        BytesControle({"ctrInscMun=00123420", QString::fromUtf8("rcbNome=Łódź")});
+        ADD_FAILURE() << "encoded a character windows-1252 lacks";
+    } catch (const ErroExport& e) {
+        EXPECT_EQ(e.message(), prefix + QString::fromUtf8("o campo rcbNome do arquivo de controle "
+                                                          "tem o caractere \"Ł\", que não pode "
+                                                          "ser enviado à Prefeitura"));
+    }
+    EXPECT_EQ(BytesControle({QString::fromUtf8("rcbNome=Praça “Œ” €")}),
+              QByteArray("rcbNome=Pra\xe7"
+                         "a \x93\x8c\x94 \x80\r\n"));
+}
+
 // Checks before the first pass: each refuses with its message and builds nothing.
 TEST_P(Remessa, RefusalsBeforeThePasses) {
     auto refused = [&](const PedidoRemessa& p) {
