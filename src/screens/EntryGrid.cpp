@@ -102,18 +102,18 @@ protected:
     }
 
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape && state() != EditingState) {
-            auto* model = static_cast<DatasetModel*>(this->model());
-            if (model->dataset().isEditing()) {
-                const int column = std::max(currentIndex().column(), 0);
-                const int row = currentIndex().row();
-                model->revert();
-                const int rows = model->rowCount();
-                if (rows > 0) model->moveOnto(this, std::min(row, rows - 1), column);
-            }
+        auto* model = static_cast<DatasetModel*>(this->model());
+        if (event->key() == Qt::Key_Escape && state() != EditingState &&
+            model->dataset().isEditing()) {
+            const int column = std::max(currentIndex().column(), 0);
+            const int row = currentIndex().row();
+            model->revert();
+            const int rows = model->rowCount();
+            if (rows > 0) model->moveOnto(this, std::min(row, rows - 1), column);
             event->accept();
             return;
         }
+        // Nothing to take back: Esc goes on to the window (a dialog closes).
         QTableView::keyPressEvent(event);
     }
 
