@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace vardo {
@@ -38,6 +39,12 @@ const QString kTotalFormat = QStringLiteral("###,###,###,###,##0.00");
 class EntryTableView : public QTableView {
 public:
     using QTableView::QTableView;
+
+    // Insert, taken as a key of the grid rather than a window shortcut: it
+    // must add a row whenever the grid (or a cell editor in it) has the
+    // keyboard, even where the window manager never made the window active,
+    // or the typing that follows would land in the row the cursor is on.
+    std::function<void()> onInsert;
 
     // Hands what the open editor holds to the model, as leaving the cell
     // would; false when the model refused it (the user was told).
@@ -102,6 +109,11 @@ protected:
     }
 
     void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier && onInsert) {
+            event->accept();
+            onInsert();
+            return;
+        }
         auto* model = static_cast<DatasetModel*>(this->model());
         if (event->key() == Qt::Key_Escape && state() != EditingState &&
             model->dataset().isEditing()) {
@@ -323,9 +335,7 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
                                  Qt::WidgetWithChildrenShortcut);
     connect(choose, &QShortcut::activated, this, &EntryGrid::selecionar);
     // Insert adds a row, as in any grid of the program.
-    auto* insert = new QShortcut(QKeySequence(Qt::Key_Insert), m_view, nullptr, nullptr,
-                                 Qt::WidgetWithChildrenShortcut);
-    connect(insert, &QShortcut::activated, this, &EntryGrid::incluir);
+    static_cast<EntryTableView*>(m_view)->onInsert = [this] { incluir(); };
 
     // A refused row keeps the cursor: the grid goes back to it once the
     // view has finished moving away.

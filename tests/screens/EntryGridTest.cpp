@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -258,6 +259,15 @@ TEST_F(EntryGridTest, TheCellBeingTypedIsKeptWhenTheGridIsLeft) {
         std::function<void()> leave;
     } ways[] = {
         {"Insert", [&] { press(Qt::Key_Insert); }},
+        // The key alone, as it comes where no window manager made the window
+        // active: no window shortcut sees it, the grid still must.
+        {"Insert without shortcuts",
+         [&] {
+             QApplication::setActiveWindow(nullptr);
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+             QCoreApplication::sendEvent(keys(), &key);
+             grid->activateWindow();
+         }},
         {"Incluir", [&] { incluir()->click(); }},
         {"commitPending", [&] { EXPECT_TRUE(grid->commitPending()); }},
     };
