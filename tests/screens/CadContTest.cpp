@@ -43,6 +43,15 @@ protected:
         QTest::keyClicks(edit, text);
         emit edit->editingFinished();
     }
+    // The new declarant's data after its number and name, all valid.
+    void typeTheRest(QWidget* form) {
+        type(form, "dbedCNPJCPF", "11222333000181");
+        type(form, "dbedRua", "Rua A");
+        type(form, "dbedNum", "10");
+        type(form, "dbedCEP", "90000000");
+        type(form, "dbedFone", "(51)3333-4444");
+        type(form, "dbedEMail", "um@exemplo.com.br");
+    }
     // A declarant 123420 whose register passes every check, using one type.
     void declarant(const QString& nome, const QString& typeFlag) {
         vardo::test::Insert(session->db(), "CadContrib",
@@ -91,12 +100,7 @@ TEST_F(CadCont, InclusionLeadsThroughTheTabs) {
     EXPECT_EQ(find<QComboBox>(&form, "dbcbUF")->currentText(), "RS");
     type(&form, "dbedInscMun", "00123420");
     type(&form, "dbedNome", "Sociedade Um");
-    type(&form, "dbedCNPJCPF", "11222333000181");
-    type(&form, "dbedRua", "Rua A");
-    type(&form, "dbedNum", "10");
-    type(&form, "dbedCEP", "90000000");
-    type(&form, "dbedFone", "(51)3333-4444");
-    type(&form, "dbedEMail", "um@exemplo.com.br");
+    typeTheRest(&form);
     auto* gravar = find<QPushButton>(&form, "bbGravar");
     EXPECT_TRUE(gravar->isEnabled());
     // Enter in a field saves nothing; Enter on Gravar, reached by the
@@ -167,12 +171,7 @@ TEST_F(CadCont, ACharacterOutsideTheWindowsCodePageIsRefusedOnSave) {
     for (const QChar c : QString::fromUtf8("Łódź Serviços"))
         QTest::sendKeyEvent(QTest::Click, nome, Qt::Key_unknown, QString(c), Qt::NoModifier);
     emit nome->editingFinished();
-    type(&form, "dbedCNPJCPF", "11222333000181");
-    type(&form, "dbedRua", "Rua A");
-    type(&form, "dbedNum", "10");
-    type(&form, "dbedCEP", "90000000");
-    type(&form, "dbedFone", "(51)3333-4444");
-    type(&form, "dbedEMail", "um@exemplo.com.br");
+    typeTheRest(&form);
     find<QPushButton>(&form, "bbGravar")->click();
     EXPECT_EQ(ui.texts("error"), QStringList{QString::fromUtf8(
                                      "O campo Nome Empresarial / Nome não aceita o caractere "

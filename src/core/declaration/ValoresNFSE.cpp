@@ -271,7 +271,7 @@ CampoNFSE RecalculaNFSE(Database& db, Interaction& ui, int compet, bool temAdmPu
 namespace {
 // The values of a declaration closed, sent or rectified stay as they were,
 // whoever asks to change them.
-bool Editavel(Database& db, Interaction& ui, const DeclarationKey& key) {
+bool AceitaAlteracao(Database& db, Interaction& ui, const DeclarationKey& key) {
     try {
         ExigeEditavel(db, BookkeepingKey{key.inscMun, key.compet, key.seq, TipoEsc::NFSE, 0});
         return true;
@@ -287,7 +287,7 @@ BuscaNFSE BuscarValores(Database& db, const ProgramHome& home, const Settings& s
     BuscaNFSE out;
     ui.warn(U(kAviso));
     out.busca = BuscaValoresNFSE(db, home, settings, ui, key);
-    if (!out.busca.ok || !Editavel(db, ui, key)) return out;
+    if (!out.busca.ok || !AceitaAlteracao(db, ui, key)) return out;
     const ValoresNFSE& v = out.busca.valores;
     const bool admPub = TemAdmPub(db, key);
     Transaction t(db);
@@ -337,7 +337,7 @@ BuscaNFSE BuscarValores(Database& db, const ProgramHome& home, const Settings& s
 
 GravacaoNFSE GravarValores(Database& db, Interaction& ui, const DeclarationKey& key,
                            const TelaNFSE& tela) {
-    if (!Editavel(db, ui, key)) return {};
+    if (!AceitaAlteracao(db, ui, key)) return {};
     if (const CampoNFSE bad =
             PrimeiraInvalida(ui, {{&tela.materiais, CampoNFSE::Materiais,
                                    "Valor informado em deduções de materiais inválido!"},
