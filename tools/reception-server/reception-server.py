@@ -605,8 +605,8 @@ class Connection:
                     problems.append("package without %s.ctl" % key)
                 elif z.read(ctl_name) != ctl_bytes:
                     problems.append("%s differs from the request header's lines" % ctl_name)
-        except zipfile.BadZipFile as e:
-            problems.append("package is no ZIP archive: %s" % e)
+        except Exception as e:  # a changed package may break the archive anywhere
+            problems.append("package is no readable ZIP archive: %r" % e)
         return problems
 
 
