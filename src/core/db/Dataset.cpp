@@ -5,6 +5,7 @@
 #include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace vardo {
@@ -65,7 +66,7 @@ QString CheckColumnText(const TableDef& table, int column, const QString& text) 
     if (const QString refusal =
             CharacterRefusal(caption, text, MultiLineColumn(QLatin1String(c.name)));
         !refusal.isEmpty())
-        throw ColumnTextRejection(refusal, column);
+        throw ColumnRejection(refusal, column);
     if (c.size <= 0 || CharacterCount(text) <= c.size) return text;
     // Blanks past the end are dropped rather than refused, as the server does.
     const qsizetype end = EndOfCharacters(text, c.size);
@@ -73,11 +74,49 @@ QString CheckColumnText(const TableDef& table, int column, const QString& text) 
     for (qsizetype i = end; i < text.size() && blanksOnly; ++i)
         blanksOnly = text[i] == QLatin1Char(' ');
     if (blanksOnly) return text.left(end);
-    throw ColumnTextRejection(
+    throw ColumnRejection(
         c.size == 1
             ? QStringLiteral("O campo %1 aceita no máximo 1 caractere.").arg(caption)
             : QStringLiteral("O campo %1 aceita no máximo %2 caracteres.").arg(caption).arg(c.size),
         column);
+}
+
+QVariant CheckColumnValue(const TableDef& table, int column, const QVariant& value) {
+    if (value.isNull() || !value.isValid()) return {};
+    const ColumnDef& c = table.columns[size_t(column)];
+    const auto invalid = [&] {
+        return ColumnRejection(
+            QStringLiteral("Valor inválido no campo %1.").arg(ColumnCaption(QLatin1String(c.name))),
+            column);
+    };
+    bool ok = false;
+    switch (c.type) {
+        case ColType::Char:
+        case ColType::VarChar:
+            return CheckColumnText(table, column, value.toString());
+        case ColType::SmallInt:
+        case ColType::Integer: {
+            // A fraction or a number past the type's range would be cut or
+            // wrapped by the engine into another figure than the one given.
+            const double d = value.toDouble(&ok);
+            const double limit = c.type == ColType::SmallInt ? 32767.0 : 2147483647.0;
+            if (!ok || !std::isfinite(d) || d != std::trunc(d) || d > limit || d < -limit - 1)
+                throw invalid();
+            return int(d);
+        }
+        case ColType::Numeric: {
+            const double d = value.toDouble(&ok);
+            if (!ok || !std::isfinite(d) || std::fabs(d) >= kMaiorValor) throw invalid();
+            return d;
+        }
+        case ColType::Timestamp: {
+            QDateTime dt = value.toDateTime();
+            if (!dt.isValid()) dt = QDateTime(value.toDate(), QTime(0, 0));
+            if (!dt.isValid()) throw invalid();
+            return dt;
+        }
+    }
+    return value;
 }
 
 Dataset::Dataset(Database& db, const QString& table, QObject* parent)
@@ -383,17 +422,16 @@ void Dataset::writeRow() {
 }
 
 // After the rules, which may still trim or reformat what was typed (a
-// CNPJ/CPF typed with its punctuation keeps only its digits), every text the
+// CNPJ/CPF typed with its punctuation keeps only its digits), every value the
 // row changes must fit its column.
-void Dataset::checkTexts() {
+void Dataset::checkValues() {
     QVector<QVariant>& row = m_rows[size_t(m_current)];
     for (int i = 0; i < columnCount(); ++i) {
-        const QVariant& v = row[i];
-        if (v.isNull() || !IsText(m_table->columns[size_t(i)])) continue;
+        QVariant& v = row[i];
+        if (v.isNull()) continue;
         if (m_state == State::Edit && v == m_original[i]) continue;
-        const QString text = v.toString();
-        const QString kept = CheckColumnText(*m_table, i, text);
-        if (kept.size() != text.size()) row[i] = kept;
+        QVariant kept = CheckColumnValue(*m_table, i, v);
+        if (kept != v) v = std::move(kept);
     }
 }
 
@@ -403,7 +441,7 @@ void Dataset::post() {
     // is undone with the row when the engine refuses it.
     Transaction tx(m_db);
     if (m_rules) m_rules->beforePost(*this);
-    checkTexts();
+    checkValues();
     try {
         writeRow();
     } catch (const DbError& e) {

@@ -41,12 +41,11 @@ struct FieldHandler {
     bool clearOnRejection = false;  // a refused entry also empties the field
 };
 
-// A text refused by CheckColumnText, with the column it was meant for, so a
-// caller that knows where the text came from (a file line) can say so.
-class ColumnTextRejection : public Rejection {
+// A value refused by CheckColumnValue, with the column it was meant for, so a
+// caller that knows where the value came from (a file line) can say so.
+class ColumnRejection : public Rejection {
 public:
-    ColumnTextRejection(const QString& message, int column)
-        : Rejection(message), m_column(column) {}
+    ColumnRejection(const QString& message, int column) : Rejection(message), m_column(column) {}
     int column() const { return m_column; }
 
 private:
@@ -64,12 +63,24 @@ QString CharacterRefusal(const QString& caption, const QString& text, bool multi
 // The check every text bound for a column passes, whoever typed or set it:
 // no longer than the column and free of the characters CharacterRefusal
 // refuses (tabs and line breaks only in a column of several lines). Refuses
-// (ColumnTextRejection) naming the field by its caption. Blanks beyond the
+// (ColumnRejection) naming the field by its caption. Blanks beyond the
 // column's end are dropped, as the server does with a char column; the text
 // to store is returned. Dataset::post runs it on every text the row changes,
 // after the rules, which may still reformat what was typed (a CNPJ/CPF typed
 // with its punctuation keeps only its digits).
 QString CheckColumnText(const TableDef& table, int column, const QString& text);
+
+// The largest amount a numeric column holds: beyond it a double no longer
+// keeps the cents, and no figure of a declaration comes near it.
+inline constexpr double kMaiorValor = 1e15;
+
+// The check every value bound for a column passes, whoever typed, read or
+// received it: a text as CheckColumnText; a whole number within its column's
+// type (smallint, integer); an amount a finite number below kMaiorValor in
+// either sign; a date a valid date. Refuses (ColumnRejection) with "Valor
+// inválido no campo ..." naming the field; returns the value to store, of the
+// column's type. Null passes: whether a field may be empty is the rules' call.
+QVariant CheckColumnValue(const TableDef& table, int column, const QVariant& value);
 
 // A live dataset over one table, filtered by key: the rows are read once,
 // edited one at a time in a buffer, and written back by primary key.
@@ -124,7 +135,7 @@ public:
     // Holds the current row's text in a column against the column now, not
     // only at the post: a rule that reads the text next needs it to fit
     // (an over-long number is told as such, not as "not authorised").
-    // Refuses with ColumnTextRejection.
+    // Refuses with ColumnRejection.
     void checkText(const QString& column);
     QString text(const QString& column) const;
     QString textAt(int row, int column) const;
@@ -154,7 +165,7 @@ private:
     QVariant coerce(int column, const QVariant& value) const;
     QString defaultText(int column, const QVariant& value) const;
     void setState(State s);
-    void checkTexts();
+    void checkValues();
     void writeRow();
 
     Database& m_db;

@@ -90,7 +90,7 @@ int AddDeclarantFromFile(Database& db, Interaction& ui, const QString& path) {
         CheckActivityCodes(ds);
         try {
             ds.post();
-        } catch (const ColumnTextRejection& r) {
+        } catch (const ColumnRejection& r) {
             // Named by the line that gave the text, when the file gave it.
             if (const int line = FieldFile::lineOf(*declarant, r.column())) throw atLine(line, r);
             throw;
@@ -107,7 +107,7 @@ int AddDeclarantFromFile(Database& db, Interaction& ui, const QString& path) {
         fill(*d.ds, row);
         try {
             d.ds->post();
-        } catch (const ColumnTextRejection& r) {
+        } catch (const ColumnRejection& r) {
             const int line = FieldFile::lineOf(row, r.column());
             throw atLine(line ? line : row.firstLine, r);
         } catch (const Rejection& r) {

@@ -113,7 +113,7 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
         }
         try {
             s.ds->post();
-        } catch (const ColumnTextRejection& r) {
+        } catch (const ColumnRejection& r) {
             const int line = FieldFile::lineOf(row, r.column());
             throw atLine(line ? line : row.firstLine, r);
         } catch (const Rejection& r) {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace vardo;
 using vardo::test::Column;
 using vardo::test::EngineFixture;
@@ -351,3 +354,69 @@ TEST_P(TakersAndProviders, PostingAndDeletingReopenThePreparedDeclarations) {
 }
 
 }  // namespace
+
+// Whoever hands a value to a column (typing, a file, a server), a figure the
+// engine would cut, wrap or round into another one is refused by its caption.
+TEST(CheckColumnValue, KeepsEachFigureWithinItsColumnsType) {
+    const TableDef t{"Probe",
+                     {{"svpSeq", ColType::SmallInt},
+                      {"ctrInscMun", ColType::Integer},
+                      {"svpValServ", ColType::Numeric},
+                      {"svpDtEmi", ColType::Timestamp}},
+                     {}};
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        int column;
+        QVariant value;
+        QVariant stored;  // null: refused
+    } cases[] = {
+        {0, 32767, 32767},
+        {0, -32768, -32768},
+        {0, 70000, {}},
+        {0, -32769, {}},
+        {0, 1.5, {}},
+        {0, "12", 12},
+        {0, "doze", {}},
+        {1, 2147483647.0, 2147483647},
+        {1, 5e9, {}},
+        {2, 99999999999999.99, 99999999999999.99},
+        {2, -99999999999999.99, -99999999999999.99},
+        {2, 1e15, {}},
+        {2, -1e15, {}},
+        {2, 1e20, {}},
+        {2, inf, {}},
+        {2, std::nan(""), {}},
+        {2, "12.5", 12.5},
+        {2, "", {}},
+        {3, QDate(2024, 7, 31), QDateTime(QDate(2024, 7, 31), QTime(0, 0))},
+        {3, QDate(2024, 2, 30), {}},
+    };
+    for (const auto& c : cases) {
+        const std::string what =
+            std::string(t.columns[size_t(c.column)].name) + " " + c.value.toString().toStdString();
+        if (c.stored.isNull()) {
+            try {
+                CheckColumnValue(t, c.column, c.value);
+                ADD_FAILURE() << what << " was taken";
+            } catch (const ColumnRejection& r) {
+                EXPECT_EQ(r.column(), c.column) << what;
+                EXPECT_TRUE(r.message().startsWith(QString::fromUtf8("Valor inválido no campo ")))
+                    << what << ": " << r.message().toStdString();
+            }
+        } else {
+            EXPECT_EQ(CheckColumnValue(t, c.column, c.value), c.stored) << what;
+        }
+    }
+    EXPECT_TRUE(CheckColumnValue(t, 2, QVariant()).isNull());
+}
+
+TEST_P(DatasetTest, AnAmountBeyondItsColumnIsRefusedAtThePostAndTheRowKept) {
+    Dataset contrib(db(), "CadContrib");
+    contrib.setFilter({{"ctrInscMun", 123420}});
+    contrib.open();
+    contrib.setValue("ctrAreaFis", 1e15);
+    EXPECT_EQ(vardo::test::RefusalMessage([&] { contrib.post(); }),
+              QString::fromUtf8("Valor inválido no campo %1.").arg(contrib.caption("ctrAreaFis")));
+    EXPECT_EQ(contrib.state(), Dataset::State::Edit);
+    EXPECT_TRUE(db().scalar("select ctrAreaFis from CadContrib").isNull());
+}
