@@ -292,8 +292,17 @@ ResultadoAtualizacao AtualizaTabelas(Session& s, const PedidoAtualizacao& pedido
     ui.busy(true);
     const QString work = home.temp();
     const QString arqAtu = home.arqAtu();
+    // The picked file by its real folder, found before ArqAtu/ is made a
+    // folder of its own: a path through a link standing there would lead
+    // nowhere afterwards.
+    const QFileInfo dado(pedido.arquivo);
+    const QString pastaReal = QFileInfo(dado.absolutePath()).canonicalFilePath();
+    const QFileInfo escolhido(pastaReal.isEmpty() ? dado.absoluteFilePath()
+                                                  : pastaReal + QLatin1Char('/') + dado.fileName());
     try {
-        if (!QDir().mkpath(arqAtu))
+        // ArqAtu/ is emptied below: a link in its place must not lead the
+        // deleting (or the downloads) into a folder that is not ours.
+        if (!MakeWorkFolder(home, arqAtu))
             throw ErroAtu{QStringLiteral("A pasta %1 não pode ser criada.")
                               .arg(QDir::toNativeSeparators(arqAtu))};
         if (!PrepareTempFolder(home))
@@ -307,7 +316,6 @@ ResultadoAtualizacao AtualizaTabelas(Session& s, const PedidoAtualizacao& pedido
             BaixaDoServidor(s.settings(), arqAtu, bar);
             expande = !Encontra(arqAtu, arquivo).isEmpty();
         } else {
-            const QFileInfo escolhido(pedido.arquivo);
             arquivo = escolhido.fileName();
             // A file picked inside ArqAtu/ is used where it lies: emptying the
             // folder first would delete it.

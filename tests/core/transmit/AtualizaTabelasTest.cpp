@@ -254,6 +254,44 @@ TEST_F(UpdateTest, AFileAlreadyInArqAtuIsUsedWhereItLies) {
     EXPECT_TRUE(QFileInfo::exists(zip));
 }
 
+// ArqAtu/ is emptied on every update: a link standing in its place is
+// replaced by a folder of its own, and the link's target keeps its files,
+// also when the file picked lies there.
+TEST_F(UpdateTest, ALinkInPlaceOfArqAtuIsReplacedAndItsTargetKeepsItsFiles) {
+    FtpStandIn server;
+    server.put(QStringLiteral("selic.txt"), SelicLine(2024, 5, 0, 8300, 100, 5300));
+    server.put(QStringLiteral("mensagem.txt"), "Aviso 18.");  // would land beside the link's files
+    QTemporaryDir elsewhere;
+    Write(elsewhere.path() + QStringLiteral("/selic.txt"), SelicLine(2024, 5, 0, 8300, 100, 5300));
+    const struct {
+        const char* name;
+        QString picked;  // empty: from the server
+    } cases[] = {
+        {"a file picked elsewhere", elsewhere.path() + QStringLiteral("/selic.txt")},
+        {"a file picked through the link", home.home().arqAtu() + QStringLiteral("/selic.txt")},
+        {"from the server", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir target;
+        Write(target.path() + QStringLiteral("/planilha.xls"), "the user's own");
+        Write(target.path() + QStringLiteral("/selic.txt"), SelicLine(2024, 5, 0, 8300, 100, 5300));
+        QDir(home.home().arqAtu()).removeRecursively();
+        QFile::remove(home.home().arqAtu());
+        ASSERT_TRUE(QFile::link(target.path(), home.home().arqAtu()));
+
+        const ResultadoAtualizacao r = c.picked.isEmpty() ? fromServer(server) : fromFile(c.picked);
+        EXPECT_EQ(r.desfecho, ResultadoAtualizacao::Desfecho::Atualizada)
+            << r.mensagem.toStdString();
+        EXPECT_EQ(selic(), QStringList{"2024/5/0.83/100.53"});
+        const QFileInfo arqAtu(home.home().arqAtu());
+        EXPECT_TRUE(arqAtu.isDir() && !arqAtu.isSymLink());
+        EXPECT_EQ(QDir(target.path()).entryList(QDir::Files),
+                  (QStringList{"planilha.xls", "selic.txt"}));
+        home.ui() = RecordingInteraction();
+    }
+}
+
 TEST_F(UpdateTest, AServerFailureLoadsNothing) {
     struct Case {
         const char* name;
