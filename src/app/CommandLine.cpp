@@ -764,13 +764,8 @@ int UpdateTables(Session& s, const QStringList& params, QTextStream& out) {
     }
     const ResultadoAtualizacao r = AtualizaTabelas(s, pedido);
     if (r.desfecho != ResultadoAtualizacao::Desfecho::Atualizada) return 1;
-    for (const TabelaCarregada& t : r.carregadas) {
-        if (t.ignorada)
-            out << t.tabela << ": ignorada (tabela desconhecida)" << Qt::endl;
-        else
-            out << t.tabela << ": " << t.linhas << (t.linhas == 1 ? " linha" : " linhas")
-                << Qt::endl;
-    }
+    for (const TabelaCarregada& t : r.carregadas)
+        out << t.tabela << ": " << t.linhas << (t.linhas == 1 ? " linha" : " linhas") << Qt::endl;
     if (r.avisoNovo) out << "aviso: novo" << Qt::endl;
     return 0;
 }

@@ -37,7 +37,7 @@ bool ClearFolder(const QString& folder) {
     return true;
 }
 
-bool PrepareWorkFolder(const ProgramHome& home, const QString& folder) {
+bool MakeWorkFolder(const ProgramHome& home, const QString& folder) {
     const QFileInfo info(folder);
     if (info.isSymLink()) {
         // Only the link goes; whatever it points to stays as it is.
@@ -48,8 +48,11 @@ bool PrepareWorkFolder(const ProgramHome& home, const QString& folder) {
     if (!QDir().mkpath(folder)) return false;
     const QString root = QFileInfo(home.root()).canonicalFilePath();
     const QString real = QFileInfo(folder).canonicalFilePath();
-    if (root.isEmpty() || !real.startsWith(root + QLatin1Char('/'))) return false;
-    return ClearFolder(folder);
+    return !root.isEmpty() && real.startsWith(root + QLatin1Char('/'));
+}
+
+bool PrepareWorkFolder(const ProgramHome& home, const QString& folder) {
+    return MakeWorkFolder(home, folder) && ClearFolder(folder);
 }
 
 bool PrepareTempFolder(const ProgramHome& home) {

@@ -13,10 +13,15 @@ class ProgramHome;
 // a symbolic link is not emptied (false): what it points to is not ours.
 bool ClearFolder(const QString& folder);
 
-// Makes a work folder of the program folder (Temp, TempBDE, ArqAtu, ...) ready
-// and empty: a symbolic link standing in its place is replaced by a real
-// folder, and nothing is deleted unless the folder really lies inside the
-// program folder. False when it cannot be made so.
+// Makes a work folder of the program folder (Temp, TempBDE, ArqAtu, ...) a
+// real folder there, keeping what it holds: a symbolic link standing in its
+// place is replaced by an empty folder (what it points to is not touched).
+// False when the folder cannot be made so, or does not really lie inside the
+// program folder.
+bool MakeWorkFolder(const ProgramHome& home, const QString& folder);
+
+// MakeWorkFolder, then empties the folder: nothing is deleted unless the
+// folder really lies inside the program folder.
 bool PrepareWorkFolder(const ProgramHome& home, const QString& folder);
 
 // Empties Temp/ when it exists, creates it otherwise.

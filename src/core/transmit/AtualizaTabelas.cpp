@@ -9,6 +9,7 @@
 #include "db/Schema.h"
 #include "db/TableDef.h"
 #include "db/TextTable.h"
+#include "rules/ValoresReferencia.h"
 #include "transmit/ClienteFtp.h"
 #include "transmit/CopiaSeguranca.h"
 #include "transmit/DialogoRecepcao.h"
@@ -41,6 +42,13 @@ const char* const kErroAtualizacao =
     "Atenção! Ocorreu um erro durante a atualização de tabelas, e a atualização foi cancelada. "
     "Nenhuma tabela foi alterada: o banco de dados continua como estava antes da atualização.";
 const char* const kTabelasAtualizadas = "Tabelas atualizadas sem erros.";
+const char* const kTabelasRecusadas =
+    "O arquivo de atualização %1 traz tabelas que a atualização não altera: %2. Só são "
+    "atualizadas as tabelas %3 e o aviso (Mensagem.txt). Atualização cancelada: nenhuma tabela "
+    "foi alterada.";
+const char* const kNadaAtualizado =
+    "Nenhuma tabela foi atualizada: %1 não traz nenhuma das tabelas %2 nem o aviso "
+    "(Mensagem.txt).";
 
 namespace {
 
@@ -52,12 +60,50 @@ QString U(const char* text) {
 // are fetched.
 const char* const kAvulsos[] = {"selic.sch", "selic.txt", "ufm.sch", "ufm.txt", "mensagem.txt"};
 
-// The Config fields the authority's CONFIG record sets; the others are the
-// installation's own.
-const char* const kCamposConfig[] = {
-    "cfgDtAtuSELIC",  "cfgAtuHost",     "cfgAtuUser",    "cfgAtuSenha",  "cfgUFMPorProf",
-    "cfgUFMPorVeic",  "cfgAliqCCiv",    "cfgMaxDclPend", "cfgLimIsenME", "cfgAliqMaxPerm",
-    "cfgAliqRespSol", "cfgAliqAgPubli", "cfgAliqAgTur",  "cfgAliqRegEst"};
+// What the update may load, by the name of a ".txt" file of the working
+// folder up to its first dot, without regard to case: the authority's
+// reference tables and its notice. The user's own tables (declarations,
+// documents, receipts) never come from an update archive.
+enum class Carga { Selic, Config, Ufm, Tabela, Aliquota, Aviso };
+struct TabelaAtualizavel {
+    const char* nome;  // as the program names it
+    Carga carga;
+};
+const TabelaAtualizavel kAtualizaveis[] = {
+    {"SELIC", Carga::Selic},   {"UFM", Carga::Ufm},           {"CONFIG", Carga::Config},
+    {"LstSel", Carga::Tabela}, {"aliquota", Carga::Aliquota}, {"Mensagem", Carga::Aviso}};
+
+const TabelaAtualizavel* Atualizavel(const QString& nome) {
+    for (const TabelaAtualizavel& t : kAtualizaveis)
+        if (nome.compare(QLatin1String(t.nome), Qt::CaseInsensitive) == 0) return &t;
+    return nullptr;
+}
+
+// "SELIC, UFM, CONFIG, LstSel e aliquota": the tables, without the notice.
+QString NomesAtualizaveis() {
+    QStringList nomes;
+    for (const TabelaAtualizavel& t : kAtualizaveis)
+        if (t.carga != Carga::Aviso) nomes << QLatin1String(t.nome);
+    const QString last = nomes.takeLast();
+    return nomes.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last;
+}
+
+// The table a file of the working folder holds: its name up to the first dot.
+QString NomeTabela(const QFileInfo& f) {
+    return f.fileName().section(QLatin1Char('.'), 0, 0);
+}
+
+// The ".txt" files of the working folder, in the order they are loaded.
+QFileInfoList ArquivosTxt(const QString& work) {
+    QFileInfoList files = QDir(work).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const QFileInfo& f) {
+                                   return f.suffix().compare(QLatin1String("txt"),
+                                                             Qt::CaseInsensitive) != 0;
+                               }),
+                files.end());
+    return files;
+}
 
 // A run stopped before anything was loaded, with the message to show.
 struct ErroAtu {
@@ -138,10 +184,11 @@ std::optional<double> Taxa(const QString& inteira, const QString& decimais) {
 }
 
 qint64 CarregaSelic(Database& db, const QString& file) {
+    const QString name = QFileInfo(file).fileName();
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         throw CargaFalhou{QStringLiteral("Tabela SELIC: o arquivo %1 não pode ser lido: %2.")
-                              .arg(QFileInfo(file).fileName(), f.errorString())};
+                              .arg(name, f.errorString())};
     // Later lines of a month replace earlier ones.
     QMap<QPair<int, int>, QPair<double, double>> rows;
     int lineNo = 0;
@@ -150,20 +197,38 @@ qint64 CarregaSelic(Database& db, const QString& file) {
         ++lineNo;
         while (bytes.endsWith('\n') || bytes.endsWith('\r')) bytes.chop(1);
         const QString line = QString::fromLatin1(bytes);
+        const auto malformed = [&](const QString& why) {
+            return CargaFalhou{QStringLiteral("Tabela SELIC, linha %1 do arquivo %2: %3.")
+                                   .arg(lineNo)
+                                   .arg(name, why)};
+        };
         const int ano = line.mid(0, 4).trimmed().toInt();
         const int mes = line.mid(4, 2).trimmed().toInt();
         if (ano == 0 || mes == 0) continue;
+        if (QString wrong = ConfereAno(ano); !wrong.isEmpty()) throw malformed(wrong);
+        if (QString wrong = ConfereMes(mes); !wrong.isEmpty()) throw malformed(wrong);
         const auto valMes = Taxa(line.mid(6, 5), line.mid(11, 4));
         const auto valAcum = Taxa(line.mid(15, 5), line.mid(20, 4));
         if (!valMes || !valAcum)
-            throw CargaFalhou{QStringLiteral("Tabela SELIC, linha %1 do arquivo %2: \"%3\" não "
-                                             "tem as taxas do mês e acumulada nas posições 7 a "
-                                             "24.")
-                                  .arg(lineNo)
-                                  .arg(QFileInfo(file).fileName(), line)};
+            throw malformed(QStringLiteral("\"%1\" não tem as taxas do mês e acumulada nas "
+                                           "posições 7 a 24")
+                                .arg(line));
         if (*valMes == 0 || *valAcum == 0) continue;
+        // The accumulated rate sums the months since the table's start and
+        // passes 100 over the years: only the month's rate is a percentage
+        // that has a ceiling.
+        if (QString wrong = ConfereTaxa(QStringLiteral("a taxa do mês %1"), *valMes);
+            !wrong.isEmpty())
+            throw malformed(wrong);
         rows[{ano, mes}] = {*valMes, *valAcum};
     }
+    // A file of another kind (UTF-16, a binary, zeros) has only lines the
+    // rule skips: it would empty the table and still date it.
+    if (rows.isEmpty())
+        throw CargaFalhou{QStringLiteral("Tabela SELIC: o arquivo %1 não tem nenhuma linha válida "
+                                         "(ano, mês e as taxas do mês e acumulada nas posições "
+                                         "1 a 24).")
+                              .arg(name)};
     db.exec(QStringLiteral("delete from SELIC"));
     QSqlQuery insert =
         db.prepare(QStringLiteral("insert into SELIC (slcAno, slcMes, slcValMes, slcValAcum) "
@@ -179,21 +244,25 @@ qint64 CarregaSelic(Database& db, const QString& file) {
 void CarregaConfig(Database& db, const QString& file, const QString& table) {
     QStringList sets;
     QVariantList binds;
+    QString wrong;
     const TextTableResult read = ReadTextTable(file, table, [&](const TextRecord& r) {
-        for (const char* campo : kCamposConfig) {
-            const QString name = QLatin1String(campo);
-            if (!r.columns().contains(name, Qt::CaseInsensitive)) continue;
-            QVariant v = r.value(name);
-            if (name == QLatin1String("cfgMaxDclPend") && !v.isNull())
-                v = QVariant(qRound(v.toDouble()));
-            sets << name + QStringLiteral(" = ?");
+        for (const QString& campo : CamposConfigAtualizaveis()) {
+            if (!r.columns().contains(campo, Qt::CaseInsensitive)) continue;
+            QVariant v;
+            wrong = ConfereCampoConfig(campo, r.value(campo), &v);
+            if (!wrong.isEmpty()) break;
+            sets << campo + QStringLiteral(" = ?");
             binds << v;
         }
         return false;  // the first record is the configuration
     });
     if (!read) throw CargaFalhou{read.message};
-    if (!sets.isEmpty())
-        db.exec(QStringLiteral("update Config set ") + sets.join(QStringLiteral(", ")), binds);
+    if (!wrong.isEmpty()) throw CargaFalhou{QStringLiteral("Tabela CONFIG: %1.").arg(wrong)};
+    if (sets.isEmpty())
+        throw CargaFalhou{QStringLiteral("Tabela CONFIG: o arquivo não tem nenhum registro com os "
+                                         "campos de Config que a atualização altera (%1).")
+                              .arg(CamposConfigAtualizaveis().join(QStringLiteral(", ")))};
+    db.exec(QStringLiteral("update Config set ") + sets.join(QStringLiteral(", ")), binds);
 }
 
 qint64 CarregaUfm(Database& db, const QString& file, const QString& table) {
@@ -203,74 +272,99 @@ qint64 CarregaUfm(Database& db, const QString& file, const QString& table) {
     QSqlQuery insert =
         db.prepare(QStringLiteral("insert into UFM (ufmAno, ufmMes, ufmValMes) values (?, ?, ?)"));
     QString wrong;
+    qint64 record = 0;
     const TextTableResult read = ReadTextTable(file, table, [&](const TextRecord& r) {
-        const QVariant ano = r.value(QStringLiteral("UFMAno"));
-        const QVariant mes = r.value(QStringLiteral("UFMMes"));
-        const QVariant val = r.value(QStringLiteral("UFMValMes"));
-        if (!ano.isValid() || !mes.isValid() || !val.isValid()) {
-            wrong = QStringLiteral(
-                        "Tabela %1: o arquivo não tem os campos UFMAno, UFMMes e "
-                        "UFMValMes.")
-                        .arg(table);
+        ++record;
+        for (const char* campo : {"UFMAno", "UFMMes", "UFMValMes"}) {
+            if (!r.columns().contains(QLatin1String(campo), Qt::CaseInsensitive)) {
+                wrong = QStringLiteral("o arquivo não tem os campos UFMAno, UFMMes e UFMValMes");
+                return false;
+            }
+            const QVariant v = r.value(QLatin1String(campo));
+            if (!v.isValid() || v.isNull()) {
+                wrong = QStringLiteral("registro %1: o campo %2 está em branco")
+                            .arg(record)
+                            .arg(QLatin1String(campo));
+                return false;
+            }
+        }
+        const int ano = r.value(QStringLiteral("UFMAno")).toInt();
+        const int mes = r.value(QStringLiteral("UFMMes")).toInt();
+        const double val = r.value(QStringLiteral("UFMValMes")).toDouble() / 10000.0;
+        for (const QString& why : {ConfereAno(ano), ConfereMes(mes), ConfereValorUfm(val)}) {
+            if (why.isEmpty()) continue;
+            wrong = QStringLiteral("registro %1: %2").arg(record).arg(why);
             return false;
         }
-        Database::run(insert, {ano.toInt(), mes.toInt(),
-                               val.isNull() ? QVariant() : QVariant(val.toDouble() / 10000.0)});
+        Database::run(insert, {ano, mes, val});
         return true;
     });
     if (!read) throw CargaFalhou{read.message};
-    if (!wrong.isEmpty()) throw CargaFalhou{wrong};
+    if (wrong.isEmpty() && read.rows == 0)
+        wrong = QStringLiteral("o arquivo não tem nenhum registro");
+    if (!wrong.isEmpty()) throw CargaFalhou{QStringLiteral("Tabela UFM: %1.").arg(wrong)};
     return read.rows;
 }
 
+// Replaces a table of the program whole by the text table of that name; the
+// rows of the rate table are checked on the way.
+qint64 CarregaTabela(Database& db, const QString& file, const QString& table, Carga carga) {
+    if (!db.tableExists(table))
+        if (const TableDef* def = FindTable(table)) db.exec(CreateTableSql(*def));
+    QString wrong;
+    qint64 record = 0;
+    TextRecordFilter filter;
+    if (carga == Carga::Aliquota)
+        filter = [&](const TextRecord& r) {
+            ++record;
+            if (!wrong.isEmpty()) return false;
+            const QString why = ConfereAliquota(r.value(QStringLiteral("aliqEscrit")),
+                                                r.value(QStringLiteral("aliqCompet")),
+                                                r.value(QStringLiteral("aliqValor")));
+            if (why.isEmpty()) return true;
+            wrong = QStringLiteral("Tabela aliquota, registro %1: %2.").arg(record).arg(why);
+            return false;
+        };
+    const TextTableResult done = ImportTextTable(db, file, table, false, filter, ImportMode::Copy);
+    if (!done) throw CargaFalhou{done.message};
+    if (!wrong.isEmpty()) throw CargaFalhou{wrong};
+    return done.rows;
+}
+
 // Loads every text table of the working folder; one transaction, so that a
-// failure leaves the database as it was.
+// failure leaves the database as it was. Only the tables of kAtualizaveis are
+// there: the run refused every other before loading.
 std::vector<TabelaCarregada> Carrega(Session& s, const QString& work, Interaction& bar) {
     Database& db = s.db();
     std::vector<TabelaCarregada> loaded;
-    QFileInfoList files = QDir(work).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-    files.erase(std::remove_if(files.begin(), files.end(),
-                               [](const QFileInfo& f) {
-                                   return f.suffix().compare(QLatin1String("txt"),
-                                                             Qt::CaseInsensitive) != 0;
-                               }),
-                files.end());
+    const QFileInfoList files = ArquivosTxt(work);
     Transaction tx(db);
     int step = 0;
     for (const QFileInfo& f : files) {
-        const QString table = f.fileName().section(QLatin1Char('.'), 0, 0);
-        const QString upper = table.toUpper();
+        const QString table = NomeTabela(f);
+        const TabelaAtualizavel* which = Atualizavel(table);
         ++step;
-        if (upper == QLatin1String("MENSAGEM")) continue;
+        if (!which) throw CargaFalhou{QStringLiteral("A tabela %1 não é atualizada.").arg(table)};
+        if (which->carga == Carga::Aviso) continue;
         bar.progress(QStringLiteral("Atualizando tabela %1").arg(table), step, int(files.size()));
-        TabelaCarregada t{table, 0, false};
-        // The authority's own tables are named as the program knows them.
-        if (upper == QLatin1String("SELIC") || upper == QLatin1String("CONFIG") ||
-            upper == QLatin1String("UFM"))
-            t.tabela = upper;
-        if (upper == QLatin1String("SELIC")) {
-            t.linhas = CarregaSelic(db, f.absoluteFilePath());
-        } else if (upper == QLatin1String("CONFIG")) {
-            CarregaConfig(db, f.absoluteFilePath(), table);
-            t.linhas = 1;
-        } else if (upper == QLatin1String("UFM")) {
-            t.linhas = CarregaUfm(db, f.absoluteFilePath(), table);
-        } else {
-            if (!db.tableExists(table)) {
-                // A table of the program's that this database lacks is made;
-                // one the program does not know would never be read.
-                if (const TableDef* def = FindTable(table)) {
-                    db.exec(CreateTableSql(*def));
-                } else {
-                    t.ignorada = true;
-                    loaded.push_back(t);
-                    continue;
-                }
-            }
-            const TextTableResult done =
-                ImportTextTable(db, f.absoluteFilePath(), table, false, {}, ImportMode::Copy);
-            if (!done) throw CargaFalhou{done.message};
-            t.linhas = done.rows;
+        TabelaCarregada t{QLatin1String(which->nome), 0};
+        switch (which->carga) {
+            case Carga::Selic:
+                t.linhas = CarregaSelic(db, f.absoluteFilePath());
+                break;
+            case Carga::Config:
+                CarregaConfig(db, f.absoluteFilePath(), table);
+                t.linhas = 1;
+                break;
+            case Carga::Ufm:
+                t.linhas = CarregaUfm(db, f.absoluteFilePath(), table);
+                break;
+            case Carga::Tabela:
+            case Carga::Aliquota:
+                t.linhas = CarregaTabela(db, f.absoluteFilePath(), table, which->carga);
+                break;
+            case Carga::Aviso:
+                break;
         }
         loaded.push_back(t);
     }
@@ -292,8 +386,17 @@ ResultadoAtualizacao AtualizaTabelas(Session& s, const PedidoAtualizacao& pedido
     ui.busy(true);
     const QString work = home.temp();
     const QString arqAtu = home.arqAtu();
+    // The picked file by its real folder, found before ArqAtu/ is made a
+    // folder of its own: a path through a link standing there would lead
+    // nowhere afterwards.
+    const QFileInfo dado(pedido.arquivo);
+    const QString pastaReal = QFileInfo(dado.absolutePath()).canonicalFilePath();
+    const QFileInfo escolhido(pastaReal.isEmpty() ? dado.absoluteFilePath()
+                                                  : pastaReal + QLatin1Char('/') + dado.fileName());
     try {
-        if (!QDir().mkpath(arqAtu))
+        // ArqAtu/ is emptied below: a link in its place must not lead the
+        // deleting (or the downloads) into a folder that is not ours.
+        if (!MakeWorkFolder(home, arqAtu))
             throw ErroAtu{QStringLiteral("A pasta %1 não pode ser criada.")
                               .arg(QDir::toNativeSeparators(arqAtu))};
         if (!PrepareTempFolder(home))
@@ -307,7 +410,6 @@ ResultadoAtualizacao AtualizaTabelas(Session& s, const PedidoAtualizacao& pedido
             BaixaDoServidor(s.settings(), arqAtu, bar);
             expande = !Encontra(arqAtu, arquivo).isEmpty();
         } else {
-            const QFileInfo escolhido(pedido.arquivo);
             arquivo = escolhido.fileName();
             // A file picked inside ArqAtu/ is used where it lies: emptying the
             // folder first would delete it.
@@ -350,6 +452,29 @@ ResultadoAtualizacao AtualizaTabelas(Session& s, const PedidoAtualizacao& pedido
                                    "trabalho (%2). Atualização cancelada.")
                         .arg(QFileInfo(loose).fileName(), QDir::toNativeSeparators(work))};
         }
+        // Only the reference tables and the notice may come: anything else
+        // in the archive refuses the whole update before a table changes.
+        QStringList recusadas;
+        bool algo = false;
+        for (const QFileInfo& f : ArquivosTxt(work)) {
+            const TabelaAtualizavel* t = Atualizavel(NomeTabela(f));
+            if (!t) {
+                if (!recusadas.contains(NomeTabela(f), Qt::CaseInsensitive))
+                    recusadas << NomeTabela(f);
+            } else if (t->carga != Carga::Aviso || f.size() > 0) {
+                algo = true;
+            }
+        }
+        if (!recusadas.isEmpty())
+            throw ErroAtu{
+                U(kTabelasRecusadas)
+                    .arg(arquivo, recusadas.join(QStringLiteral(", ")), NomesAtualizaveis())};
+        if (!algo)
+            throw ErroAtu{U(kNadaAtualizado)
+                              .arg(pedido.origem == PedidoAtualizacao::Origem::Internet && !expande
+                                       ? QStringLiteral("o servidor de atualização")
+                                       : QStringLiteral("o arquivo %1").arg(arquivo),
+                                   NomesAtualizaveis())};
     } catch (const ErroAtu& e) {
         ClearFolder(work);
         bar.progress(QString(), 0, 0);

@@ -13,9 +13,10 @@ class Interaction;
 class Session;
 
 // The reference-table update: the authority's SELIC and UFM tables, the
-// parameters of the Config row, any further table it replaces whole, and its
-// notice for taxpayers, fetched from its FTP server or from a file the user
-// picked, loaded after a copy of Dados/ is put in CopiaDados/.
+// parameters of the Config row, its selection lists (LstSel) and rate table
+// (aliquota), and its notice for taxpayers, fetched from its FTP server or
+// from a file the user picked, loaded after a copy of Dados/ is put in
+// CopiaDados/. Any other table in an update refuses it whole.
 
 extern const char* const kArquivoAtualizacao;  // "AtualizacaoVARDO.zip"
 extern const char* const kErroAcessoTabelas;   // the FTP server could not be used
@@ -23,6 +24,12 @@ extern const char* const kErroCopiaArquivo;    // the picked file could not be c
 extern const char* const kErroExpandir;        // the archive could not be expanded
 extern const char* const kErroAtualizacao;     // loading failed and was undone
 extern const char* const kTabelasAtualizadas;
+// The archive brings tables other than the reference tables (%1 the archive,
+// %2 those tables, %3 the tables that are loaded).
+extern const char* const kTabelasRecusadas;
+// Nothing in the update that the program loads (%1 the archive or the
+// server, %2 the tables that are loaded).
+extern const char* const kNadaAtualizado;
 
 struct PedidoAtualizacao {
     enum class Origem { Internet, Arquivo };
@@ -30,12 +37,11 @@ struct PedidoAtualizacao {
     QString arquivo;  // Arquivo: the file picked (an archive, or one of the loose files)
 };
 
-// One text table loaded: its name as the file gives it (SELIC, CONFIG, UFM,
-// LstSel, ...) and the rows it brought.
+// One table loaded: its name (SELIC, UFM, CONFIG, LstSel or aliquota) and
+// the rows it brought.
 struct TabelaCarregada {
     QString tabela;
     qint64 linhas = 0;
-    bool ignorada = false;  // a table this program does not have: left out
 };
 
 struct ResultadoAtualizacao {

@@ -1,6 +1,7 @@
 #include "Zip.h"
 
 #include "ErrorText.h"
+#include "rules/FormatFloat.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace vardo {
@@ -19,6 +21,16 @@ namespace {
 // half of an entry's external attributes whatever system reads the archive.
 constexpr zip_uint32_t kUnixTypeMask = 0170000;
 constexpr zip_uint32_t kUnixSymLink = 0120000;
+
+// What an archive may expand to. The program's own archives are text tables
+// of one database, far below these; an archive beyond them is a bomb that
+// would fill the disk under Temp/ before anything else could refuse it. The
+// ratio is only asked of entries above a megabyte: a small text of repeated
+// lines compresses beyond it and can do no harm, and the total bounds how many
+// of those an archive may hold.
+constexpr qint64 kMaxExpandedSize = qint64(2) * 1024 * 1024 * 1024;
+constexpr qint64 kMaxRatio = 200;
+constexpr qint64 kRatioFrom = 1024 * 1024;
 
 QByteArray NativeName(const QString& path) {
     return QFile::encodeName(path);
@@ -34,6 +46,21 @@ QString ZipErrorText(int code) {
     const QString text = QString::fromUtf8(zip_error_strerror(&error));
     zip_error_fini(&error);
     return text;
+}
+
+// A size as a person reads it: bytes, KB or MB, thousands with a dot.
+QString Size(qint64 bytes) {
+    if (bytes < 1024) return QStringLiteral("%1 bytes").arg(bytes);
+    if (bytes < 1024 * 1024)
+        return FormatFloat(QStringLiteral("#,0"), double((bytes + 1023) / 1024)) +
+               QStringLiteral(" KB");
+    return FormatFloat(QStringLiteral("#,0"), double((bytes + 1024 * 1024 - 1) / (1024 * 1024))) +
+           QStringLiteral(" MB");
+}
+
+ArchiveResult Refused(const QString& archive, const QString& detail) {
+    return ArchiveResult::failure(
+        QStringLiteral("O arquivo %1 foi recusado: %2.").arg(Shown(archive), detail));
 }
 
 ArchiveResult Invalid(const QString& archive, const QString& detail = {}) {
@@ -87,6 +114,7 @@ public:
         const zip_int64_t count = zip_get_num_entries(m_zip, 0);
         if (count < 0) return Invalid(archive);
         m_entries.reserve(size_t(count));
+        qint64 expanded = 0;
         for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
             const char* raw = zip_get_name(m_zip, i, ZIP_FL_ENC_GUESS);
             if (!raw) return Invalid(archive);
@@ -119,7 +147,28 @@ public:
                                    .arg(quoted));
             entry.folder =
                 entry.stored.endsWith(QLatin1Char('/')) || entry.stored.endsWith(QLatin1Char('\\'));
-            entry.size = (stat.valid & ZIP_STAT_SIZE) ? qint64(stat.size) : 0;
+            if (!(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_COMP_SIZE))
+                return Invalid(archive);
+            // Judged by what the archive declares, before a byte is written;
+            // write() holds the entry to that declaration.
+            const zip_uint64_t size = stat.size;
+            if (size > zip_uint64_t(kMaxExpandedSize))
+                return Refused(archive,
+                               QStringLiteral("o item %1 se expandiria em %2, além do limite de %3")
+                                   .arg(quoted, Size(qint64(qMin(size, zip_uint64_t(LLONG_MAX)))),
+                                        Size(kMaxExpandedSize)));
+            if (size > zip_uint64_t(kRatioFrom) &&
+                (size - 1) / zip_uint64_t(kMaxRatio) >= stat.comp_size)
+                return Refused(archive, QStringLiteral("o item %1 se expandiria de %2 para %3, "
+                                                       "mais de %4 vezes o seu tamanho compactado")
+                                            .arg(quoted, Size(qint64(stat.comp_size)),
+                                                 Size(qint64(size)), QString::number(kMaxRatio)));
+            entry.size = qint64(size);
+            expanded += entry.size;
+            if (expanded > kMaxExpandedSize)
+                return Refused(archive, QStringLiteral("os seus itens juntos se expandiriam em "
+                                                       "mais de %1, o limite de um arquivo")
+                                            .arg(Size(kMaxExpandedSize)));
             m_entries.push_back(entry);
         }
         return {};
@@ -202,6 +251,7 @@ private:
         zip_file_t* in = zip_fopen_index(m_zip, entry.index, 0);
         if (!in) return Invalid(m_path);
         QByteArray block(64 * 1024, Qt::Uninitialized);
+        qint64 left = entry.size;
         for (;;) {
             // libzip checks the entry's CRC when its end is read.
             const zip_int64_t read = zip_fread(in, block.data(), zip_uint64_t(block.size()));
@@ -211,6 +261,15 @@ private:
                                QStringLiteral("o item \"%1\" está danificado").arg(entry.stored));
             }
             if (read == 0) break;
+            // The directory may understate what the data inflate to; nothing
+            // past the size it declared is written.
+            if (read > left) {
+                zip_fclose(in);
+                return Invalid(m_path, QStringLiteral("o item \"%1\" tem mais dados do que os "
+                                                      "%2 que declara")
+                                           .arg(entry.stored, Size(entry.size)));
+            }
+            left -= read;
             if (out.write(block.constData(), read) != read) {
                 zip_fclose(in);
                 return ArchiveResult::failure(

@@ -33,7 +33,10 @@ ArchiveResult ZipFiles(const QStringList& files, const QString& archive, bool mo
 // written: an entry whose name would land outside the target folder (an
 // absolute path, a drive letter, "..", also behind backslashes), a symbolic
 // link, an encrypted entry or a damaged archive makes the whole archive
-// invalid and nothing is extracted from it.
+// invalid and nothing is extracted from it. So does an archive bomb: an entry
+// declaring more than 2 GB, or more than 200 times its compressed size (above
+// a megabyte), or entries declaring more than 2 GB together. An entry whose
+// data run past the size it declares is stopped there and refused.
 
 // The names of the archive's entries, folders separated by "/".
 ArchiveResult ArchiveEntries(const QString& archive, QStringList* names);

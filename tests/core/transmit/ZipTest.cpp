@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <tuple>
 #include <vector>
 
 using namespace vardo;
@@ -21,6 +23,7 @@ struct RawEntry {
     QByteArray name;
     QByteArray data;
     bool symlink = false;
+    bool stored = false;  // kept as it is, not deflated
 };
 
 // Writes an archive entry by entry with libzip itself, names exactly as given.
@@ -32,6 +35,9 @@ void BuildArchive(const QString& path, const std::vector<RawEntry>& entries) {
         zip_source_t* source = zip_source_buffer(zip, e.data.constData(), e.data.size(), 0);
         const zip_int64_t index = zip_file_add(zip, e.name.constData(), source, ZIP_FL_ENC_RAW);
         ASSERT_GE(index, 0) << zip_strerror(zip);
+        if (e.stored) {
+            ASSERT_EQ(zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0), 0);
+        }
         if (e.symlink) {
             ASSERT_EQ(zip_file_set_external_attributes(zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
                                                        zip_uint32_t(0120777) << 16),
@@ -39,6 +45,33 @@ void BuildArchive(const QString& path, const std::vector<RawEntry>& entries) {
         }
     }
     ASSERT_EQ(zip_close(zip), 0);
+}
+
+// Rewrites the uncompressed size the archive declares for the entry, in its
+// local header and in the central directory alike, as a forged archive would.
+void ForgeDeclaredSize(const QString& path, const QByteArray& name, quint32 size) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const auto u16 = [&](qsizetype at) { return quint8(bytes[at]) | quint8(bytes[at + 1]) << 8; };
+    const auto put32 = [&](qsizetype at) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = char((size >> (8 * i)) & 0xff);
+    };
+    int patched = 0;
+    // (signature, offset of the size, offset of the name length, offset of the name)
+    for (const auto& [signature, sizeAt, lengthAt, nameAt] :
+         {std::tuple{QByteArray("PK\x03\x04"), 22, 26, 30},
+          std::tuple{QByteArray("PK\x01\x02"), 24, 28, 46}}) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0;
+             at = bytes.indexOf(signature, at + 4)) {
+            if (bytes.mid(at + nameAt, u16(at + lengthAt)) != name) continue;
+            put32(at + sizeAt);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2);
+    f.seek(0);
+    f.write(bytes);
 }
 
 QStringList FilesUnder(const QString& folder) {
@@ -256,6 +289,86 @@ TEST(Zip, HostileOrDamagedArchivesAreInvalidAndNothingIsExtracted) {
     const ArchiveResult missing = ExtractArchive(home.root() + "/nada.zip", target);
     EXPECT_FALSE(missing.ok);
     EXPECT_TRUE(missing.message.contains("não foi encontrado"));
+}
+
+// An archive that would expand far beyond its own size is refused before a
+// byte is written, by every reader: too big an entry, too high a ratio, too
+// much in all. An entry whose data run past the size it declares is cut off
+// there. Small texts of repeated lines, which compress beyond the ratio
+// harmlessly, still go through.
+TEST(Zip, ArchiveBombsAreRefusedAndNothingIsExtracted) {
+    const QByteArray zeros(50 * 1024 * 1024, '\0');
+    QByteArray noise(16 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()),
+                                  noise.size() / qsizetype(sizeof(quint32)));
+    std::vector<RawEntry> many;
+    for (int i = 0; i < 2100; ++i) many.push_back({"t" + QByteArray::number(i) + ".txt", "x"});
+    const QByteArray ok = Text(200);
+    const quint32 mb = 1024 * 1024;
+    const struct {
+        const char* name;
+        std::vector<RawEntry> entries;
+        quint32 forged;          // the size declared instead of the real one (0: real)
+        const char* detail;      // part of the message
+        bool refusedWhenListed;  // found from the directory alone
+    } cases[] = {
+        {"ratio",
+         {{"ok.txt", ok}, {"zeros.txt", zeros}},
+         0,
+         "foi recusado: o item \"zeros.txt\" se expandiria de",
+         true},
+        // 2.5 GB declared over 16 MB of data: a ratio under the limit.
+        {"size",
+         {{"ok.txt", ok}, {"big.txt", noise, false, true}},
+         2560 * mb,
+         "foi recusado: o item \"big.txt\" se expandiria em 2.560 MB, além do limite de 2.048 MB",
+         true},
+        {"total", many, 0, "os seus itens juntos se expandiriam em mais de 2.048 MB", true},
+        {"past the declared size",
+         {{"ok.txt", ok}, {"zeros.txt", zeros}},
+         4 * mb,
+         "não é um arquivo compactado válido: o item \"zeros.txt\" tem mais dados do que os 4 MB "
+         "que declara",
+         false},
+    };
+    TestHome home;
+    const QString target = home.home().temp();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home.root()).removeRecursively();
+        QDir().mkpath(home.root());
+        const QString archive = home.root() + "/bomb.zip";
+        BuildArchive(archive, c.entries);
+        if (QByteArray(c.name) == "total") {
+            // Each entry declares a megabyte: no ratio is asked of it.
+            for (const RawEntry& e : many) ForgeDeclaredSize(archive, e.name, mb);
+        } else if (c.forged) {
+            ForgeDeclaredSize(archive, c.entries.back().name, c.forged);
+        }
+        const QString detail = QString::fromUtf8(c.detail);
+
+        const ArchiveResult listed = ArchiveEntries(archive, nullptr);
+        EXPECT_EQ(listed.ok, !c.refusedWhenListed);
+        if (c.refusedWhenListed) {
+            EXPECT_TRUE(
+                listed.message.startsWith("O arquivo " + QDir::toNativeSeparators(archive) + " "))
+                << listed.message.toStdString();
+            EXPECT_TRUE(listed.message.contains(detail)) << listed.message.toStdString();
+        }
+        const ArchiveResult all = ExtractArchive(archive, target);
+        EXPECT_FALSE(all.ok);
+        EXPECT_TRUE(all.message.contains(detail)) << all.message.toStdString();
+        EXPECT_FALSE(
+            ExtractArchiveEntry(archive, QString::fromLatin1(c.entries.back().name), target).ok);
+        EXPECT_EQ(FilesUnder(target), QStringList());
+    }
+
+    // Half a megabyte of one repeated line compresses far beyond the ratio.
+    const QString archive = home.root() + "/lines.zip";
+    const QByteArray lines = QByteArray("0,\"\",0\r\n").repeated(64 * 1024);
+    BuildArchive(archive, {{"T.txt", lines}});
+    ASSERT_TRUE(ExtractArchive(archive, target).ok);
+    EXPECT_EQ(FileBytes(target + "/T.txt"), lines);
 }
 
 }  // namespace
