@@ -3,6 +3,7 @@
 
 #include "Cli.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ using namespace vardo;
 using vardo::test::Cli;
 using vardo::test::CliRun;
 using vardo::test::Column;
+using vardo::test::DamageArchiveEntry;
 using vardo::test::Insert;
 using vardo::test::ReceptionStandIn;
 using vardo::test::SharedTestKey;
@@ -125,6 +127,30 @@ TEST_F(SendCommand, PendingStopsWhereASendStops) {
                              QString::fromUtf8("\nsend: 0012342020240700M não tentada\n"));
         EXPECT_EQ(states(), (QStringList{"555:P", "123420:P"}));
     }
+}
+
+// A package file damaged since it was written is refused before anything
+// goes: nothing reaches the server and the declaration stays as it was.
+TEST_F(SendCommand, ADamagedPackageFileIsRefusedLocally) {
+    serve("{}");
+    const QString folder = home.root() + "/pacotes";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const CliRun written = Cli({"--home", home.root(), "--today", "2024-08-05", "package",
+                                "00123420", "202407", "0", "M", "--to", folder});
+    ASSERT_EQ(written.rc, 0) << written.err.toStdString();
+    const QString package = folder + "/0012342020240700M.zip";
+    DamageArchiveEntry(package, "DclMensal.txt");
+
+    const CliRun r = send({"--file", package});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, QString::fromUtf8("send: 0012342020240700M não enviada Ocorreu um erro "
+                                       "durante a verificação do arquivo informado. Remessa "
+                                       "cancelada.\n"));
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("o item \"DclMensal.txt\" está danificado")))
+        << r.err.toStdString();
+    EXPECT_TRUE(server->log().isEmpty()) << server->log().toStdString();
+    EXPECT_FALSE(QFile::exists(folder + "/0012342020240700M_Rec.zip"));
+    EXPECT_EQ(states(), (QStringList{"555:P", "123420:P"}));
 }
 
 }  // namespace

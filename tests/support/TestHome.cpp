@@ -41,6 +41,31 @@ QByteArray FileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+void DamageArchiveEntry(const QString& archive, const QByteArray& name) {
+    QByteArray bytes = FileBytes(archive);
+    auto number = [&](qsizetype at, int size) {
+        quint32 n = 0;
+        for (int i = size - 1; i >= 0; --i) n = (n << 8) | quint8(bytes[at + i]);
+        return qsizetype(n);
+    };
+    // Local headers: signature, then the compressed size at 18, the name's
+    // and the extra field's lengths at 26 and 28, the name at 30, the data.
+    for (qsizetype at = bytes.indexOf("PK\x03\x04"); at >= 0;
+         at = bytes.indexOf("PK\x03\x04", at + 4)) {
+        const qsizetype nameSize = number(at + 26, 2);
+        if (bytes.mid(at + 30, nameSize) != name) continue;
+        const qsizetype data = at + 30 + nameSize + number(at + 28, 2);
+        const qsizetype size = number(at + 18, 4);
+        ASSERT_GT(size, 0) << "no data to damage in " << name.toStdString();
+        bytes[data + size / 2] = char(bytes[data + size / 2] ^ 0x55);
+        QFile f(archive);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        return;
+    }
+    ADD_FAILURE() << archive.toStdString() << " has no entry " << name.toStdString();
+}
+
 QStringList Column(Database& db, const QString& sql) {
     QStringList out;
     QSqlQuery q = db.exec(sql);

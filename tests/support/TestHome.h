@@ -43,6 +43,10 @@ private:
 };
 
 QByteArray FileBytes(const QString& path);
+// Changes one byte in the middle of the stored data of the archive's entry
+// `name`: the archive still lists and opens, but that entry no longer matches
+// its checksum, as a package damaged on its way from disk to disk.
+void DamageArchiveEntry(const QString& archive, const QByteArray& name);
 QStringList Column(Database& db, const QString& sql);
 // The first row of a query, its values joined by "/": numbers as the shortest
 // decimal ("900", "10.56") and texts trimmed, whatever engine stored them.

@@ -317,8 +317,15 @@ def recibo_schema():
 
 
 def receipt_zip(ctl, behaviour, received_at, package_md5):
+    rows = behaviour.get("receipt_rows")
+    if rows is None:
+        rows = recibo_row(ctl, behaviour, received_at, package_md5)
+    else:
+        # The data file exactly as given (LF becomes CR LF): no row at all,
+        # or rows of other declarations beside this one's.
+        rows = rows.replace("\r\n", "\n").replace("\n", "\r\n").encode("cp1252")
     files = {
-        "Recibo.txt": recibo_row(ctl, behaviour, received_at, package_md5),
+        "Recibo.txt": rows,
         "Recibo.sch": recibo_schema(),
     }
     notice = behaviour.get("notice")

@@ -6,6 +6,7 @@
 #include "Settings.h"
 #include "db/Database.h"
 #include "db/TextTable.h"
+#include "rules/ReciboRules.h"
 #include "transmit/Envelope.h"
 #include "transmit/RemessaDeclaracao.h"
 #include "transmit/Zip.h"
@@ -42,6 +43,7 @@ const char* const kErroTransmissao =
     "Ocorreu um erro durante a transmissão. Remessa cancelada. (%1)";
 const char* const kErroRecibo = "Erro de transmissão. Remessa cancelada. (10)";
 const char* const kErroImportacaoRecibo = "Erro na importação do recibo. Remessa cancelada.";
+const char* const kRemessaCancelada = "Remessa cancelada.";
 const char* const kFalhaBuscaValores =
     "Falha no serviço de Busca de Valores. Tente novamente mais tarde.\r\nCaso o erro persista, "
     "informe o suporte.";
@@ -155,6 +157,30 @@ void MarcaEntregue(Database& db, const PacoteRemessa& p) {
                     .arg(insc, compet, seq));
     } else if (p.letra == QLatin1String("P")) {
         db.exec(QStringLiteral("update PedEst set pdeAlt = 'F' where ctrInscMun = %1").arg(insc));
+    }
+}
+
+// Reads the receipt the server sent before anything of it is stored: it must
+// hold the receipt of this declaration, every value fitting its column. A
+// receipt for another declaration would mark this one sent and replace the
+// other's genuine receipt.
+void ConfereReciboRecebido(const QString& txt, const PacoteRemessa& p) {
+    const ChaveRecibo remessa{p.inscMun.toLongLong(), p.letra, p.compet.toLongLong(),
+                              p.seq.toLongLong()};
+    try {
+        const TextTableResult read =
+            ReadTextTable(txt, QStringLiteral("Recibo"), [&](const TextRecord& row) {
+                ConfereRecibo(row, remessa);
+                return true;
+            });
+        if (!read) throw ErroExport(U(kErroImportacaoRecibo), read.message);
+        if (read.rows == 0)
+            throw ErroExport(U(kErroImportacaoRecibo),
+                             QStringLiteral("O recibo não traz nenhuma declaração."));
+    } catch (const ReciboDeOutraDeclaracao& e) {
+        throw ErroExport(e.message() + kCrLf + U(kRemessaCancelada));
+    } catch (const Rejection& e) {
+        throw ErroExport(U(kErroImportacaoRecibo), e.message());
     }
 }
 
@@ -534,6 +560,7 @@ DesfechoEnvio DialogoRecepcao::envia(const PacoteRemessa& p, bool origemArquivo,
                                     QStringLiteral("\"ANSII850\""));
         !e)
         throw ErroExport(U(kErroImportacaoRecibo), e.message);
+    ConfereReciboRecebido(txt, p);
     {
         // The receipt and the states it brings are one unit of work.
         Transaction t(m_db);

@@ -336,21 +336,36 @@ PacoteRemessa AbrePacote(const ProgramHome& home, const QString& arquivo) {
     p.compet = p.chave.mid(8, 6);
     p.seq = p.chave.mid(14, 2);
     const QString entry = p.chave + QStringLiteral(".ctl");
-    const ArchiveResult r = ExtractArchiveEntry(arquivo, entry, temp);
+    // The whole archive is unpacked, each entry read against its checksum,
+    // before anything of it goes: a package damaged since it was written is
+    // refused here, not sent for the server to take or refuse.
+    const QString unpacked = temp + QStringLiteral("/Pacote");
+    struct UnpackedScope {
+        QString folder;
+        ~UnpackedScope() { QDir(folder).removeRecursively(); }
+    } unpackedScope{unpacked};
+    const ArchiveResult r = ExtractArchive(arquivo, unpacked);
     if (!r) throw ErroExport(U(kErroVerificaArquivo), r.message);
 
-    // The entry keeps the folders it had in the archive.
+    // The entry keeps the folders it had in the archive; its exact name first,
+    // as a package renamed on a system that ignores case may hold another.
     QString extracted;
-    QDirIterator it(temp, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(unpacked, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (QFileInfo(path).fileName().compare(entry, Qt::CaseInsensitive) == 0) {
+        const QString name = QFileInfo(path).fileName();
+        if (name == entry) {
             extracted = path;
             break;
         }
+        if (extracted.isEmpty() && name.compare(entry, Qt::CaseInsensitive) == 0) extracted = path;
     }
+    if (extracted.isEmpty())
+        throw ErroExport(U(kErroVerificaArquivo),
+                         QStringLiteral("O arquivo %1 não contém %2.")
+                             .arg(QDir::toNativeSeparators(arquivo), entry));
     QFile file(extracted);
-    if (extracted.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly))
         throw ErroExport(U(kErroVerificaArquivo), file.errorString());
     QStringDecoder decoder("windows-1252");
     QString text = decoder.decode(file.readAll());
@@ -359,10 +374,6 @@ PacoteRemessa AbrePacote(const ProgramHome& home, const QString& arquivo) {
     p.controlLines = text.split(QLatin1Char('\n'));
     if (!p.controlLines.isEmpty() && p.controlLines.last().isEmpty()) p.controlLines.removeLast();
     p.controlMd5 = ResumoMD5(extracted);
-
-    QFile::remove(extracted);
-    const QString folder = QDir(temp).relativeFilePath(QFileInfo(extracted).path());
-    if (folder != QLatin1String(".")) QDir(temp).rmpath(folder);
     return p;
 }
 

@@ -133,9 +133,10 @@ PacoteRemessa MontaPacote(Database& db, const ProgramHome& home, const LinhaReme
                           const ProgressoRemessa& progress = {});
 
 // A package written earlier, chosen as the source: its key is the file's name
-// up to the first ".", its control file is read from the archive (and removed
-// from the working folder again). The archive itself is what is delivered.
-// Throws ErroExport when the archive holds no readable control file.
+// up to the first ".", its control file is read from the archive, which is
+// unpacked whole into the working folder (and removed from it again) so that
+// every entry is checked. The archive itself is what is delivered. Throws
+// ErroExport when the archive is damaged or holds no readable control file.
 PacoteRemessa AbrePacote(const ProgramHome& home, const QString& arquivo);
 
 // Writes the package into the folder as the key plus ".zip", replacing a file

@@ -200,6 +200,13 @@ protected:
                              .arg(insc));
     }
     int receipts() { return db().scalar("select count(*) from Recibo").toInt(); }
+    // Every declaration prepared and unsent again, no receipt stored, nothing told.
+    void unsent() {
+        db().exec("update DclMensal set dcmSituacao = 'P', dcmEntregue = 'F'");
+        db().exec("update Escrit set escSituacao = 'P'");
+        db().exec("delete from Recibo");
+        ui = RecordingInteraction();
+    }
     QStringList workingFiles() { return ListFiles(session->home().temp() + "/*"); }
     QStringList kept() {
         return QDir(session->home().recibos()).entryList(QDir::Files, QDir::Name);
@@ -309,6 +316,9 @@ TEST_F(EnvioSqlite, AFailedDialogueStoresNothing) {
          QString::fromUtf8("Erro na importação do recibo. Remessa cancelada."), true},
         {R"({"default": {"omit": ["Recibo.txt", "Recibo.sch"]}})",
          QString::fromUtf8("Erro de transmissão. Remessa cancelada. (10)"), true},
+        // A receipt table without a row is no receipt.
+        {R"({"default": {"receipt_rows": ""}})",
+         QString::fromUtf8("Erro na importação do recibo. Remessa cancelada."), true},
         // The envelope does not authenticate; the archive's own checks refuse it.
         {R"({"default": {"misbehave": "tamper-receipt"}})",
          QString::fromUtf8("Erro de transmissão. Remessa cancelada. (10)"), true},
@@ -390,6 +400,101 @@ TEST_F(EnvioSqlite, AReceiptThatCannotBeReadIsKeptInRecibos) {
     EXPECT_EQ(GuardaRecibo(session->home(), "0012342020240100M_Rec.zip", archive, &why),
               session->home().recibos() + "/0012342020240100M_Rec.zip");
     EXPECT_EQ(kept().size(), 3);
+}
+
+// A receipt whose key is not the one sent (another competence, registration,
+// sequence or type) is refused before anything is stored: the declaration
+// stays prepared and listed, and the genuine receipt of the declaration the
+// stray one names stays as it was. The stray receipt itself is kept.
+TEST_F(EnvioSqlite, AReceiptForAnotherDeclarationIsRefused) {
+    struct Case {
+        const char* behaviour;
+        const char* named;
+    };
+    const Case cases[] = {
+        {R"("receipt": {"rcbCompet": 202312})",
+         "Mensal - Inscrição: 123420 - Competência: 12/2023 - Sequência: 0"},
+        {R"("receipt": {"ctrInscMun": 555})",
+         "Mensal - Inscrição: 555 - Competência: 01/2024 - Sequência: 0"},
+        {R"("receipt": {"rcbDclSeq": 1})",
+         "Mensal - Inscrição: 123420 - Competência: 01/2024 - Sequência: 1"},
+        {R"("receipt": {"rcbTipo": "A", "rcbCompet": 2023})",
+         "Anual - Inscrição: 123420 - Competência: 2023 - Sequência: 0"},
+        // This declaration's row, and another's that would replace its receipt.
+        {R"("receipt_rows": "123420,\"M\",202401,0,1000,50,\"AUT 1\",\"Loja Um\",\"\",\"\",)"
+         R"(2024-08-05 10:00:00,\n123420,\"M\",202312,0,1,1,\"AUT 2\",\"Loja Um\",\"\",)"
+         R"(\"\",2024-08-05 10:00:00,\n")",
+         "Mensal - Inscrição: 123420 - Competência: 12/2023 - Sequência: 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        unsent();
+        Insert(db(), "Recibo",
+               {{"ctrInscMun", kInsc},
+                {"rcbTipo", "M"},
+                {"rcbCompet", 202312},
+                {"rcbDclSeq", 0},
+                {"rcbValRecBruta", 10.0},
+                {"rcbValImp", 0.5},
+                {"rcbAut", QString::fromUtf8("GENUÍNA")}});
+        QDir(session->home().recibos()).removeRecursively();
+        serve(QString(R"({"default": {%1}})").arg(c.behaviour).toUtf8());
+        const ResultadoRemessa r = send({line(kInsc)});
+        EXPECT_EQ(
+            ui.texts(),
+            (QStringList{kTestes,
+                         QString::fromUtf8("O recibo recebido não é o desta declaração e não foi "
+                                           "importado.\r\nDeclaração enviada: Mensal - Inscrição: "
+                                           "123420 - Competência: 01/2024 - Sequência: 0\r\nRecibo "
+                                           "recebido: ") +
+                             QString::fromUtf8(c.named) + "\r\nRemessa cancelada.",
+                         QString::fromUtf8("Declaração não pode ser remetida.")}));
+        EXPECT_TRUE(r.erro);
+        EXPECT_EQ(state(kInsc), "P/F");
+        EXPECT_EQ(state(555), "P/F");
+        EXPECT_EQ(Row(db(), "select escSituacao from Escrit"), "P");
+        EXPECT_EQ(Row(db(), "select count(*), max(rcbCompet), max(rcbAut) from Recibo"),
+                  QString::fromUtf8("1/202312/GENUÍNA"));
+        EXPECT_EQ(line(kInsc).inscMun, kInsc);  // still to be sent
+        EXPECT_TRUE(workingFiles().isEmpty());
+        EXPECT_EQ(kept(), QStringList{"0012342020240100M_Rec.zip"});
+    }
+}
+
+// The receipt's values must fit their columns, and what makes it a receipt
+// (the amounts declared, the authentication) must be there: a missing amount
+// is no zero. Otherwise the import fails with the cause, nothing is stored.
+TEST_F(EnvioSqlite, AReceiptWithAValueItsColumnCannotHoldIsRefused) {
+    struct Case {
+        QString receipt;
+        const char* cause;
+    };
+    const std::vector<Case> cases = {
+        {R"("rcbValImp": "")", "O recibo não traz o campo rcbValImp."},
+        {R"("rcbValRecBruta": "")", "O recibo não traz o campo rcbValRecBruta."},
+        {R"("rcbValRecBruta": 1e16)", "Valor inválido no campo rcbValRecBruta."},
+        {R"("rcbValImp": -1e15)", "Valor inválido no campo rcbValImp."},
+        {R"("rcbAut": "")", "O recibo não traz o campo rcbAut."},
+        {QString(R"("rcbAut": "%1")").arg(QString(201, 'A')),
+         "O campo rcbAut aceita no máximo 200 caracteres."},
+        {R"("rcbAut": "AUT \u0001 123")",
+         "O campo rcbAut contém um caractere de controle não permitido."},
+        {R"("rcbNome": "Loja\u001bUm")",
+         "O campo rcbNome contém um caractere de controle não permitido."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.receipt.toStdString());
+        unsent();
+        serve(QString(R"({"default": {"receipt": {%1}}})").arg(c.receipt).toUtf8());
+        const ResultadoRemessa r = send({line(kInsc)});
+        EXPECT_EQ(
+            ui.texts("error"),
+            (QStringList{QString::fromUtf8("Erro na importação do recibo. Remessa cancelada."),
+                         QString::fromUtf8("Declaração não pode ser remetida.")}));
+        EXPECT_EQ(r.causa, QString::fromUtf8(c.cause));
+        EXPECT_EQ(state(kInsc), "P/F");
+        EXPECT_EQ(receipts(), 0);
+    }
 }
 
 // The connection cut during the upload: the declaration stays prepared and

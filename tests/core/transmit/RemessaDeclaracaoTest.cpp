@@ -18,6 +18,7 @@
 
 using namespace vardo;
 using vardo::test::CalcFixture;
+using vardo::test::DamageArchiveEntry;
 using vardo::test::FileBytes;
 using vardo::test::Insert;
 using vardo::test::OnEachEngine;
@@ -377,8 +378,13 @@ TEST_P(Remessa, AnUnreadablePackageFileIsRefused) {
     corrupt.write("PK\x03\x04 not really an archive");
     corrupt.close();
     RawArchive(dir + "/0012342020240321M.zip", {{"ServPrest.txt", ""}});
-    for (const QString& name :
-         {kChave, QString("0012342020240221M"), QString("0012342020240321M")}) {
+    // A sound control file beside a table damaged since the package was written.
+    RawArchive(dir + "/0012342020240421M.zip",
+               {{"0012342020240421M.ctl", "ctrInscMun=00123420\r\n"},
+                {"ServPrest.txt", QByteArray(2000, 'x') + "\r\n"}});
+    DamageArchiveEntry(dir + "/0012342020240421M.zip", "ServPrest.txt");
+    for (const QString& name : {kChave, QString("0012342020240221M"), QString("0012342020240321M"),
+                                QString("0012342020240421M")}) {
         try {
             AbrePacote(session->home(), dir + "/" + name + ".zip");
             ADD_FAILURE() << "opened " << name.toStdString();
