@@ -71,6 +71,13 @@ QString FileErrorText(const QString& path, const QFileDevice& file) {
 
 QString DatabaseProblem(const DbError& error, const QString& databaseFile) {
     if (error.engine() != Engine::SQLite) return {};
+    // SQLITE_READONLY_DBMOVED: the file was replaced by a restore or a
+    // reorganization while this connection waited for it.
+    if (error.nativeCode().toInt() == 1032)
+        return QStringLiteral(
+                   "O banco de dados %1 foi substituído (por uma restauração ou reorganização) "
+                   "enquanto esta operação aguardava; nada foi gravado. Execute-a novamente.")
+            .arg(databaseFile);
     // Extended result codes carry the primary code in their low byte.
     switch (error.nativeCode().toInt() & 0xff) {
         case 5:  // SQLITE_BUSY

@@ -3,6 +3,7 @@
 #include "FolderOps.h"
 #include "Interaction.h"
 #include "Session.h"
+#include "db/Database.h"
 #include "db/TextTable.h"
 #include "db/Upgrade.h"
 #include "declaration/Preparacao.h"
@@ -14,6 +15,7 @@
 #include <QSqlQuery>
 
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace vardo {
@@ -188,7 +190,9 @@ Reorganizacao Reorganiza(Session& s, Interaction* progress) {
         return Reorganizacao::Cancelada;
 
     ui.busy(true);
+    std::optional<ExclusiveHold> hold;
     auto failed = [&](const QString& text) {
+        hold.reset();
         ClearFolder(home.temp());
         bar.progress(QString(), 0, 0);
         ui.busy(false);
@@ -197,6 +201,12 @@ Reorganizacao Reorganiza(Session& s, Interaction* progress) {
         return Reorganizacao::Falhou;
     };
     if (!CleanTexts(s)) return failed({});
+    // From the copy to the swap nobody else writes: a row stored after the
+    // tables were exported would go with the replaced file.
+    hold.emplace(s.db());
+    if (!hold->held())
+        return failed(BancoNaoDisponivel(s, *hold) + kCrLf + kCrLf +
+                      QStringLiteral("Reorganização cancelada. ") + Untouched());
 
     if (!QDir().mkpath(home.copiaDados()) || !QDir().mkpath(home.copias()) ||
         !CopiaDadosAtuais(s, &bar))
@@ -220,7 +230,7 @@ Reorganizacao Reorganiza(Session& s, Interaction* progress) {
                           kCrLf + kCrLf + saved.detail);
     }
 
-    const Reconstrucao built = SubstituiBanco(s, saved.file, &bar);
+    const Reconstrucao built = SubstituiBanco(s, *hold, saved.file, &bar);
     if (!built.ok) {
         if (built.expansionFailed)
             return failed(QStringLiteral("Atenção! Ocorreu um erro ao tentar expandir a cópia de "

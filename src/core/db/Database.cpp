@@ -218,6 +218,57 @@ void Database::rollbackToSavepoint(const QString& name) {
     q.exec(QStringLiteral("rollback to savepoint ") + name);
 }
 
+ExclusiveHold::ExclusiveHold(Database& db) : m_db(db) {
+    if (m_db.engine() != Engine::SQLite || !m_db.isOpen() || m_db.inTransaction()) {
+        m_error.emplace(QStringLiteral("hold"), QStringLiteral("no open SQLite connection"));
+        return;
+    }
+    try {
+        m_journalMode = m_db.scalar(QStringLiteral("pragma journal_mode")).toString().toLower();
+        // Leaving the log needs the file to itself: SQLite refuses while any
+        // other connection still has the database open.
+        const QString mode =
+            m_db.scalar(QStringLiteral("pragma journal_mode = delete")).toString().toLower();
+        if (mode != QLatin1String("delete")) {
+            giveBack();
+            return;
+        }
+        m_db.begin(Database::Access::Write);
+        // Someone may have opened it between the two statements and turned the
+        // log back on; then it is in use after all.
+        if (m_db.scalar(QStringLiteral("pragma journal_mode")).toString().toLower() !=
+            QLatin1String("delete")) {
+            giveBack();
+            return;
+        }
+        m_held = true;
+    } catch (const DbError& e) {
+        // SQLITE_BUSY and SQLITE_LOCKED mean another connection; anything else is told.
+        const int code = e.nativeCode().toInt() & 0xff;
+        if (code != 5 && code != 6) m_error = e;
+        giveBack();
+    }
+}
+
+ExclusiveHold::~ExclusiveHold() {
+    if (m_held) giveBack();
+}
+
+void ExclusiveHold::giveBack() {
+    m_held = false;
+    if (!m_db.isOpen()) return;
+    m_db.rollback();
+    if (m_journalMode == QLatin1String("wal")) {
+        QSqlQuery q(m_db.handle());
+        q.exec(QStringLiteral("pragma journal_mode = wal"));
+    }
+}
+
+void ExclusiveHold::closeReplaced() {
+    m_held = false;
+    m_db.close();
+}
+
 Transaction::Transaction(Database& db, Database::Access access) : m_db(db) {
     if (!m_db.inTransaction()) {
         m_db.begin(access);

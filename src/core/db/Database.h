@@ -104,6 +104,37 @@ private:
     std::optional<DbError> m_openError;
 };
 
+// SQLite: keeps the database to one connection while its file is replaced
+// (restore, reorganization). It is taken only when no other connection, of
+// this program or another, has the database open: the log is written back
+// into the file and given up, and the write lock is taken and kept. From
+// then on nobody else can write; a connection opened meanwhile can read, but
+// its first write waits for the lock and, once the file was replaced, finds
+// the old file gone and is refused, so no committed row can land in a file
+// that no longer is the database.
+class ExclusiveHold {
+public:
+    explicit ExclusiveHold(Database& db);
+    ~ExclusiveHold();  // gives the database back as it was, unless the file was replaced
+    ExclusiveHold(const ExclusiveHold&) = delete;
+    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+
+    bool held() const { return m_held; }
+    // Why the hold was not taken: empty when another connection has the
+    // database open, else the engine's error.
+    const std::optional<DbError>& error() const { return m_error; }
+    // The file was replaced under the hold: the connection to the old one
+    // goes, and the hold with it.
+    void closeReplaced();
+
+private:
+    void giveBack();
+    Database& m_db;
+    bool m_held = false;
+    QString m_journalMode;
+    std::optional<DbError> m_error;
+};
+
 // Begins a transaction only when none is open; commits when told; rolls back on
 // scope exit otherwise. An inner guard that did not begin leaves both to the
 // owner, so an error deep inside still undoes the whole unit of work.

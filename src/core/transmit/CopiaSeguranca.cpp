@@ -1,6 +1,7 @@
 #include "CopiaSeguranca.h"
 
 #include "Clock.h"
+#include "ErrorText.h"
 #include "FolderOps.h"
 #include "Interaction.h"
 #include "ProgramHome.h"
@@ -20,6 +21,7 @@
 #include <QSet>
 
 #include <cstdio>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -32,6 +34,8 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kPrefix = QStringLiteral("VARDO_CS_");
+// Beside the database, the one a restore or reorganization builds.
+const QString kBuilding = QStringLiteral(".restaurando");
 
 QString Untouched() {
     return QStringLiteral("O banco de dados atual não foi alterado.");
@@ -259,7 +263,7 @@ bool CopiaDadosAtuais(Session& s, Interaction* ui) {
     QStringList files;
     // What an interrupted restore left beside the database is no part of it.
     for (const QString& f : ListFiles(home.dados() + QStringLiteral("/*")))
-        if (!QFileInfo(f).fileName().contains(QLatin1String(".restaurando"))) files << f;
+        if (!QFileInfo(f).fileName().contains(kBuilding)) files << f;
     const int total = int(files.size());
     for (int i = 0; i < total; ++i) {
         if (ui) ui->progress(QStringLiteral("Copiando banco de dados"), i + 1, total);
@@ -277,7 +281,7 @@ bool CopiaDadosAtuais(Session& s, Interaction* ui) {
 Reconstrucao ReconstroiBanco(Session& s, const QString& archive, Interaction* ui) {
     const ProgramHome& home = s.home();
     Reconstrucao r;
-    r.built = home.databaseFile() + QStringLiteral(".restaurando");
+    r.built = home.databaseFile() + kBuilding;
     auto fail = [&](const QString& detail, bool expansion = false) {
         RemoveDatabaseFiles(r.built);
         ClearFolder(home.temp());
@@ -364,30 +368,25 @@ Reconstrucao ReconstroiBanco(Session& s, const QString& archive, Interaction* ui
     return r;
 }
 
-Reconstrucao SubstituiBanco(Session& s, const QString& archive, Interaction* ui) {
+Reconstrucao SubstituiBanco(Session& s, ExclusiveHold& hold, const QString& archive,
+                            Interaction* ui) {
     Reconstrucao r = ReconstroiBanco(s, archive, ui);
     if (!r.ok) return r;
-    if (!TrocaBanco(s, r.built, &r.detail)) {
+    if (!TrocaBanco(s, hold, r.built, &r.detail)) {
         RemoveDatabaseFiles(r.built);
         r.ok = false;
     }
     return r;
 }
 
-bool TrocaBanco(Session& s, const QString& built, QString* error) {
+bool TrocaBanco(Session& s, ExclusiveHold& hold, const QString& built, QString* error) {
     const QString file = s.home().databaseFile();
-    s.db().close();
-    // With the connection closed the log has been written into the file; a
-    // log still there belongs to another program using the database, whose
-    // rows would be lost.
-    const QFileInfo log(file + QStringLiteral("-wal"));
-    if (log.exists() && log.size() > 0) {
-        if (error)
-            *error = QStringLiteral(
-                "O banco de dados está em uso por outro programa. Feche-o e "
-                "tente novamente.");
+    if (!hold.held()) {
+        if (error) *error = BancoNaoDisponivel(s, hold);
         return false;
     }
+    // Nothing of the old file's journals may pair with the new one; under the
+    // hold nobody else writes, so they hold nothing that is not in the file.
     QFile::remove(file + QStringLiteral("-wal"));
     QFile::remove(file + QStringLiteral("-shm"));
     QFile::remove(file + QStringLiteral("-journal"));
@@ -399,7 +398,17 @@ bool TrocaBanco(Session& s, const QString& built, QString* error) {
         return false;
     }
     SyncFolder(s.home().dados());
+    // Only now may others write again: whoever waited finds the old file gone
+    // from the folder, and SQLite refuses to write into a file that was moved.
+    hold.closeReplaced();
     return true;
+}
+
+QString BancoNaoDisponivel(const Session& s, const ExclusiveHold& hold) {
+    if (hold.error()) return DatabaseErrorText(*hold.error(), s.home().databaseFile());
+    return QStringLiteral(
+        "O banco de dados está em uso por outro programa (outra janela ou outro comando do "
+        "VARDODec). Feche-o e tente novamente.");
 }
 
 Restauracao RestauraCopia(Session& s, const QString& typed, Interaction* progress) {
@@ -425,7 +434,9 @@ Restauracao RestauraCopia(Session& s, const QString& typed, Interaction* progres
         return Restauracao::Cancelada;
 
     ui.busy(true);
+    std::optional<ExclusiveHold> hold;
     auto failed = [&](const QString& text) {
+        hold.reset();
         ClearFolder(home.temp());
         bar.progress(QString(), 0, 0);
         ui.busy(false);
@@ -435,11 +446,17 @@ Restauracao RestauraCopia(Session& s, const QString& typed, Interaction* progres
         ui.error(text);
         return Restauracao::Falhou;
     };
+    // From here to the swap nobody else writes: what another command stored
+    // meanwhile would go with the replaced file.
+    hold.emplace(s.db());
+    if (!hold->held())
+        return failed(BancoNaoDisponivel(s, *hold) + kCrLf + kCrLf +
+                      QStringLiteral("Restauração cancelada. ") + Untouched());
     if (!CopiaDadosAtuais(s, &bar))
         return failed(QStringLiteral("Erro na cópia dos arquivos originais") + kCrLf + kCrLf +
                       QStringLiteral("Restauração cancelada. ") + Untouched());
 
-    const Reconstrucao built = SubstituiBanco(s, file, &bar);
+    const Reconstrucao built = SubstituiBanco(s, *hold, file, &bar);
     if (!built.ok) {
         if (built.expansionFailed)
             return failed(QStringLiteral("Atenção! Ocorreu um erro ao tentar expandir a cópia de "
@@ -457,6 +474,13 @@ Restauracao RestauraCopia(Session& s, const QString& typed, Interaction* progres
         return Restauracao::Recarga;
     }
     return Restauracao::Restaurada;
+}
+
+void RemoveInterruptedCopies(const ProgramHome& home) {
+    RemoveDatabaseFiles(home.databaseFile() + kBuilding);
+    for (const QString& name :
+         QDir(home.copias()).entryList({kPrefix + QStringLiteral("*.bkp.*")}, QDir::Files))
+        QFile::remove(home.copias() + QLatin1Char('/') + name);
 }
 
 const char* const kRecargaFalhou =

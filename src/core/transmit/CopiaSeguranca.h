@@ -6,6 +6,7 @@
 namespace vardo {
 
 class Database;
+class ExclusiveHold;
 class Interaction;
 class ProgramHome;
 class Session;
@@ -77,17 +78,29 @@ Reconstrucao ReconstroiBanco(Session& s, const QString& archive, Interaction* ui
 // ReconstroiBanco, then TrocaBanco: the database rebuilt from the archive
 // takes the current one's place, or (ok false, with the cause) the current
 // one stays and nothing of the attempt is left behind.
-Reconstrucao SubstituiBanco(Session& s, const QString& archive, Interaction* ui);
+Reconstrucao SubstituiBanco(Session& s, ExclusiveHold& hold, const QString& archive,
+                            Interaction* ui);
 
-// Closes the connection and puts the built database in the place of the
-// current one in one rename. False with *error when the swap failed (the
-// current database then stays); the caller starts the program again.
-bool TrocaBanco(Session& s, const QString& built, QString* error);
+// Puts the built database in the place of the current one in one rename,
+// while the hold keeps every other connection from writing, and then closes
+// the connection. False with *error when the swap failed (the current
+// database then stays, still held); the caller starts the program again.
+bool TrocaBanco(Session& s, ExclusiveHold& hold, const QString& built, QString* error);
+
+// Why the database could not be held for a restore or a reorganization, for
+// the user: another connection has it open, or the engine's error.
+QString BancoNaoDisponivel(const Session& s, const ExclusiveHold& hold);
 
 // Copies every file of Dados/ into the emptied CopiaDados/ ("Copiando banco de
 // dados"), the committed rows of the write-ahead log written into the file
 // first. False when a file could not be copied.
 bool CopiaDadosAtuais(Session& s, Interaction* ui);
+
+// Removes what an interrupted backup (an archive under a temporary name in
+// Copias/) or an interrupted restore or reorganization (the database being
+// built in Dados/) left behind. Only safe while this program holds the
+// database: a restore under way elsewhere would have refused to start.
+void RemoveInterruptedCopies(const ProgramHome& home);
 
 // When the start-up after a replaced database fails: restart the program.
 extern const char* const kRecargaFalhou;

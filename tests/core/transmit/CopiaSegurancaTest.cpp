@@ -3,6 +3,7 @@
 #include "TestHome.h"
 
 #include "Clock.h"
+#include "ErrorText.h"
 #include "Reorganizacao.h"
 #include "db/Schema.h"
 #include "db/TableCatalogue.h"
@@ -18,6 +19,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -367,6 +370,109 @@ TEST_F(Backups, ReorganizationThatCannotExportLeavesTheDatabaseAsItWas) {
 
     home.ui().answerConfirm(false);
     EXPECT_EQ(Reorganiza(*session), Reorganizacao::Cancelada);
+}
+
+// A progress bar that, once, runs a step of another program in the middle
+// of the rebuild.
+class MidWay : public RecordingInteraction {
+public:
+    std::function<void()> step;
+    void progress(const QString& label, int value, int max) override {
+        RecordingInteraction::progress(label, value, max);
+        if (step && label.startsWith(QStringLiteral("Restaurando tabela"))) {
+            const auto run = std::move(step);
+            step = nullptr;
+            run();
+        }
+    }
+};
+
+// A restore or a reorganization replaces the database file: another
+// connection open at the start stops it before anything changes, and one
+// that comes during it can neither write then nor, afterwards, into the
+// replaced file; so no row another command was told was stored is lost.
+TEST_F(Backups, NoOtherConnectionWritesWhileTheDatabaseIsReplaced) {
+    FillEveryTable(db(), 2, false);
+    const QString file = backup();
+    const auto other = [&](const QString& name) {
+        auto d = std::make_unique<Database>(name);
+        ConnectionParams p;
+        p.databaseName = home.dbFile();
+        p.lockWaitMs = 100;
+        EXPECT_TRUE(d->open(p));
+        return d;
+    };
+    const struct {
+        const char* name;
+        std::function<bool(Interaction*)> run;
+        const char* cancelled;
+    } operations[] = {
+        {"restore",
+         [&](Interaction* bar) {
+             return RestauraCopia(*session, file, bar) == Restauracao::Restaurada;
+         },
+         "Restauração cancelada. O banco de dados atual não foi alterado."},
+        {"reorganization",
+         [&](Interaction* bar) { return Reorganiza(*session, bar) == Reorganizacao::Reorganizada; },
+         "Reorganização cancelada. O banco de dados atual não foi alterado."},
+    };
+    int key = 900000;
+    for (const auto& op : operations) {
+        SCOPED_TRACE(op.name);
+        {
+            // Another window or command has the database open.
+            auto open = other("aberto");
+            db().exec(QStringLiteral("insert into CadContrib (ctrInscMun) values (%1)").arg(++key));
+            const QStringList before = everything();
+            const auto errors = home.ui().texts("error").size();
+            home.ui().answerConfirm(true);
+            MidWay bar;
+            EXPECT_FALSE(op.run(&bar));
+            ASSERT_EQ(home.ui().texts("error").size(), errors + 1);
+            const QString message = home.ui().texts("error").last();
+            EXPECT_TRUE(message.startsWith("O banco de dados está em uso por outro programa"))
+                << message.toStdString();
+            EXPECT_TRUE(message.endsWith(QString::fromUtf8(op.cancelled))) << message.toStdString();
+            ASSERT_TRUE(db().isOpen());
+            EXPECT_EQ(everything(), before);
+            // Both connections go on as before.
+            EXPECT_EQ(db().scalar("pragma journal_mode").toString(), "wal");
+            open->exec(
+                QStringLiteral("insert into CadContrib (ctrInscMun) values (%1)").arg(++key));
+            EXPECT_EQ(db().scalar("select count(*) from CadContrib where ctrInscMun = ?", {key}),
+                      1);
+        }
+
+        // A command that starts while the database is being rebuilt.
+        std::unique_ptr<Database> late;
+        const int refused = ++key;
+        MidWay bar;
+        bar.step = [&] {
+            late = other("tarde");
+            try {
+                late->exec(
+                    QStringLiteral("insert into CadContrib (ctrInscMun) values (%1)").arg(refused));
+                ADD_FAILURE() << "a write went through during the rebuild";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.nativeCode().toInt() & 0xff, 5) << e.what();
+            }
+        };
+        home.ui().answerConfirm(true);
+        ASSERT_TRUE(op.run(&bar)) << home.ui().texts().join('\n').toStdString();
+        ASSERT_TRUE(late);
+        // Its next write reaches the replaced file, which refuses it with its own words.
+        try {
+            late->exec(
+                QStringLiteral("insert into CadContrib (ctrInscMun) values (%1)").arg(refused));
+            ADD_FAILURE() << "a write went into the replaced file";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(DatabaseProblem(e, home.dbFile()).contains("foi substituído")) << e.what();
+        }
+        late.reset();
+        EXPECT_EQ(db().scalar("select count(*) from CadContrib where ctrInscMun = ?", {refused}),
+                  0);
+        EXPECT_EQ(db().scalar("pragma journal_mode").toString(), "wal");
+    }
 }
 
 TEST_F(Backups, RepairOfAHealthyDatabaseRebuildsTheIndexes) {
