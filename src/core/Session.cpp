@@ -8,6 +8,7 @@
 #include "db/ServerDatabase.h"
 #include "db/Upgrade.h"
 #include "transmit/BackupDatabase.h"
+#include "transmit/CopiaSeguranca.h"
 
 #include <QDir>
 #include <QFile>
@@ -242,8 +243,25 @@ bool Session::startContrib() {
                        .arg(m_home.dados()));
         return false;
     }
-    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) return openExisting();
-    return createNew();
+    // The database, its folder and the backups' folder are the program
+    // folder's own: a swap renames inside Dados/ and the clean-ups delete in
+    // Copias/, which through a link would act on someone else's files.
+    for (const QString& path : {m_home.dados(), file, m_home.copias()}) {
+        const QFileInfo link(path);
+        if (!link.isSymLink()) continue;
+        m_ui.error(QStringLiteral("O caminho %1 é um link para %2. O banco de dados, a pasta "
+                                  "Dados e a pasta Copias precisam estar dentro da pasta do "
+                                  "programa: substitua o link pela própria pasta ou arquivo "
+                                  "(ou indique outra pasta do programa) e tente novamente.")
+                       .arg(path, link.symLinkTarget()));
+        return false;
+    }
+    const bool ok = QFileInfo::exists(file) ? openExisting() : createNew();
+    // The database is open in this program now, so no restore or
+    // reorganization of another one is under way: what is left of one is a
+    // leftover of an interrupted run.
+    if (ok) RemoveInterruptedCopies(m_home);
+    return ok;
 }
 
 bool Session::openExisting() {

@@ -175,6 +175,79 @@ TEST(Session, StartUpNeverDeletesThroughALinkedWorkFolder) {
     EXPECT_TRUE(QFileInfo(home.dbFile()).isFile());
 }
 
+// The database, Dados/ and Copias/ stay inside the program folder: a link in
+// their place is refused at the start, before anything is read or written
+// through it, and what it points to is left as it was.
+TEST(Session, ALinkedDatabaseOrDataOrBackupFolderIsRefusedAtTheStart) {
+    const struct {
+        const char* name;
+        QString (*path)(const ProgramHome&);
+    } cases[] = {
+        {"Dados", [](const ProgramHome& h) { return h.dados(); }},
+        {"vardo.db", [](const ProgramHome& h) { return h.databaseFile(); }},
+        {"Copias", [](const ProgramHome& h) { return h.copias(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        {
+            auto s = home.session();
+            ASSERT_TRUE(s->start());
+            s->db().exec("insert into CadContrib (ctrInscMun) values (123420)");
+        }
+        QDir().mkpath(home.home().copias());
+        home.writeFile("Copias/VARDO_CS_202401011200.bkp.Ab12Cd", "meio");
+        // The real thing moves elsewhere; a link takes its place.
+        TestHome elsewhere;
+        const QString path = c.path(home.home());
+        const QString target = elsewhere.root() + "/" + c.name;
+        ASSERT_TRUE(QFile::rename(path, target));
+        ASSERT_TRUE(QFile::link(target, path));
+        const auto listing = [&] {
+            QStringList out;
+            for (const QFileInfo& f : QDir(QFileInfo(target).isDir() ? target : elsewhere.root())
+                                          .entryInfoList(QDir::Files, QDir::Name))
+                out << f.fileName() + ":" + QString::number(f.size());
+            return out;
+        };
+        const QStringList before = listing();
+
+        auto s = home.session();
+        EXPECT_FALSE(s->start());
+        const QStringList errors = home.ui().texts("error");
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(
+            QStringLiteral("O caminho %1 é um link para %2.").arg(path, target)))
+            << errors[0].toStdString();
+        EXPECT_FALSE(s->db().isOpen());
+        EXPECT_EQ(listing(), before);
+    }
+}
+
+// An interrupted backup leaves its archive under a temporary name, an
+// interrupted restore the database it was building: the next start removes
+// both, and nothing else.
+TEST(Session, TheStartRemovesWhatAnInterruptedBackupOrRestoreLeft) {
+    TestHome home;
+    {
+        auto s = home.session();
+        ASSERT_TRUE(s->start());
+    }
+    QDir().mkpath(home.home().copias());
+    const QStringList left = {"Copias/VARDO_CS_202401011200.bkp.Ab12Cd",
+                              "Dados/vardo.db.restaurando", "Dados/vardo.db.restaurando-journal"};
+    const QStringList kept = {"Copias/VARDO_CS_202401011200.bkp", "Copias/outro.bkp.Ab12Cd",
+                              "Dados/leiame.txt"};
+    for (const QString& f : left + kept) home.writeFile(f, "x");
+
+    auto s = home.session();
+    ASSERT_TRUE(s->start()) << home.ui().texts().join('\n').toStdString();
+    for (const QString& f : left)
+        EXPECT_FALSE(QFileInfo::exists(home.root() + "/" + f)) << f.toStdString();
+    for (const QString& f : kept)
+        EXPECT_TRUE(QFileInfo::exists(home.root() + "/" + f)) << f.toStdString();
+}
+
 // Another program's write lock is waited for; one that stays is reported as
 // a lock, naming the file, and nothing is written.
 TEST(Session, AWriterWaitsForAnotherProgramsLockAndNamesALockThatStays) {
