@@ -2,6 +2,7 @@
 
 #include "Cli.h"
 #include "Interaction.h"
+#include "db/Database.h"
 #include "db/Dataset.h"
 #include "db/TextTable.h"
 #include "rules/CadContribRules.h"
@@ -172,6 +173,32 @@ TEST_F(PrepareCommand, YesToTheNfseQuestionLeavesTheDeclarationOpen) {
                      "e.ctrInscMun = d.ctrInscMun"),
               QStringList{"AA"});
     EXPECT_EQ(Column(s->db(), "select count(*) from GuiaPag"), QStringList{"0"});
+}
+
+// Another program writing: the preparation waits for it and, when its lock
+// stays, says so in the words every command uses, and nothing changes.
+TEST_F(PrepareCommand, AnotherWritersLockIsToldAsALock) {
+    home.writeFile("vardodec.ini", "[BancoDeDados]\nEsperaBloqueio=200\n");
+    Database holder(QStringLiteral("holder"));
+    ConnectionParams p;
+    p.databaseName = home.dbFile();
+    ASSERT_TRUE(holder.open(p));
+    {
+        Transaction held(holder);
+        holder.exec("insert into CadContrib (ctrInscMun) values (100021)");
+        const CliRun r = Cli(with({"prepare", "00123420", "202407", "0"}));
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(
+            r.err.contains(home.dbFile() + QString::fromUtf8(" está bloqueado por outro programa")))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("Reinicialize")) << r.err.toStdString();
+    }
+    auto s = home.session();
+    ASSERT_TRUE(s->start());
+    EXPECT_EQ(Column(s->db(),
+                     "select dcmSituacao || escSituacao from DclMensal d join Escrit e on "
+                     "e.ctrInscMun = d.ctrInscMun"),
+              QStringList{"AA"});
 }
 
 }  // namespace

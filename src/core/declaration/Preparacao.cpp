@@ -1,5 +1,6 @@
 #include "Preparacao.h"
 
+#include "ErrorText.h"
 #include "Interaction.h"
 #include "Rejection.h"
 #include "Session.h"
@@ -32,6 +33,14 @@ const char* const kErroEncerramento =
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+
+// A lock held by another program, a full disk and the like get their own
+// words; only what the user cannot act on gets the closing error.
+QString ClosingError(const Database& db, const DbError& e) {
+    const QString problem = DatabaseProblem(e, db.params().databaseName);
+    if (!problem.isEmpty()) return problem;
+    return QString::fromUtf8(kErroEncerramento) + kCrLf + kCrLf + e.engineText();
+}
 
 int Count(Database& db, const QString& sql, const QVariantList& binds = {}) {
     return db.scalar(sql, binds).toInt();
@@ -555,8 +564,8 @@ Preparacao PrepareDeclaration(Database& db, Interaction& ui, const DeclarationKe
         result.resultado = R::Recusada;
         return result;
     };
-    const auto failed = [&](const QString& why) {
-        ui.error(QString::fromUtf8(kErroEncerramento) + kCrLf + kCrLf + why);
+    const auto failed = [&](const DbError& e) {
+        ui.error(ClosingError(db, e));
         result.resultado = R::Falhou;
         return result;
     };
@@ -651,7 +660,7 @@ Preparacao PrepareDeclaration(Database& db, Interaction& ui, const DeclarationKe
     } catch (const Rejection& r) {
         return stop(r.message());
     } catch (const DbError& e) {
-        return failed(e.engineText());
+        return failed(e);
     }
 
     // The state change and the voucher row: all of it or nothing.
@@ -686,7 +695,7 @@ Preparacao PrepareDeclaration(Database& db, Interaction& ui, const DeclarationKe
                  QDateTime(DataVencimento(key.compet), QTime(0, 0))});
         tx.commit();
     } catch (const DbError& e) {
-        return failed(e.engineText());
+        return failed(e);
     }
     result.resultado = R::Preparada;
     return result;
@@ -751,7 +760,7 @@ Preparacao PreparaDeclaracao(const ContextoPreparacao& ctx, const DeclarationKey
     } catch (const Rejection& r) {
         return stop(r.message());
     } catch (const DbError& e) {
-        return stop(QString::fromUtf8(kErroEncerramento) + kCrLf + kCrLf + e.engineText());
+        return stop(ClosingError(db, e));
     }
     return PrepareDeclaration(db, ui, key);
 }
