@@ -1,7 +1,10 @@
 #include "Database.h"
 
+#include <QFile>
 #include <QSqlDriver>
 #include <QSqlError>
+
+#include <sqlite3.h>
 
 namespace vardo {
 
@@ -145,6 +148,31 @@ QVariant Database::scalar(const QString& sql, const QVariantList& binds) {
     return q.next() ? q.value(0) : QVariant();
 }
 
+void Database::copyTo(const QString& file) {
+    const QString what = QStringLiteral("copy to ") + file;
+    const QVariant h = handle().driver() ? handle().driver()->handle() : QVariant();
+    if (m_engine != Engine::SQLite || !h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        throw DbError(what, QStringLiteral("not an SQLite connection"));
+    sqlite3* source = *static_cast<sqlite3* const*>(h.constData());
+    sqlite3* target = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &target,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* copy = sqlite3_backup_init(target, "main", source, "main");
+        if (copy) {
+            rc = sqlite3_backup_step(copy, -1);
+            sqlite3_backup_finish(copy);
+            if (rc == SQLITE_DONE) rc = sqlite3_errcode(target);
+        } else {
+            rc = sqlite3_errcode(target);
+        }
+    }
+    const QString text = target ? QString::fromUtf8(sqlite3_errmsg(target)) : QString();
+    const int code = target ? sqlite3_extended_errcode(target) : rc;
+    sqlite3_close(target);
+    if (rc != SQLITE_OK) throw DbError(what, text, QString::number(code), Engine::SQLite);
+}
+
 bool Database::tableExists(const QString& name) {
     if (m_engine == Engine::SQLite)
         return scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
@@ -233,11 +261,16 @@ ExclusiveHold::ExclusiveHold(Database& db) : m_db(db) {
             giveBack();
             return;
         }
+        // The exclusive lock is kept from the first write on, outside any
+        // transaction, so this connection can still copy and attach.
+        m_db.exec(QStringLiteral("pragma main.locking_mode = exclusive"));
+        m_locking = true;
         m_db.begin(Database::Access::Write);
-        // Someone may have opened it between the two statements and turned the
+        // Someone may have opened it between the statements and turned the
         // log back on; then it is in use after all.
-        if (m_db.scalar(QStringLiteral("pragma journal_mode")).toString().toLower() !=
-            QLatin1String("delete")) {
+        const QString now = m_db.scalar(QStringLiteral("pragma journal_mode")).toString().toLower();
+        m_db.commit();
+        if (now != QLatin1String("delete")) {
             giveBack();
             return;
         }
@@ -258,14 +291,20 @@ void ExclusiveHold::giveBack() {
     m_held = false;
     if (!m_db.isOpen()) return;
     m_db.rollback();
-    if (m_journalMode == QLatin1String("wal")) {
-        QSqlQuery q(m_db.handle());
-        q.exec(QStringLiteral("pragma journal_mode = wal"));
+    QSqlQuery q(m_db.handle());
+    if (m_locking) {
+        // The lock goes with the next read after the mode is back to normal.
+        q.exec(QStringLiteral("pragma main.locking_mode = normal"));
+        q.exec(QStringLiteral("select count(*) from sqlite_master"));
+        q.finish();
+        m_locking = false;
     }
+    if (m_journalMode == QLatin1String("wal")) q.exec(QStringLiteral("pragma journal_mode = wal"));
 }
 
 void ExclusiveHold::closeReplaced() {
     m_held = false;
+    m_locking = false;
     m_db.close();
 }
 

@@ -80,6 +80,13 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& binds = {});
     bool tableExists(const QString& name);
 
+    // SQLite only: writes a copy of the whole database into `file` (which must
+    // not exist) through this connection, as its open transaction sees it.
+    // Copying the file itself would open and close it anew, and closing any
+    // handle of a file drops every lock this process holds on it.
+    // Throws DbError.
+    void copyTo(const QString& file);
+
     bool inTransaction() const { return m_inTransaction; }
     // A write transaction takes the write lock at once; a read one only keeps
     // what it reads consistent and lets writers of other connections go on.
@@ -107,11 +114,14 @@ private:
 // SQLite: keeps the database to one connection while its file is replaced
 // (restore, reorganization). It is taken only when no other connection, of
 // this program or another, has the database open: the log is written back
-// into the file and given up, and the write lock is taken and kept. From
-// then on nobody else can write; a connection opened meanwhile can read, but
-// its first write waits for the lock and, once the file was replaced, finds
-// the old file gone and is refused, so no committed row can land in a file
-// that no longer is the database.
+// into the file and given up, and SQLite's exclusive lock is taken and kept
+// outside any transaction. From then on nobody else reads or writes; a
+// connection opened meanwhile waits for the lock and, once the file was
+// replaced, finds the old file moved and is refused its writes, so no
+// committed row can land in a file that no longer is the database.
+// Nothing of this process may open and close the database file by other
+// means while it is held: closing any handle of a file drops every lock the
+// process holds on it.
 class ExclusiveHold {
 public:
     explicit ExclusiveHold(Database& db);
@@ -131,6 +141,7 @@ private:
     void giveBack();
     Database& m_db;
     bool m_held = false;
+    bool m_locking = false;  // the connection is in exclusive locking mode
     QString m_journalMode;
     std::optional<DbError> m_error;
 };

@@ -88,42 +88,43 @@ QStringList TablesOutsideCatalogue() {
 
 // Copies into the new database the rows of the tables outside the catalogue
 // that the backup did not bring, from the current database.
-void CarryReferenceTables(Database& built, const QString& current, const QSet<QString>& brought) {
-    built.exec(QStringLiteral("attach database ? as atual"), {current});
+// Read through the current database's own connection: while it is held for
+// the swap no other connection can read it.
+void CarryReferenceTables(Database& current, Database& built, const QString& builtFile,
+                          const QSet<QString>& brought) {
+    QStringList carried;
+    for (const QString& table : TablesOutsideCatalogue()) {
+        if (brought.contains(table.toLower()) || !current.tableExists(table)) continue;
+        if (!built.tableExists(table)) {
+            const TableDef* def = FindTable(table);
+            if (!def) continue;
+            built.exec(CreateTableSql(*def));
+        }
+        carried << table;
+    }
+    if (carried.isEmpty()) return;
+    current.exec(QStringLiteral("attach database ? as reconstruido"), {builtFile});
     try {
-        for (const QString& table : TablesOutsideCatalogue()) {
-            if (brought.contains(table.toLower())) continue;
-            const bool there =
-                built
-                    .scalar(QStringLiteral("select count(*) from atual.sqlite_master where type = "
-                                           "'table' and lower(name) = lower(?)"),
-                            {table})
-                    .toInt() > 0;
-            if (!there) continue;
-            if (!built.tableExists(table)) {
-                const TableDef* def = FindTable(table);
-                if (!def) continue;
-                built.exec(CreateTableSql(*def));
-            }
-            const QStringList here = ExistingColumns(built, table);
+        for (const QString& table : carried) {
+            const QStringList there = ExistingColumns(built, table);
             QStringList common;
-            QSqlQuery cols = built.exec(QStringLiteral("pragma atual.table_info(%1)").arg(table));
+            QSqlQuery cols = current.exec(QStringLiteral("pragma main.table_info(%1)").arg(table));
             while (cols.next()) {
                 const QString c = cols.value(1).toString();
-                if (here.contains(c.toLower())) common << c;
+                if (there.contains(c.toLower())) common << c;
             }
             cols.finish();
             if (common.isEmpty()) continue;
             const QString list = common.join(QStringLiteral(", "));
-            built.exec(QStringLiteral("delete from main.%1").arg(table));
-            built.exec(QStringLiteral("insert into main.%1 (%2) select %2 from atual.%1")
-                           .arg(table, list));
+            current.exec(QStringLiteral("delete from reconstruido.%1").arg(table));
+            current.exec(QStringLiteral("insert into reconstruido.%1 (%2) select %2 from main.%1")
+                             .arg(table, list));
         }
     } catch (...) {
-        built.exec(QStringLiteral("detach database atual"));
+        current.exec(QStringLiteral("detach database reconstruido"));
         throw;
     }
-    built.exec(QStringLiteral("detach database atual"));
+    current.exec(QStringLiteral("detach database reconstruido"));
 }
 
 }  // namespace
@@ -251,25 +252,40 @@ QString FazCopiaSeguranca(Session& s, const QString& folder, Interaction* progre
 
 bool CopiaDadosAtuais(Session& s, Interaction* ui) {
     const ProgramHome& home = s.home();
-    try {
-        // The committed rows still in the log go into the file, so the copy of
-        // the file alone is the whole database.
-        if (s.db().isOpen() && s.db().engine() == Engine::SQLite)
-            s.db().exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
-    } catch (const DbError&) {
-        // The log is copied with the file, which is just as complete.
-    }
     if (!PrepareWorkFolder(home, home.copiaDados())) return false;
+    const QString database = QFileInfo(home.databaseFile()).absoluteFilePath();
+    const bool throughConnection = s.db().isOpen() && s.db().engine() == Engine::SQLite;
     QStringList files;
-    // What an interrupted restore left beside the database is no part of it.
-    for (const QString& f : ListFiles(home.dados() + QStringLiteral("/*")))
-        if (!QFileInfo(f).fileName().contains(kBuilding)) files << f;
+    for (const QString& f : ListFiles(home.dados() + QStringLiteral("/*"))) {
+        // What an interrupted restore left beside the database is no part of it.
+        if (QFileInfo(f).fileName().contains(kBuilding)) continue;
+        // The copy through the connection is the whole database; opening the
+        // log or its index with a handle of ours would drop the connection's
+        // locks on them too.
+        const QString path = QFileInfo(f).absoluteFilePath();
+        if (throughConnection && path != database && path.startsWith(database)) continue;
+        files << f;
+    }
     const int total = int(files.size());
     for (int i = 0; i < total; ++i) {
         if (ui) ui->progress(QStringLiteral("Copiando banco de dados"), i + 1, total);
         const QString target =
             home.copiaDados() + QLatin1Char('/') + QFileInfo(files[i]).fileName();
-        if (!QFile::copy(files[i], target)) {
+        // The open database is copied through its own connection: a file
+        // handle of ours opened on it would, once closed, take the connection's
+        // locks with it, and another program could write during a swap.
+        bool copied = false;
+        if (throughConnection && QFileInfo(files[i]).absoluteFilePath() == database) {
+            try {
+                s.db().copyTo(target);
+                copied = true;
+            } catch (const DbError&) {
+                QFile::remove(target);
+            }
+        } else {
+            copied = QFile::copy(files[i], target);
+        }
+        if (!copied) {
             if (ui) ui->progress(QString(), 0, 0);
             return false;
         }
@@ -349,7 +365,7 @@ Reconstrucao ReconstroiBanco(Session& s, const QString& archive, Interaction* ui
                 brought.insert(table.toLower());
             }
             tx.commit();
-            CarryReferenceTables(built, home.databaseFile(), brought);
+            CarryReferenceTables(s.db(), built, r.built, brought);
         } catch (const DbError& e) {
             built.close();
             return fail(e.engineText());

@@ -92,8 +92,8 @@ bool TrocaBanco(Session& s, ExclusiveHold& hold, const QString& built, QString* 
 QString BancoNaoDisponivel(const Session& s, const ExclusiveHold& hold);
 
 // Copies every file of Dados/ into the emptied CopiaDados/ ("Copiando banco de
-// dados"), the committed rows of the write-ahead log written into the file
-// first. False when a file could not be copied.
+// dados"); the open database is copied whole, as its connection sees it,
+// through that connection. False when a file could not be copied.
 bool CopiaDadosAtuais(Session& s, Interaction* ui);
 
 // Removes what an interrupted backup (an archive under a temporary name in

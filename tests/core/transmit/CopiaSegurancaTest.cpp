@@ -16,11 +16,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -372,6 +376,28 @@ TEST_F(Backups, ReorganizationThatCannotExportLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(Reorganiza(*session), Reorganizacao::Cancelada);
 }
 
+// Another program writing the database the way the program's start and a
+// command do: the log turned on, one row inserted. Answers "ok" or the
+// engine's words.
+QString AnotherProcessWrites(const QString& database, int key) {
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sqlite3, sys\n"
+                            "try:\n"
+                            "    c = sqlite3.connect(sys.argv[1], timeout=0.2)\n"
+                            "    c.execute('pragma journal_mode = wal')\n"
+                            "    c.execute('insert into CadContrib (ctrInscMun) values (%1)')\n"
+                            "    c.commit()\n"
+                            "    print('ok', end='')\n"
+                            "except sqlite3.Error as e:\n"
+                            "    print(e, end='')\n")
+                 .arg(key),
+             database});
+    if (!p.waitForFinished(30000)) return QStringLiteral("no answer");
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 // A progress bar that, once, runs a step of another program in the middle
 // of the rebuild.
 class MidWay : public RecordingInteraction {
@@ -443,34 +469,45 @@ TEST_F(Backups, NoOtherConnectionWritesWhileTheDatabaseIsReplaced) {
                       1);
         }
 
-        // A command that starts while the database is being rebuilt.
-        std::unique_ptr<Database> late;
-        const int refused = ++key;
+        // A command that starts while the database is being rebuilt, in
+        // another process and in this one (the system keeps one set of locks
+        // per process, which a stray handle of this one could drop): it cannot
+        // write then, and one that waits past the swap either reaches the new
+        // database or is refused; never told "stored" for a row that is gone.
+        const int during = ++key;
+        const int waited = ++key;
+        std::thread waiting;
+        std::optional<DbError> waitedError;
         MidWay bar;
         bar.step = [&] {
-            late = other("tarde");
-            try {
-                late->exec(
-                    QStringLiteral("insert into CadContrib (ctrInscMun) values (%1)").arg(refused));
-                ADD_FAILURE() << "a write went through during the rebuild";
-            } catch (const DbError& e) {
-                EXPECT_EQ(e.nativeCode().toInt() & 0xff, 5) << e.what();
-            }
+            EXPECT_EQ(AnotherProcessWrites(home.dbFile(), during), "database is locked");
+            waiting = std::thread([&] {
+                Database d(QStringLiteral("esperando"));
+                ConnectionParams p;
+                p.databaseName = home.dbFile();
+                p.lockWaitMs = 30000;
+                try {
+                    if (!d.open(p)) throw *d.openError();
+                    d.exec(QStringLiteral("insert into CadContrib (ctrInscMun) values (%1)")
+                               .arg(waited));
+                } catch (const DbError& e) {
+                    waitedError = e;
+                }
+            });
+            // Let it reach the lock before the rebuild goes on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
         };
         home.ui().answerConfirm(true);
-        ASSERT_TRUE(op.run(&bar)) << home.ui().texts().join('\n').toStdString();
-        ASSERT_TRUE(late);
-        // Its next write reaches the replaced file, which refuses it with its own words.
-        try {
-            late->exec(
-                QStringLiteral("insert into CadContrib (ctrInscMun) values (%1)").arg(refused));
-            ADD_FAILURE() << "a write went into the replaced file";
-        } catch (const DbError& e) {
-            EXPECT_TRUE(DatabaseProblem(e, home.dbFile()).contains("foi substituído")) << e.what();
-        }
-        late.reset();
-        EXPECT_EQ(db().scalar("select count(*) from CadContrib where ctrInscMun = ?", {refused}),
-                  0);
+        const bool replaced = op.run(&bar);
+        if (waiting.joinable()) waiting.join();
+        ASSERT_TRUE(replaced) << home.ui().texts().join('\n').toStdString();
+        EXPECT_EQ(db().scalar("select count(*) from CadContrib where ctrInscMun = ?", {during}), 0);
+        if (waitedError)
+            EXPECT_TRUE(DatabaseProblem(*waitedError, home.dbFile()).contains("foi substituído"))
+                << waitedError->what();
+        else
+            EXPECT_EQ(db().scalar("select count(*) from CadContrib where ctrInscMun = ?", {waited}),
+                      1);
         EXPECT_EQ(db().scalar("pragma journal_mode").toString(), "wal");
     }
 }
