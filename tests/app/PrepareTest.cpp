@@ -81,6 +81,14 @@ protected:
         s->db().exec(statement);
     }
     QStringList with(QStringList args) { return QStringList{"--home", home.root()} + args; }
+    // The declaration's and its bookkeeping's states, as "AA" for both open.
+    QStringList opened() {
+        auto s = home.session();
+        EXPECT_TRUE(s->start());
+        return Column(s->db(),
+                      "select dcmSituacao || escSituacao from DclMensal d join Escrit e on "
+                      "e.ctrInscMun = d.ctrInscMun");
+    }
     TestHome home;
 };
 
@@ -166,12 +174,9 @@ TEST_F(PrepareCommand, YesToTheNfseQuestionLeavesTheDeclarationOpen) {
     const CliRun r = Cli(with({"--yes", "prepare", "00123420", "202407", "0"}));
     EXPECT_EQ(r.rc, 1);
     EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(opened(), QStringList{"AA"});
     auto s = home.session();
     ASSERT_TRUE(s->start());
-    EXPECT_EQ(Column(s->db(),
-                     "select dcmSituacao || escSituacao from DclMensal d join Escrit e on "
-                     "e.ctrInscMun = d.ctrInscMun"),
-              QStringList{"AA"});
     EXPECT_EQ(Column(s->db(), "select count(*) from GuiaPag"), QStringList{"0"});
 }
 
@@ -193,12 +198,7 @@ TEST_F(PrepareCommand, AnotherWritersLockIsToldAsALock) {
             << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("Reinicialize")) << r.err.toStdString();
     }
-    auto s = home.session();
-    ASSERT_TRUE(s->start());
-    EXPECT_EQ(Column(s->db(),
-                     "select dcmSituacao || escSituacao from DclMensal d join Escrit e on "
-                     "e.ctrInscMun = d.ctrInscMun"),
-              QStringList{"AA"});
+    EXPECT_EQ(opened(), QStringList{"AA"});
 }
 
 }  // namespace
