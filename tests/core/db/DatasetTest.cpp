@@ -394,6 +394,10 @@ TEST(CheckColumnValue, KeepsEachFigureWithinItsColumnsType) {
     for (const auto& c : cases) {
         const std::string what =
             std::string(t.columns[size_t(c.column)].name) + " " + c.value.toString().toStdString();
+        // The quick answer of a reader of many rows never differs from the check.
+        if (FitsColumn(t.columns[size_t(c.column)], false, c.value)) {
+            EXPECT_EQ(c.stored, c.value) << what;
+        }
         if (c.stored.isNull()) {
             try {
                 CheckColumnValue(t, c.column, c.value);
@@ -408,6 +412,41 @@ TEST(CheckColumnValue, KeepsEachFigureWithinItsColumnsType) {
         }
     }
     EXPECT_TRUE(CheckColumnValue(t, 2, QVariant()).isNull());
+}
+
+// Whoever hands a text to a column, the quick answer and the check agree:
+// what fits is stored as it is, what does not is refused or trimmed.
+TEST(CheckColumnValue, TextsFitTheirColumnAsTheCheckSays) {
+    const TableDef t{
+        "Probe", {{"ctrEndUF", ColType::Char, 2}, {"rcbAut", ColType::VarChar, 8}}, {}};
+    struct Case {
+        int column;
+        QString text;
+        QVariant stored;  // null: refused
+    } cases[] = {
+        {0, "RS", "RS"},
+        {0, "RS  ", "RS"},
+        {0, "RSX", {}},
+        {0, "R\tS", {}},
+        {0, QString("R") + QChar(0), {}},
+        {0, QString::fromUtf8("\xc5\x81"), {}},
+        {0, QString::fromUtf8("\xc3\x89"), QString::fromUtf8("\xc3\x89")},
+        {1, "a\r\nb", "a\r\nb"},
+        {1, QString("a") + QChar(0x85), {}},
+        {1, QString::fromUtf8("\xf0\x9f\x98\x80"), {}},
+    };
+    for (const auto& c : cases) {
+        const bool multiLine = MultiLineColumn(t.columns[size_t(c.column)].name);
+        const std::string what = c.text.toStdString();
+        const bool fits = FitsColumn(t.columns[size_t(c.column)], multiLine, c.text);
+        if (c.stored.isNull()) {
+            EXPECT_FALSE(fits) << what;
+            EXPECT_THROW(CheckColumnValue(t, c.column, c.text), ColumnRejection) << what;
+        } else {
+            EXPECT_EQ(fits, c.stored == c.text) << what;
+            EXPECT_EQ(CheckColumnValue(t, c.column, c.text), c.stored) << what;
+        }
+    }
 }
 
 TEST_P(DatasetTest, AnAmountBeyondItsColumnIsRefusedAtThePostAndTheRowKept) {
