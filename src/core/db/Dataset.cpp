@@ -368,6 +368,8 @@ void Dataset::setValue(const QString& column, const QVariant& value) {
 void Dataset::setText(const QString& column, const QString& text) {
     const int c = requireColumn(column);
     const FieldHandler& h = m_handlers[size_t(c)];
+    const QVector<QVariant> before =
+        h.setText && m_current >= 0 ? m_rows[size_t(m_current)] : QVector<QVariant>();
     QVariant v;
     try {
         if (h.setText) {
@@ -395,6 +397,23 @@ void Dataset::setText(const QString& column, const QString& text) {
         // not wipe the date that was there), unless the field says otherwise.
         if (h.clearOnRejection) setValue(column, QVariant());
         throw;
+    }
+    // A figure its column cannot hold is refused as it is typed, before any
+    // rule reasons with it (a tax computed on 10^18 has nothing to say about
+    // the amount). Texts wait for the post: the rules may still reformat them.
+    if (!v.isNull() && !IsText(m_table->columns[size_t(c)])) {
+        try {
+            v = CheckColumnValue(*m_table, c, v);
+        } catch (const Rejection&) {
+            // The field's handler may already have set the row (a tax that
+            // follows the amount): the row goes back to what it was.
+            if (!before.isEmpty()) {
+                m_rows[size_t(m_current)] = before;
+                emit rowChanged(m_current);
+            }
+            if (h.clearOnRejection) setValue(column, QVariant());
+            throw;
+        }
     }
     setValue(column, v);
 }

@@ -3,6 +3,7 @@
 #include "Rejection.h"
 #include "db/Dataset.h"
 #include "rules/CadTomPrestRules.h"
+#include "rules/FieldHandlers.h"
 #include "rules/ListaDeErros.h"
 
 #include <gtest/gtest.h>
@@ -447,6 +448,29 @@ TEST(CheckColumnValue, TextsFitTheirColumnAsTheCheckSays) {
             EXPECT_EQ(CheckColumnValue(t, c.column, c.text), c.stored) << what;
         }
     }
+}
+
+// A figure its column cannot hold is refused as it is typed, and the row is
+// left as it was, even where the field's handler had already set the row.
+TEST_P(DatasetTest, AFigureBeyondItsColumnIsRefusedAsItIsTyped) {
+    Dataset contrib(db(), "CadContrib");
+    contrib.setFilter({{"ctrInscMun", 123420}});
+    contrib.setFieldHandler("ctrAreaFis", {[&](const QString& text) -> QVariant {
+                                               contrib.setValue("ctrNome", "Área " + text);
+                                               return SetTextGlobal(text);
+                                           },
+                                           {}});
+    contrib.open();
+    contrib.setText("ctrAreaFis", "120,5");
+    ASSERT_EQ(contrib.value("ctrNome").toString(), QString::fromUtf8("Área 120,5"));
+    EXPECT_EQ(vardo::test::RefusalMessage(
+                  [&] { contrib.setText("ctrAreaFis", "1.000.000.000.000.000,00"); }),
+              QString::fromUtf8("Valor inválido no campo %1.").arg(contrib.caption("ctrAreaFis")));
+    EXPECT_EQ(contrib.value("ctrAreaFis").toDouble(), 120.5);
+    EXPECT_EQ(contrib.value("ctrNome").toString(), QString::fromUtf8("Área 120,5"));
+    EXPECT_EQ(vardo::test::RefusalMessage([&] { contrib.setText("ctrMesConstME", "70000"); }),
+              QString::fromUtf8("Valor inválido no campo ctrMesConstME."));
+    EXPECT_TRUE(contrib.value("ctrMesConstME").isNull());
 }
 
 TEST_P(DatasetTest, AnAmountBeyondItsColumnIsRefusedAtThePostAndTheRowKept) {
