@@ -84,7 +84,12 @@ const char* const kUsage =
     "         verifica as tabelas do banco de dados e reconstrói os índices\n"
     "  update-tables [--file ARQUIVO]\n"
     "         atualiza as tabelas do sistema (SELIC, UFM, configuração e outras) a partir\n"
-    "         do servidor FTP da Prefeitura ou de um arquivo, e mostra o que foi carregado\n";
+    "         do servidor FTP da Prefeitura ou de um arquivo, e mostra o que foi carregado\n"
+    "argumentos (só dígitos, sem espaços nem outros caracteres):\n"
+    "  INSCMUN  a inscrição municipal (00123420 ou 123420), ou com os hífens: 001234-2-0\n"
+    "  COMPET   a competência AAAAMM (em package e send com A, o ano-base AAAA)\n"
+    "  SEQ      a sequência da declaração (0 a primeira)\n"
+    "  TIPO     o tipo de escrituração, de 1 a 20; /OBRA, o número da obra\n";
 
 struct Options {
     QString home;
@@ -97,6 +102,54 @@ int Usage(QTextStream& err, const QString& why) {
     err << kUsage;
     err.flush();
     return 2;
+}
+
+// The arguments that name a declaration, each kind read by one strict parser:
+// the digits of the kind and nothing else (nothing trimmed, skipped or cut),
+// so "00123420 OR 1=1" is no registration number at all, not 123420-1-1.
+
+// Only ASCII digits, from `least` to `most` of them.
+std::optional<int> DigitsArg(const QString& text, int least, int most) {
+    if (text.size() < least || text.size() > most) return std::nullopt;
+    int value = 0;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// INSCMUN: its digits (the leading zeros may be left out: 123420 is
+// 00123420), or the eight with the punctuation they are shown with,
+// 001234-2-0.
+std::optional<int> InscMunArg(const QString& text) {
+    if (text.size() == 10) return LerInscMun(text);
+    return DigitsArg(text, 1, 8);
+}
+
+// AAAAMM, the month from 01 to 12.
+std::optional<int> CompetArg(const QString& text) {
+    const std::optional<int> compet = DigitsArg(text, 6, 6);
+    if (!compet || *compet % 100 < 1 || *compet % 100 > 12) return std::nullopt;
+    return compet;
+}
+
+// AAAA, the base year of an annual declaration.
+std::optional<int> AnoArg(const QString& text) {
+    return DigitsArg(text, 4, 4);
+}
+
+// SEQ: 0 for the first declaration of a competence, then the complementary
+// and rectifying ones.
+std::optional<int> SeqArg(const QString& text) {
+    return DigitsArg(text, 1, 3);
+}
+
+// A bookkeeping type, 1 to 20.
+std::optional<int> TipoEscArg(const QString& text) {
+    const std::optional<int> tipo = DigitsArg(text, 1, 2);
+    if (!tipo || *tipo < 1 || *tipo > 20) return std::nullopt;
+    return tipo;
 }
 
 // Opens the program as its first display would; a failure has already
@@ -145,28 +198,34 @@ int Info(Session& s, QTextStream& out) {
     return 0;
 }
 
-// The declaration a command names: INSCMUN COMPET SEQ, as numbers.
-std::optional<DeclarationKey> DeclarationArgs(Session& s, const QStringList& params) {
-    bool okInsc = false, okCompet = false, okSeq = false;
-    const int insc = SoNumeros(params[0]).toInt(&okInsc);
-    const int compet = params[1].toInt(&okCompet);
-    const int seq = params[2].toInt(&okSeq);
-    if (!okInsc || !okCompet || !okSeq) {
-        s.ui().error(
-            QStringLiteral("Inscrição, competência (AAAAMM) e sequência devem ser números."));
+// The declaration a command names: INSCMUN COMPET SEQ. `why` tells what is
+// wrong with them, for the usage message.
+std::optional<DeclarationKey> DeclarationArgs(const QString& command, const QStringList& params,
+                                              QString* why) {
+    const auto insc = InscMunArg(params.value(0));
+    const auto compet = CompetArg(params.value(1));
+    const auto seq = SeqArg(params.value(2));
+    if (params.size() != 3 || !insc || !compet || !seq) {
+        *why = QStringLiteral("uso: %1 INSCMUN AAAAMM SEQ").arg(command);
         return std::nullopt;
     }
-    return DeclarationKey{insc, compet, seq};
+    return DeclarationKey{*insc, *compet, *seq};
+}
+
+// The declaration of a command whose arguments were checked before the
+// program was opened.
+DeclarationKey CheckedDeclaration(const QStringList& params) {
+    QString why;
+    return *DeclarationArgs(QString(), params, &why);
 }
 
 // The "Recalcula" action over a whole declaration: every bookkeeping in type
 // and sub-declaration order, then the declaration's totals, all or nothing.
 int Recalc(Session& s, const QStringList& params, QTextStream& out) {
-    const auto key = DeclarationArgs(s, params);
-    if (!key) return 1;
+    const DeclarationKey key = CheckedDeclaration(params);
     if (s.refuseInXalm()) return 1;
     try {
-        const Recalculo r = RecalculaDeclaracao(s.db(), s.ui(), *key);
+        const Recalculo r = RecalculaDeclaracao(s.db(), s.ui(), key);
         for (const Recalculo::Item& e : r.escrituracoes)
             out << "escrituracao " << e.key.tipoEsc << " " << e.key.subDecl << " escTotRec "
                 << FormatFloat(QStringLiteral("0.00"), ArredValor(e.figures.TotRec)) << Qt::endl;
@@ -196,33 +255,31 @@ int PrepareDeclaration(Session& s, const DeclarationKey& key, QTextStream& out) 
 }
 
 int Prepare(Session& s, const QStringList& params, QTextStream& out) {
-    const auto key = DeclarationArgs(s, params);
-    if (!key) return 1;
+    const DeclarationKey key = CheckedDeclaration(params);
     if (s.refuseInXalm()) return 1;
-    return PrepareDeclaration(s, *key, out);
+    return PrepareDeclaration(s, key, out);
 }
 
 // "Buscar Valores na Base de Dados da NFSE" of the tab "Valores de NFSE", for
 // a declaration with an NFS-e bookkeeping that may still be changed; the
 // stored values, one per line. Exit 0 only when values were stored.
 int NfseValues(Session& s, const QStringList& params, QTextStream& out) {
-    const auto key = DeclarationArgs(s, params);
-    if (!key) return 1;
+    const DeclarationKey key = CheckedDeclaration(params);
     if (s.refuseInXalm()) return 1;
     Database& db = s.db();
     const QString state =
-        db.scalar(QStringLiteral("select dcmSituacao from DclMensal where ") + key->condition())
+        db.scalar(QStringLiteral("select dcmSituacao from DclMensal where ") + key.condition())
             .toString()
             .trimmed();
     if (state.isEmpty()) {
         s.ui().error(QStringLiteral("A declaração %1 %2 %3 não existe.")
-                         .arg(key->inscMun)
-                         .arg(key->compet)
-                         .arg(key->seq));
+                         .arg(key.inscMun)
+                         .arg(key.compet)
+                         .arg(key.seq));
         return 1;
     }
     if (db.scalar(QStringLiteral("select count(*) from Escrit where escTipoEsc = 20 and ") +
-                  key->condition())
+                  key.condition())
             .toInt() == 0) {
         s.ui().error(
             QStringLiteral("Esta declaração não tem escrituração NFSE (tipo 20): os "
@@ -235,11 +292,10 @@ int NfseValues(Session& s, const QStringList& params, QTextStream& out) {
     }
     // What the tab would show: the user's deductions and voucher value stay.
     const bool temLinha =
-        db.scalar(QStringLiteral("select count(*) from NFSE where ") + key->condition()).toInt() >
-        0;
+        db.scalar(QStringLiteral("select count(*) from NFSE where ") + key.condition()).toInt() > 0;
     const TelaNFSE tela =
-        temLinha ? EntraValoresNFSE(db, s.ui(), *key, true, Clock::today()).tela : TelaNFSE{};
-    if (!BuscarValores(db, s.home(), s.settings(), s.ui(), *key, tela).gravado) return 1;
+        temLinha ? EntraValoresNFSE(db, s.ui(), key, true, Clock::today()).tela : TelaNFSE{};
+    if (!BuscarValores(db, s.home(), s.settings(), s.ui(), key, tela).gravado) return 1;
     static const char* const columns[] = {"nfsValServPrest",   "nfsValTributMun",
                                           "nfsDeducoes",       "nfsDescIncond",
                                           "nfsIssRetido",      "nfsImpProprioNFSE",
@@ -251,7 +307,7 @@ int NfseValues(Session& s, const QStringList& params, QTextStream& out) {
     QStringList select;
     for (const char* c : columns) select << QLatin1String(c);
     QSqlQuery q = db.exec(QStringLiteral("select %1 from NFSE where ").arg(select.join(", ")) +
-                          key->condition());
+                          key.condition());
     if (!q.next()) return 1;
     for (int i = 0; i < select.size(); ++i) {
         const bool flag = i >= 13;
@@ -265,15 +321,14 @@ int NfseValues(Session& s, const QStringList& params, QTextStream& out) {
 // "&Verificar Declaração": the register checks alone, each page that needs
 // correcting named on standard output.
 int Verify(Session& s, const QStringList& params, QTextStream& out) {
-    const auto key = DeclarationArgs(s, params);
-    if (!key) return 1;
+    const DeclarationKey key = CheckedDeclaration(params);
     try {
-        CheckDeclarationOpen(s.db(), *key);
+        CheckDeclarationOpen(s.db(), key);
     } catch (const Rejection& r) {
         s.ui().error(r.message());
         return 1;
     }
-    const std::optional<QString> page = VerifyRegister(s.db(), s.ui(), key->inscMun);
+    const std::optional<QString> page = VerifyRegister(s.db(), s.ui(), key.inscMun);
     if (!page) {
         out << QString::fromUtf8(kDeclaracaoVerificada) << Qt::endl;
         return 0;
@@ -281,7 +336,7 @@ int Verify(Session& s, const QStringList& params, QTextStream& out) {
     out << QStringLiteral("página: ") << *page << Qt::endl;
     // The window checks the responsible person once the declarant's page is closed.
     if (*page == QLatin1String("Dados do Declarante"))
-        if (const auto second = VerifyResponsible(s.db(), s.ui(), key->inscMun))
+        if (const auto second = VerifyResponsible(s.db(), s.ui(), key.inscMun))
             out << QStringLiteral("página: ") << *second << Qt::endl;
     return 1;
 }
@@ -321,12 +376,12 @@ std::optional<PedidoNovaDeclaracao> NewDeclarationArgs(const QStringList& params
             const QString value = a.contains(QLatin1Char('=')) ? a.section(QLatin1Char('='), 1)
                                   : i + 1 < params.size()      ? params[++i]
                                                                : QString();
-            bool ok = false;
-            p.tipoEsc = value.toInt(&ok);
-            if (!ok || p.tipoEsc < 1 || p.tipoEsc > 20) {
+            const std::optional<int> tipo = TipoEscArg(value);
+            if (!tipo) {
                 *why = QStringLiteral("--type precisa de um tipo de escrituração de 1 a 20");
                 return std::nullopt;
             }
+            p.tipoEsc = *tipo;
         } else if (a.startsWith(QLatin1String("--"))) {
             *why = QStringLiteral("opção desconhecida: %1").arg(a);
             return std::nullopt;
@@ -334,18 +389,17 @@ std::optional<PedidoNovaDeclaracao> NewDeclarationArgs(const QStringList& params
             positional << a;
         }
     }
-    static const QRegularExpression competence(QStringLiteral("^\\d{4}(0[1-9]|1[0-2])$"));
-    const std::optional<int> insc =
-        positional.size() == 2 ? LerInscMun(positional[0]) : std::nullopt;
-    if (!insc || !competence.match(positional[1]).hasMatch()) {
+    const std::optional<int> insc = InscMunArg(positional.value(0));
+    const std::optional<int> compet = CompetArg(positional.value(1));
+    if (positional.size() != 2 || !insc || !compet) {
         *why = QStringLiteral(
             "uso: new-declaration INSCMUN AAAAMM [--type T] [--rectifying] "
             "[--without-movement]");
         return std::nullopt;
     }
     p.inscMun = *insc;
-    p.ano = positional[1].left(4).toInt();
-    p.mes = positional[1].mid(4).toInt();
+    p.ano = *compet / 100;
+    p.mes = *compet % 100;
     return p;
 }
 
@@ -367,21 +421,18 @@ int NewDeclaration(Session& s, const QStringList& params, QTextStream& out) {
 
 // The bookkeeping an entry command names: INSCMUN COMPET SEQ TIPO[/OBRA].
 std::optional<BookkeepingKey> BookkeepingArgs(const QStringList& params, QString* why) {
-    const std::optional<int> insc = LerInscMun(params.value(0));
-    bool okCompet = false, okSeq = false, okTipo = false, okSub = true;
-    const int compet = params.value(1).toInt(&okCompet);
-    const int seq = params.value(2).toInt(&okSeq);
+    const std::optional<int> insc = InscMunArg(params.value(0));
+    const std::optional<int> compet = CompetArg(params.value(1));
+    const std::optional<int> seq = SeqArg(params.value(2));
     const QStringList type = params.value(3).split(QLatin1Char('/'));
-    const int tipo = type.value(0).toInt(&okTipo);
-    const int sub = type.size() > 1 ? type[1].toInt(&okSub) : 0;
-    if (!insc || !okCompet || !okSeq || !okTipo || !okSub || type.size() > 2 || compet % 100 < 1 ||
-        compet % 100 > 12) {
-        *why = QStringLiteral(
-            "uso: entry-add INSCMUN AAAAMM SEQ TIPO[/OBRA] ARQUIVO (inscrição com 8 dígitos, "
-            "competência AAAAMM, sequência e tipo de escrituração em números)");
+    const std::optional<int> tipo = TipoEscArg(type.value(0));
+    // The work of a construction bookkeeping, its sub-declaration number.
+    const std::optional<int> sub = type.size() > 1 ? DigitsArg(type[1], 1, 4) : 0;
+    if (!insc || !compet || !seq || !tipo || !sub || type.size() > 2) {
+        *why = QStringLiteral("uso: entry-add INSCMUN AAAAMM SEQ TIPO[/OBRA] ARQUIVO");
         return std::nullopt;
     }
-    return BookkeepingKey{*insc, compet, seq, tipo, sub};
+    return BookkeepingKey{*insc, *compet, *seq, *tipo, *sub};
 }
 
 // Posts a file's documents into one bookkeeping through the entry screens' rules.
@@ -428,19 +479,14 @@ std::optional<VoucherRequest> VoucherArgs(const QStringList& params, QString* wh
             positional << a;
         }
     }
-    static const QRegularExpression competence(QStringLiteral("^\\d{4}(0[1-9]|1[0-2])$"));
-    static const QRegularExpression sequence(QStringLiteral("^\\d{1,3}$"));
-    // The registration as recalc takes it: its digits, with or without the
-    // leading zeros and the punctuation 000000-0-0.
-    const QString insc = SoNumeros(positional.value(0));
-    if (positional.size() != 3 || insc.isEmpty() || insc.size() > 8 ||
-        !competence.match(positional[1]).hasMatch() || !sequence.match(positional[2]).hasMatch() ||
-        !pdfOk) {
+    QString wrong;
+    const auto key = DeclarationArgs(QStringLiteral("voucher"), positional, &wrong);
+    if (!key || !pdfOk) {
         *why =
             QStringLiteral("uso: voucher INSCMUN AAAAMM SEQ [--today AAAA-MM-DD] [--pdf ARQUIVO]");
         return std::nullopt;
     }
-    r.key = {insc.toInt(), positional[1].toInt(), positional[2].toInt()};
+    r.key = *key;
     return r;
 }
 
@@ -508,6 +554,26 @@ int Voucher(Session& s, const QStringList& params, QTextStream& out) {
     return 0;
 }
 
+// INSCMUN COMPET SEQ M|A|P, the declaration a package or a sending names:
+// COMPET is the competence AAAAMM of a monthly declaration (M) or an
+// estimate request (P), the base year AAAA of an annual one (A).
+struct RemittanceKey {
+    int inscMun = 0, compet = 0, seq = 0;
+    QString letra;
+};
+std::optional<RemittanceKey> RemittanceArgs(const QStringList& positional) {
+    if (positional.size() != 4) return std::nullopt;
+    const QString letra = positional[3].toUpper();
+    if (letra != QLatin1String("M") && letra != QLatin1String("A") && letra != QLatin1String("P"))
+        return std::nullopt;
+    const auto insc = InscMunArg(positional[0]);
+    const auto compet =
+        letra == QLatin1String("A") ? AnoArg(positional[1]) : CompetArg(positional[1]);
+    const auto seq = SeqArg(positional[2]);
+    if (!insc || !compet || !seq) return std::nullopt;
+    return RemittanceKey{*insc, *compet, *seq, letra};
+}
+
 // The arguments of package: the declaration, its type letter and --to DIR.
 struct PackageRequest {
     int inscMun = 0, compet = 0, seq = 0;
@@ -532,19 +598,15 @@ std::optional<PackageRequest> PackageArgs(const QStringList& params, QString* wh
             positional << a;
         }
     }
-    static const QRegularExpression number(QStringLiteral("^\\d{1,6}$"));
-    static const QRegularExpression letter(QStringLiteral("^[MAPmap]$"));
-    const QString insc = SoNumeros(positional.value(0));
-    if (positional.size() != 4 || insc.isEmpty() || insc.size() > 8 ||
-        !number.match(positional[1]).hasMatch() || !number.match(positional[2]).hasMatch() ||
-        !letter.match(positional[3]).hasMatch() || !toOk) {
+    const auto key = RemittanceArgs(positional);
+    if (!key || !toOk) {
         *why = QStringLiteral("uso: package INSCMUN COMPET SEQ M|A|P --to PASTA");
         return std::nullopt;
     }
-    r.inscMun = insc.toInt();
-    r.compet = positional[1].toInt();
-    r.seq = positional[2].toInt();
-    r.letra = positional[3].toUpper();
+    r.inscMun = key->inscMun;
+    r.compet = key->compet;
+    r.seq = key->seq;
+    r.letra = key->letra;
     return r;
 }
 
@@ -599,19 +661,15 @@ std::optional<SendRequest> SendArgs(const QStringList& params, QString* why) {
         r.file = params[1];
         return r;
     }
-    static const QRegularExpression number(QStringLiteral("^\\d{1,6}$"));
-    static const QRegularExpression letter(QStringLiteral("^[MAPmap]$"));
-    const QString insc = SoNumeros(params.value(0));
-    if (params.size() != 4 || insc.isEmpty() || insc.size() > 8 ||
-        !number.match(params[1]).hasMatch() || !number.match(params[2]).hasMatch() ||
-        !letter.match(params[3]).hasMatch()) {
+    const auto key = RemittanceArgs(params);
+    if (!key) {
         *why = usage;
         return std::nullopt;
     }
-    r.inscMun = insc.toInt();
-    r.compet = params[1].toInt();
-    r.seq = params[2].toInt();
-    r.letra = params[3].toUpper();
+    r.inscMun = key->inscMun;
+    r.compet = key->compet;
+    r.seq = key->seq;
+    r.letra = key->letra;
     return r;
 }
 
@@ -825,7 +883,7 @@ int SchemaSqlCommand(const Options& o, const QStringList& params, QTextStream& o
 }  // namespace
 
 QDate TodayOption(const QString& value) {
-    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression shape(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
     if (!shape.match(value).hasMatch()) return {};
     return QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
 }
@@ -902,10 +960,34 @@ int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) 
          {0, [](Session& s, const QStringList&, QTextStream& o) { return Init(s, o); }}},
         {QStringLiteral("info"),
          {0, [](Session& s, const QStringList&, QTextStream& o) { return Info(s, o); }}},
-        {QStringLiteral("recalc"), {3, Recalc}},
-        {QStringLiteral("prepare"), {3, Prepare}},
-        {QStringLiteral("verify"), {3, Verify}},
-        {QStringLiteral("nfse-values"), {3, NfseValues}},
+        {QStringLiteral("recalc"),
+         {3, Recalc,
+          [](const QStringList& p) {
+              QString why;
+              DeclarationArgs(QStringLiteral("recalc"), p, &why);
+              return why;
+          }}},
+        {QStringLiteral("prepare"),
+         {3, Prepare,
+          [](const QStringList& p) {
+              QString why;
+              DeclarationArgs(QStringLiteral("prepare"), p, &why);
+              return why;
+          }}},
+        {QStringLiteral("verify"),
+         {3, Verify,
+          [](const QStringList& p) {
+              QString why;
+              DeclarationArgs(QStringLiteral("verify"), p, &why);
+              return why;
+          }}},
+        {QStringLiteral("nfse-values"),
+         {3, NfseValues,
+          [](const QStringList& p) {
+              QString why;
+              DeclarationArgs(QStringLiteral("nfse-values"), p, &why);
+              return why;
+          }}},
         {QStringLiteral("declarant-add"), {1, DeclarantAdd}},
         {QStringLiteral("entry-add"),
          {5, EntryAdd,

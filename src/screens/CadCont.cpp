@@ -15,7 +15,6 @@
 #include "rules/CadContribRules.h"
 #include "rules/CtaServRules.h"
 #include "rules/FieldHandlers.h"
-#include "rules/FormatFloat.h"
 #include "rules/ListaDeErros.h"
 #include "rules/QuadSocRules.h"
 
@@ -286,7 +285,7 @@ QComboBox* TfmCadCont::bindUF() {
         if (m_refreshing || m_contrib->current() < 0) return;
         attempt([&] {
             m_contrib->edit();
-            m_contrib->setValue(QStringLiteral("ctrEndUF"), combo->currentText());
+            m_contrib->setText(QStringLiteral("ctrEndUF"), combo->currentText());
         });
     });
     m_uf = combo;
@@ -592,22 +591,10 @@ bool TfmCadCont::mayLeaveTab(int from) {
         case kContas:
             if (m_contrib->value(QStringLiteral("ctrTemPlCtas")).toString() == QLatin1String("V") &&
                 m_ctaServ->current() >= 0) {
-                const double max = m_session.db()
-                                       .scalar(QStringLiteral("select cfgAliqMaxPerm from Config"))
-                                       .toDouble();
-                const QVariant rate = m_ctaServ->value(QStringLiteral("ctaAliq"));
-                QString problem;
-                if (m_ctaServ->value(QStringLiteral("ctaCod")).toString().trimmed().isEmpty())
-                    problem = NaoInformado(QStringLiteral("Código da conta"));
-                else if (m_ctaServ->value(QStringLiteral("ctaDesc")).toString().trimmed().isEmpty())
-                    problem = NaoInformado(QStringLiteral("Descrição da conta"));
-                else if (rate.isNull() || rate.toDouble() == 0)
-                    problem = NaoInformado(QStringLiteral("Campo \"Alíquota\""));
-                else if (rate.toDouble() > max)
-                    problem = QStringLiteral("Alíquota maior do que o máximo permitido (%1%).")
-                                  .arg(FormatFloat(QStringLiteral("0.00"), max));
-                if (!problem.isEmpty()) {
-                    m_ui.error(problem);
+                try {
+                    ValidaContaDoPlano(m_session.db(), *m_ctaServ);
+                } catch (const Rejection& r) {
+                    m_ui.error(r.message());
                     return false;
                 }
             }

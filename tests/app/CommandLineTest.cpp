@@ -37,6 +37,46 @@ TEST(CommandLine, WrongUsageExits2) {
     }
 }
 
+// An argument that names a registration number, a competence, a year or a
+// sequence is its digits (the registration also 000000-0-0) and nothing else:
+// anything more is wrong usage, told before the program is opened, never a
+// number made of whatever digits the argument holds.
+TEST(CommandLine, AnArgumentThatIsNotExactlyItsDigitsIsWrongUsage) {
+    TestHome home;
+    ASSERT_EQ(Cli({"--home", home.root(), "init"}).rc, 0);
+    const QString out = home.home().path("pacotes");
+    const QStringList cases[] = {
+        {"recalc", "00123420 OR 1=1", "202401", "0"},
+        {"recalc", "123420", "2024x", "0"},
+        {"prepare", " 00123420", "202401", "0"},
+        {"verify", "001234-20", "202401", "0"},
+        {"verify", "00123420", "202413", "0"},
+        {"nfse-values", "00123420", "202401", "-1"},
+        {"nfse-values", "0x123420", "202401", "0"},
+        {"voucher", "00123420", "202401", "0;"},
+        {"voucher", "001234420", "202401", "0"},
+        {"new-declaration", "1234-2-0", "202401"},
+        {"new-declaration", "00123420", "2024-01"},
+        {"new-declaration", "00123420", "202401", "--type", "+1"},
+        {"entry-add", "00123420", "202401", "0", "1/x", "notas.txt"},
+        {"entry-add", "00123420", "+202401", "0", "1", "notas.txt"},
+        {"entry-add", "00123420", "202401", "0 ", "1", "notas.txt"},
+        {"package", "00123420", "2024", "0", "M", "--to", out},
+        {"package", "00123420", "202407", "0", "A", "--to", out},
+        {"package", "00123420", "２０２４", "0", "A", "--to", out},
+        {"send", "00123420 OR 1=1", "202407", "0", "M"},
+        {"send", "00123420", "202407", "00001", "M"},
+    };
+    for (const QStringList& args : cases) {
+        const CliRun r = Cli(QStringList{"--home", home.root()} + args);
+        const std::string what = args.join(' ').toStdString();
+        EXPECT_EQ(r.rc, 2) << what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("vardodec: ")) << what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("uso: vardodec")) << what;
+        EXPECT_TRUE(r.out.isEmpty()) << what;
+    }
+}
+
 TEST(CommandLine, ARefusalExits1WithTheProgramsMessage) {
     TestHome home;
     {
@@ -124,7 +164,7 @@ TEST(CommandLine, RecalcComputesEveryBookkeepingAndTheTotals) {
     EXPECT_EQ(missing.rc, 1);
     EXPECT_TRUE(missing.err.contains(QString::fromUtf8("Declaração não encontrada")))
         << missing.err.toStdString();
-    EXPECT_EQ(Cli({"--home", home.root(), "recalc", "123420", "2024x", "0"}).rc, 1);
+    EXPECT_EQ(Cli({"--home", home.root(), "recalc", "123420", "2024x", "0"}).rc, 2);
 }
 
 TEST(CommandLine, RecalcRefusesADeclarationThatIsNotOpen) {

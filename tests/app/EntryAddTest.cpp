@@ -84,6 +84,19 @@ TEST_F(EntryAdd, ARefusalNamesItsLineAndStoresNothing) {
         {"a key column", "4.1.dcmSeq=3\n", "linha 1: campo desconhecido: 4.1.dcmSeq"},
         {"a field given twice", kTwoDocuments + "4.1.svtNumDoc=9\n",
          "linha 16: campo repetido: 4.1.svtNumDoc (já informado na linha 6)"},
+        // A sign the grid keeps out of an amount or a rate is no sign to drop.
+        {"a rate with a minus sign",
+         QByteArray(kTwoDocuments).replace("4.1.svtAliqST=5", "4.1.svtAliqST=-5"),
+         QString::fromUtf8("linha 8: O campo svtAliqST não aceita o sinal \"-\".")},
+        {"a provided document's rate with a minus sign",
+         "1.1.svpValServ=100,00\n1.1.svpImpAliq=-5\n",
+         QString::fromUtf8("linha 2: O campo svpImpAliq não aceita o sinal \"-\".")},
+        // An amount its column cannot hold is told as such, before any rule
+        // computes with it.
+        {"an amount beyond its column",
+         QByteArray(kTwoDocuments)
+             .replace("4.1.svtValTot=1.000,00", "4.1.svtValTot=1.000.000.000.000.000,00"),
+         QString::fromUtf8("linha 7: Valor inválido no campo svtValTot.")},
         {"a character the Windows code page lacks",
          QByteArray(kTwoDocuments).replace("4.1.svtSerDoc=A", "4.1.svtSerDoc=\xc5\x81"),
          QString::fromUtf8("linha 5: O campo %1 não aceita o caractere \"Ł\", que não pode ser "
@@ -97,6 +110,19 @@ TEST_F(EntryAdd, ARefusalNamesItsLineAndStoresNothing) {
             QStringLiteral("Arquivo %1, %2").arg(home.home().path("bad.txt"), c.message)))
             << c.name << ": " << r.err.toStdString();
         EXPECT_TRUE(stored().isEmpty()) << c.name;
+    }
+}
+
+// A file without a single entry (empty, or comments alone) is most likely the
+// wrong file: refused, rather than "entries: 0".
+TEST_F(EntryAdd, AFileWithoutEntriesIsRefused) {
+    for (const QByteArray& text : {QByteArray(), QByteArray("# nada\n\n; ainda nada\n")}) {
+        const CliRun r = add("vazio.txt", text);
+        EXPECT_EQ(r.rc, 1) << text.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(r.err, QString::fromUtf8("O arquivo %1 não tem nenhum lançamento (linhas "
+                                           "QUADRO.N.campo=valor).\n")
+                             .arg(home.home().path("vazio.txt")));
     }
 }
 

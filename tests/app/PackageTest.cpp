@@ -73,7 +73,7 @@ TEST_F(PackageCommand, RefusesWhatMayNotBeSent) {
     const Case cases[] = {
         {"202408", out.path(), "M", 1, "Esta declaração não está entre as que podem ser remetidas"},
         {"202406", out.path(), "M", 1, "Esta declaração não está entre as que podem ser remetidas"},
-        {"202407", out.path(), "A", 1, "Esta declaração não está entre as que podem ser remetidas"},
+        {"2024", out.path(), "A", 1, "Esta declaração não está entre as que podem ser remetidas"},
         {"202407", out.path() + "/nada", "M", 1, "O Diretório selecionado não existe."},
         {"202407", out.path(), "X", 2,
          "vardodec: uso: package INSCMUN COMPET SEQ M|A|P --to PASTA"},

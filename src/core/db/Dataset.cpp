@@ -21,14 +21,6 @@ bool IsText(const ColumnDef& c) {
     return c.type == ColType::Char || c.type == ColType::VarChar;
 }
 
-// Characters as the engines count them: a pair of surrogates is one.
-qsizetype CharacterCount(const QString& text) {
-    qsizetype n = 0;
-    for (QChar c : text)
-        if (!c.isLowSurrogate()) ++n;
-    return n;
-}
-
 // Where a text of the given number of characters ends, counted from the start.
 qsizetype EndOfCharacters(const QString& text, qsizetype characters) {
     qsizetype i = 0;
@@ -37,37 +29,95 @@ qsizetype EndOfCharacters(const QString& text, qsizetype characters) {
     while (i < text.size() && text[i].isLowSurrogate()) ++i;
     return i;
 }
+
+// What keeps a text out of a column, found in one pass over it.
+enum class TextFault { None, Layout, Control, CodePage };
+
+// The first fault of the text (its place in `at`), and how many characters it
+// has as the engines count them (a pair of surrogates is one).
+TextFault FindTextFault(QStringView text, bool multiLine, qsizetype* at, qsizetype* characters) {
+    const char16_t* data = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype lowSurrogates = 0;
+    qsizetype missing = -1;  // a control character is told first, wherever it is
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        // Printable ASCII, nearly every character of a table, in one comparison.
+        if (char16_t(c - 0x20) < 0x5F) continue;
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            const bool layout = c == u'\t' || c == u'\n' || c == u'\r';
+            if (!layout || !multiLine) {
+                *at = i;
+                return layout ? TextFault::Layout : TextFault::Control;
+            }
+        } else if (QChar::isLowSurrogate(c)) {
+            ++lowSurrogates;
+        }
+        // Below 0x100 only the C1 controls, refused above, are not Windows
+        // characters: the page is asked about the rest alone.
+        if (c > 0xFF && missing < 0 && !CodePage::windows1252().missing(text.mid(i, 1)).isEmpty())
+            missing = i;
+    }
+    if (characters) *characters = size - lowSurrogates;
+    if (missing < 0) return TextFault::None;
+    *at = missing;
+    return TextFault::CodePage;
+}
+
+QString TextFaultMessage(const QString& caption, QStringView text, TextFault fault, qsizetype at) {
+    switch (fault) {
+        case TextFault::None:
+            break;
+        case TextFault::Layout:
+            return QStringLiteral("O campo %1 não aceita tabulação nem quebra de linha.")
+                .arg(caption);
+        case TextFault::Control:
+            return QStringLiteral("O campo %1 contém um caractere de controle não permitido.")
+                .arg(caption);
+        case TextFault::CodePage: {
+            const bool pair =
+                text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+            return QStringLiteral(
+                       "O campo %1 não aceita o caractere \"%2\", que não pode ser enviado à "
+                       "Prefeitura.")
+                .arg(caption, text.mid(at, pair ? 2 : 1).toString());
+        }
+    }
+    return {};
+}
+
+// The range a whole-number column's type holds.
+double IntegerLimit(ColType type) {
+    return type == ColType::SmallInt ? 32767.0 : 2147483647.0;
+}
+
+bool WholeFits(ColType type, double d) {
+    const double limit = IntegerLimit(type);
+    return std::isfinite(d) && d == std::trunc(d) && d <= limit && d >= -limit - 1;
+}
+
+bool AmountFits(double d) {
+    return std::isfinite(d) && std::fabs(d) < kMaiorValor;
+}
+
 }  // namespace
 
 QString CharacterRefusal(const QString& caption, const QString& text, bool multiLine) {
-    for (QChar ch : text) {
-        if (ch.category() != QChar::Other_Control) continue;
-        const bool layout =
-            ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r');
-        if (layout && multiLine) continue;
-        if (layout)
-            return QStringLiteral("O campo %1 não aceita tabulação nem quebra de linha.")
-                .arg(caption);
-        return QStringLiteral("O campo %1 contém um caractere de controle não permitido.")
-            .arg(caption);
-    }
-    if (const QString bad = CodePage::windows1252().missing(text); !bad.isEmpty())
-        return QStringLiteral(
-                   "O campo %1 não aceita o caractere \"%2\", que não pode ser enviado à "
-                   "Prefeitura.")
-            .arg(caption, bad);
-    return {};
+    qsizetype at = 0;
+    const TextFault fault = FindTextFault(text, multiLine, &at, nullptr);
+    return TextFaultMessage(caption, text, fault, at);
 }
 
 QString CheckColumnText(const TableDef& table, int column, const QString& text) {
     const ColumnDef& c = table.columns[size_t(column)];
     if (!IsText(c)) return text;
+    qsizetype at = 0, characters = 0;
+    const TextFault fault =
+        FindTextFault(text, MultiLineColumn(QLatin1String(c.name)), &at, &characters);
+    if (fault == TextFault::None && (c.size <= 0 || characters <= c.size)) return text;
     const QString caption = ColumnCaption(QLatin1String(c.name));
-    if (const QString refusal =
-            CharacterRefusal(caption, text, MultiLineColumn(QLatin1String(c.name)));
-        !refusal.isEmpty())
-        throw ColumnRejection(refusal, column);
-    if (c.size <= 0 || CharacterCount(text) <= c.size) return text;
+    if (fault != TextFault::None)
+        throw ColumnRejection(TextFaultMessage(caption, text, fault, at), column);
     // Blanks past the end are dropped rather than refused, as the server does.
     const qsizetype end = EndOfCharacters(text, c.size);
     bool blanksOnly = true;
@@ -79,6 +129,42 @@ QString CheckColumnText(const TableDef& table, int column, const QString& text) 
             ? QStringLiteral("O campo %1 aceita no máximo 1 caractere.").arg(caption)
             : QStringLiteral("O campo %1 aceita no máximo %2 caracteres.").arg(caption).arg(c.size),
         column);
+}
+
+bool FitsColumn(const ColumnDef& column, bool multiLine, const QVariant& value) {
+    const int type = value.metaType().id();
+    // A null of a type holds that type's empty value, which fits as well.
+    if (type == QMetaType::UnknownType) return true;
+    switch (column.type) {
+        case ColType::Char:
+        case ColType::VarChar: {
+            if (type != QMetaType::QString) return false;
+            const QString& text = *static_cast<const QString*>(value.constData());
+            qsizetype at = 0, characters = 0;
+            return FindTextFault(text, multiLine, &at, &characters) == TextFault::None &&
+                   (column.size <= 0 || characters <= column.size);
+        }
+        case ColType::SmallInt:
+        case ColType::Integer: {
+            const auto limit = qlonglong(IntegerLimit(column.type));
+            qlonglong n = 0;
+            if (type == QMetaType::LongLong)
+                n = *static_cast<const qlonglong*>(value.constData());
+            else if (type == QMetaType::Int)
+                n = *static_cast<const int*>(value.constData());
+            else
+                return type == QMetaType::Double &&
+                       WholeFits(column.type, *static_cast<const double*>(value.constData()));
+            return n <= limit && n >= -limit - 1;
+        }
+        case ColType::Numeric:
+            return type == QMetaType::Double &&
+                   AmountFits(*static_cast<const double*>(value.constData()));
+        case ColType::Timestamp:
+            return type == QMetaType::QDateTime &&
+                   static_cast<const QDateTime*>(value.constData())->isValid();
+    }
+    return false;
 }
 
 QVariant CheckColumnValue(const TableDef& table, int column, const QVariant& value) {
@@ -99,14 +185,12 @@ QVariant CheckColumnValue(const TableDef& table, int column, const QVariant& val
             // A fraction or a number past the type's range would be cut or
             // wrapped by the engine into another figure than the one given.
             const double d = value.toDouble(&ok);
-            const double limit = c.type == ColType::SmallInt ? 32767.0 : 2147483647.0;
-            if (!ok || !std::isfinite(d) || d != std::trunc(d) || d > limit || d < -limit - 1)
-                throw invalid();
+            if (!ok || !WholeFits(c.type, d)) throw invalid();
             return int(d);
         }
         case ColType::Numeric: {
             const double d = value.toDouble(&ok);
-            if (!ok || !std::isfinite(d) || std::fabs(d) >= kMaiorValor) throw invalid();
+            if (!ok || !AmountFits(d)) throw invalid();
             return d;
         }
         case ColType::Timestamp: {
@@ -284,6 +368,8 @@ void Dataset::setValue(const QString& column, const QVariant& value) {
 void Dataset::setText(const QString& column, const QString& text) {
     const int c = requireColumn(column);
     const FieldHandler& h = m_handlers[size_t(c)];
+    const QVector<QVariant> before =
+        h.setText && m_current >= 0 ? m_rows[size_t(m_current)] : QVector<QVariant>();
     QVariant v;
     try {
         if (h.setText) {
@@ -311,6 +397,23 @@ void Dataset::setText(const QString& column, const QString& text) {
         // not wipe the date that was there), unless the field says otherwise.
         if (h.clearOnRejection) setValue(column, QVariant());
         throw;
+    }
+    // A figure its column cannot hold is refused as it is typed, before any
+    // rule reasons with it (a tax computed on 10^18 has nothing to say about
+    // the amount). Texts wait for the post: the rules may still reformat them.
+    if (!v.isNull() && !IsText(m_table->columns[size_t(c)])) {
+        try {
+            v = CheckColumnValue(*m_table, c, v);
+        } catch (const Rejection&) {
+            // The field's handler may already have set the row (a tax that
+            // follows the amount): the row goes back to what it was.
+            if (!before.isEmpty()) {
+                m_rows[size_t(m_current)] = before;
+                emit rowChanged(m_current);
+            }
+            if (h.clearOnRejection) setValue(column, QVariant());
+            throw;
+        }
     }
     setValue(column, v);
 }

@@ -82,6 +82,15 @@ inline constexpr double kMaiorValor = 1e15;
 // column's type. Null passes: whether a field may be empty is the rules' call.
 QVariant CheckColumnValue(const TableDef& table, int column, const QVariant& value);
 
+// Whether CheckColumnValue takes the value as it is, already of the column's
+// type (a text, a whole number, an amount, a date and time), answered without
+// building anything: a reader of many rows asks this of every value and hands
+// CheckColumnValue only the few it does not answer yes, for the value to
+// store instead (a text with blanks past the column's end, a number given as
+// text) or the refusal. `multiLine` is MultiLineColumn of the column, asked
+// once by the caller.
+bool FitsColumn(const ColumnDef& column, bool multiLine, const QVariant& value);
+
 // A live dataset over one table, filtered by key: the rows are read once,
 // edited one at a time in a buffer, and written back by primary key.
 class Dataset : public QObject {

@@ -1,6 +1,7 @@
 #include "TextTable.h"
 
 #include "CodePage.h"
+#include "Dataset.h"
 #include "ErrorText.h"
 #include "IniFile.h"
 #include "Schema.h"
@@ -1177,6 +1178,7 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
     if (!def) def = FindTable(source);
     QStringList columns;
     std::vector<const ColumnDef*> columnDefs;
+    std::vector<bool> multiLines;
     try {
         if (!db.tableExists(localTable))
             return Failure(
@@ -1193,6 +1195,7 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
                                    .arg(localTable, f.name, QFileInfo(schPath).fileName()));
             columns << f.name;
             columnDefs.push_back(def ? FindColumn(*def, f.name) : nullptr);
+            multiLines.push_back(MultiLineColumn(f.name));
         }
     } catch (const DbError& e) {
         return Failure(QStringLiteral("Tabela %1: %2")
@@ -1255,6 +1258,23 @@ TextTableResult ImportTextTable(Database& db, const QString& textFilePath,
                                                       : values[i].toString(),
                                                   columns[i]));
                     return false;
+                }
+                // What the program refuses from a person it refuses from a
+                // file: a text past its column's length or with control
+                // characters, a number past its type's range. Timestamps
+                // were read as valid dates and times already.
+                const ColumnDef* c = columnDefs[size_t(i)];
+                if (c && c->type != ColType::Timestamp &&
+                    !FitsColumn(*c, multiLines[size_t(i)], values[i])) {
+                    try {
+                        values[i] = CheckColumnValue(*def, int(c - def->columns.data()), values[i]);
+                    } catch (const ColumnRejection& refused) {
+                        QString why = refused.message();
+                        if (why.endsWith(QLatin1Char('.'))) why.chop(1);
+                        if (!why.isEmpty()) why[0] = why[0].toLower();
+                        result = lineFailure(reader.line(), why);
+                        return false;
+                    }
                 }
             }
             if (dateTimes) WithDateTimes(values);

@@ -4,8 +4,10 @@
 #include "db/ListCache.h"
 #include "model/Bookkeeping.h"
 #include "rules/CadContribRules.h"
+#include "rules/ListaDeErros.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vardo {
 
@@ -648,6 +650,37 @@ const EntryFrameDef* RegisterGrid(const QString& name) {
     for (const EntryFrameDef& d : RegisterGrids())
         if (name.compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0) return &d;
     return nullptr;
+}
+
+const EntryFrameDef* RegisterGridOfTable(const QString& table) {
+    for (const EntryFrameDef& d : RegisterGrids())
+        if (table.compare(QLatin1String(d.table), Qt::CaseInsensitive) == 0) return &d;
+    return nullptr;
+}
+
+void CheckEntrySign(const EntryColumn& column, const QString& text) {
+    bool takesSign = true;
+    switch (column.editor) {
+        case EditorKind::Text:
+        case EditorKind::Code:
+        case EditorKind::PickList:
+            break;
+        case EditorKind::Digits:
+            takesSign = column.extraChars && std::strchr(column.extraChars, '-');
+            break;
+        case EditorKind::Date:
+        case EditorKind::Money:
+        case EditorKind::RateList:
+            takesSign = false;
+            break;
+    }
+    if (takesSign) return;
+    // Inside a number a hyphen is punctuation (11.444.777/0001-61), and the
+    // field's rule judges it; in front of it, it is a sign.
+    const QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')))
+        Rejeitar(QStringLiteral("O campo %1 não aceita o sinal \"%2\".")
+                     .arg(ColumnCaption(QLatin1String(column.field)), t.left(1)));
 }
 
 std::vector<std::pair<QString, QVariant>> EntryFilter(const EntryFrameDef& def,

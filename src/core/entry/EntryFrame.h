@@ -87,6 +87,17 @@ const EntryFrameDef* EntryFrameFor(const QString& codeOrName);
 // documents, takers and providers), by grid name ("dbgQuadSoc").
 const EntryFrameDef* RegisterGrid(const QString& name);
 
+// The register grid over a table ("QuadSoc" gives dbgQuadSoc); nullptr when
+// the register has no grid for it.
+const EntryFrameDef* RegisterGridOfTable(const QString& table);
+
+// Refuses (Rejection) a text given for the column elsewhere than in its grid
+// (a file typed as in the window) when it starts with a sign the grid's
+// editor keeps out: amounts, rates, numbers and dates are typed without "-"
+// or "+", so "-5" is neither read as 5 nor kept as -5. Every other character
+// (the punctuation of a CNPJ) is the field's entry rule's to judge.
+void CheckEntrySign(const EntryColumn& column, const QString& text);
+
 // The rows a frame shows: the bookkeeping's key columns and the row kind.
 std::vector<std::pair<QString, QVariant>> EntryFilter(const EntryFrameDef& def,
                                                       const BookkeepingKey& key);

@@ -3,6 +3,7 @@
 #include "Rejection.h"
 #include "db/Dataset.h"
 #include "db/Schema.h"
+#include "entry/EntryFrame.h"
 #include "entry/RulesRegistry.h"
 #include "io/FieldFile.h"
 #include "rules/CadContribRules.h"
@@ -64,9 +65,15 @@ int AddDeclarantFromFile(Database& db, Interaction& ui, const QString& path) {
         return Rejection(FileLineMessage(file.name(), line, r.message()));
     };
     auto fill = [&](Dataset& ds, const FieldFile::Row& row) {
+        // A detail row is typed as in its grid of the register form.
+        const EntryFrameDef* grid = RegisterGridOfTable(QLatin1String(ds.table().name));
         for (const FieldFile::Field& f : row.fields) {
             try {
-                ds.setText(QLatin1String(ds.table().columns[size_t(f.column)].name), file.value(f));
+                const QString column = QLatin1String(ds.table().columns[size_t(f.column)].name);
+                const QString text = file.value(f);
+                if (const int at = grid ? grid->columnOf(column) : -1; at >= 0)
+                    CheckEntrySign(grid->columns[size_t(at)], text);
+                ds.setText(column, text);
             } catch (const Rejection& r) {
                 throw atLine(f.line, r);
             }

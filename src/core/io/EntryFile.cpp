@@ -81,6 +81,12 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
         return {id, table, int(c - table->columns.data())};
     });
 
+    // A file of comments alone is no file of documents: most likely the wrong one.
+    if (file.rows().empty())
+        Rejeitar(QStringLiteral("O arquivo %1 não tem nenhum lançamento (linhas "
+                                "QUADRO.N.campo=valor).")
+                     .arg(path));
+
     auto atLine = [&](int line, const Rejection& r) {
         // A refusal without words is a question the terminal answered No.
         return Rejection(FileLineMessage(
@@ -103,10 +109,14 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
         } catch (const Rejection& r) {
             throw atLine(row.firstLine, r);
         }
+        const EntryFrameDef& def = *EntryFrameByCode(code);
         for (const FieldFile::Field& f : row.fields) {
             try {
-                s.ds->setText(QLatin1String(row.table->columns[size_t(f.column)].name),
-                              file.value(f));
+                const QString column = QLatin1String(row.table->columns[size_t(f.column)].name);
+                const QString text = file.value(f);
+                if (const int at = def.columnOf(column); at >= 0)
+                    CheckEntrySign(def.columns[size_t(at)], text);
+                s.ds->setText(column, text);
             } catch (const Rejection& r) {
                 throw atLine(f.line, r);
             }

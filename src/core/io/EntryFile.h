@@ -16,7 +16,9 @@ class Interaction;
 // (dates dd/mm/yyyy, amounts with the decimal comma). Rows are posted in the
 // order they first appear, all in one transaction: a refusal names the file
 // line (a field's own line, or the row's first line) and stores nothing.
-// Returns the number of rows posted; throws Rejection or DbError.
+// A sign in an amount, a rate, a number or a date is refused, as the grid
+// keeps it out, and so is a file without any row. Returns the number of rows
+// posted; throws Rejection or DbError.
 int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
                        const QString& path);
 

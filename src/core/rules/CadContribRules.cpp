@@ -31,12 +31,13 @@ FieldHandler CnpjHandler() {
 }
 
 FieldHandler CepHandler() {
-    return {[](const QString& t) {
-                const QString d = SoNumeros(t);
-                return d.isEmpty() ? QVariant() : QVariant(d);
-            },
+    return {[](const QString& t) { return CEPSetText(t); },
             [](const QVariant& v, bool) { return CEPGetText(v); }};
 }
+
+// No establishment covers a thousand square kilometres: a larger area is a
+// slip (cents typed as metres, a digit held down), not a premises.
+constexpr double kMaiorAreaFisica = 1e9;
 
 FieldHandler FoneHandler() {
     return {[](const QString& t) {
@@ -82,6 +83,33 @@ const QStringList& SiglasUF() {
     return ufs;
 }
 
+QVariant UFSetText(const QString& text) {
+    const QString uf = text.trimmed().toUpper();
+    if (uf.isEmpty()) return QVariant();
+    if (!SiglasUF().contains(uf))
+        Rejeitar(QStringLiteral("\"%1\" não é uma UF válida: informe a sigla de uma das 27 "
+                                "unidades da federação (AC a TO).")
+                     .arg(text.trimmed()));
+    return uf;
+}
+
+QVariant AreaFisicaSetText(const QString& text) {
+    const QVariant area = SetTextGlobal(text);
+    if (!area.isNull() && (area.toDouble() < 0 || area.toDouble() > kMaiorAreaFisica))
+        Rejeitar(
+            QStringLiteral("Área física inválida: informe a área em metros quadrados, de 0 "
+                           "a 1.000.000.000."));
+    return area;
+}
+
+QVariant MesConstMESetText(const QString& text) {
+    const QVariant mes = InteiroSetText(text);
+    // 0, the value of a new declarant, stands for no month.
+    if (!mes.isNull() && (mes.toDouble() < 0 || mes.toDouble() > 12))
+        Rejeitar(QStringLiteral("Mês de constituição inválido: informe um mês de 1 a 12."));
+    return mes;
+}
+
 void CadContribRules::attach(Dataset& ds, int inscMun) {
     ds.setRules(this);
     ds.setFilter({{QStringLiteral("ctrInscMun"), inscMun}});
@@ -93,8 +121,12 @@ void CadContribRules::attach(Dataset& ds, int inscMun) {
     ds.setFieldHandler(QStringLiteral("ctrEndCEP"), CepHandler());
     ds.setFieldHandler(QStringLiteral("ctrRespCEP"), CepHandler());
     ds.setFieldHandler(QStringLiteral("ctrEndFone"), FoneHandler());
+    ds.setFieldHandler(QStringLiteral("ctrEndUF"),
+                       {[](const QString& t) { return UFSetText(t); }, {}});
     ds.setFieldHandler(QStringLiteral("ctrAreaFis"),
-                       {[](const QString& t) { return SetTextGlobal(t); }, {}});
+                       {[](const QString& t) { return AreaFisicaSetText(t); }, {}});
+    ds.setFieldHandler(QStringLiteral("ctrMesConstME"),
+                       {[](const QString& t) { return MesConstMESetText(t); }, {}});
 }
 
 void CadContribRules::onNewRecord(Dataset& ds) {

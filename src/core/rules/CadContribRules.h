@@ -58,6 +58,18 @@ QString NormalizaTelefone(const QString& text);
 // The 27 state codes a declarant's address may hold, in alphabetical order.
 const QStringList& SiglasUF();
 
+// Entry rules of the declarant's fields, whoever types them (the register
+// form, declarant-add); each refuses (Rejeitar) what the field cannot hold
+// and gives the value to store, null for an empty text. (The CEP's is
+// CEPSetText.)
+// The declarant's UF: one of SiglasUF, in either case; stored upper-case.
+QVariant UFSetText(const QString& text);
+// Physical area in square metres: an amount from 0 to a thousand square
+// kilometres.
+QVariant AreaFisicaSetText(const QString& text);
+// Month of constitution of a micro-enterprise: 1 to 12, or 0 for none.
+QVariant MesConstMESetText(const QString& text);
+
 // Deletes the declarant with every row of its register, in one transaction;
 // refused (Rejeitar) while it has monthly or annual declarations. Throws
 // DbError when the deletion fails, after rolling it all back.

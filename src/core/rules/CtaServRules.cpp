@@ -15,6 +15,21 @@ bool Blank(const QVariant& v) {
 
 }  // namespace
 
+void ValidaContaDoPlano(Database& db, const Dataset& ds) {
+    if (Blank(ds.value(QStringLiteral("ctaCod"))))
+        Rejeitar(NaoInformado(QStringLiteral("Código da conta")));
+    if (Blank(ds.value(QStringLiteral("ctaDesc"))))
+        Rejeitar(NaoInformado(QStringLiteral("Descrição da conta")));
+    const QVariant aliq = ds.value(QStringLiteral("ctaAliq"));
+    if (aliq.isNull() || aliq.toDouble() == 0)
+        Rejeitar(NaoInformado(QStringLiteral("Campo \"Alíquota\"")));
+    // Without a settings row there is no ceiling to hold the rate against.
+    const QVariant max = db.scalar(QStringLiteral("select max(cfgAliqMaxPerm) from Config"));
+    if (!max.isNull() && aliq.toDouble() > max.toDouble())
+        Rejeitar(QStringLiteral("Alíquota maior do que o máximo permitido (%1%).")
+                     .arg(FormatFloat(QStringLiteral("0.00"), max.toDouble())));
+}
+
 void CtaServRules::attach(Dataset& ds) {
     ds.setRules(this);
     ds.setFilter({{QStringLiteral("ctrInscMun"), m_inscMun}});
@@ -42,20 +57,7 @@ void CtaServRules::beforePost(Dataset& ds) {
                       .arg(m_inscMun))
             .toString()
             .trimmed();
-    if (temPlCtas == QLatin1String("V")) {
-        if (Blank(ds.value(QStringLiteral("ctaCod"))))
-            Rejeitar(NaoInformado(QStringLiteral("Código da conta")));
-        if (Blank(ds.value(QStringLiteral("ctaDesc"))))
-            Rejeitar(NaoInformado(QStringLiteral("Descrição da conta")));
-        const QVariant aliq = ds.value(QStringLiteral("ctaAliq"));
-        if (aliq.isNull() || aliq.toDouble() == 0)
-            Rejeitar(NaoInformado(QStringLiteral("Campo \"Alíquota\"")));
-        // Without a settings row there is no ceiling to hold the rate against.
-        const QVariant max = db.scalar(QStringLiteral("select max(cfgAliqMaxPerm) from Config"));
-        if (!max.isNull() && aliq.toDouble() > max.toDouble())
-            Rejeitar(QStringLiteral("Alíquota maior do que o máximo permitido (%1%).")
-                         .arg(FormatFloat(QStringLiteral("0.00"), max.toDouble())));
-    }
+    if (temPlCtas == QLatin1String("V")) ValidaContaDoPlano(db, ds);
 
     // Codes are compared trimmed: " 1.01" and "1.01" are one account to the
     // bank bookkeeping that declares it.

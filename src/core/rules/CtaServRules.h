@@ -37,6 +37,12 @@ private:
     std::optional<bool> m_untrimmedCodes;
 };
 
+// The current account row of a declarant that keeps a chart of accounts:
+// code and description given, a rate above zero and not above the settings'
+// ceiling. Refuses (Rejeitar) with the first finding. The row's post and the
+// register form, when the accounts tab is left, both hold the row to it.
+void ValidaContaDoPlano(Database& db, const Dataset& ds);
+
 // Empties the declarant's chart of accounts ("Exclui todas as Contas"): the
 // prepared declarations are reopened and every account row is deleted, in one
 // transaction. The caller asks for confirmation first. Throws DbError after

@@ -126,6 +126,16 @@ QString CEPGetText(const QVariant& value) {
     return cep.left(5) + QLatin1Char('-') + cep.mid(5, 3);
 }
 
+QVariant CEPSetText(const QString& text) {
+    const QString t = text.trimmed();
+    // What the edit's mask leaves when nothing was typed.
+    if (t.isEmpty() || t == QLatin1String("-")) return QVariant();
+    static const QRegularExpression cep(QStringLiteral("^[0-9]{5}-?[0-9]{3}$"));
+    if (!cep.match(t).hasMatch())
+        Rejeitar(QStringLiteral("CEP inválido: informe os 8 dígitos do CEP (99999-999)."));
+    return SoNumeros(t);
+}
+
 QString CompetGetText(const QVariant& value) {
     if (value.isNull()) return QString();
     bool ok = false;

@@ -28,6 +28,11 @@ QString CNPJCPFGetText(const QVariant& value, bool editing = false);
 QString InscMunGetText(const QVariant& value, bool editing = false);
 // "90000-000"; empty stays empty.
 QString CEPGetText(const QVariant& value);
+// A CEP typed: its 8 digits, bare or as 99999-999 (blanks around ignored),
+// stored as the digits; empty, or the bare hyphen an untouched mask leaves,
+// clears the field. Anything else (seven digits, a letter) is refused with
+// "CEP inválido: ...", never cut down to the digits it has.
+QVariant CEPSetText(const QString& text);
 // "Mar/2024"; empty when there is no competence.
 QString CompetGetText(const QVariant& value);
 

@@ -3,6 +3,7 @@
 #include "Rejection.h"
 #include "db/Dataset.h"
 #include "rules/CadTomPrestRules.h"
+#include "rules/FieldHandlers.h"
 #include "rules/ListaDeErros.h"
 
 #include <gtest/gtest.h>
@@ -394,6 +395,10 @@ TEST(CheckColumnValue, KeepsEachFigureWithinItsColumnsType) {
     for (const auto& c : cases) {
         const std::string what =
             std::string(t.columns[size_t(c.column)].name) + " " + c.value.toString().toStdString();
+        // The quick answer of a reader of many rows never differs from the check.
+        if (FitsColumn(t.columns[size_t(c.column)], false, c.value)) {
+            EXPECT_EQ(c.stored, c.value) << what;
+        }
         if (c.stored.isNull()) {
             try {
                 CheckColumnValue(t, c.column, c.value);
@@ -408,6 +413,64 @@ TEST(CheckColumnValue, KeepsEachFigureWithinItsColumnsType) {
         }
     }
     EXPECT_TRUE(CheckColumnValue(t, 2, QVariant()).isNull());
+}
+
+// Whoever hands a text to a column, the quick answer and the check agree:
+// what fits is stored as it is, what does not is refused or trimmed.
+TEST(CheckColumnValue, TextsFitTheirColumnAsTheCheckSays) {
+    const TableDef t{
+        "Probe", {{"ctrEndUF", ColType::Char, 2}, {"rcbAut", ColType::VarChar, 8}}, {}};
+    struct Case {
+        int column;
+        QString text;
+        QVariant stored;  // null: refused
+    } cases[] = {
+        {0, "RS", "RS"},
+        {0, "RS  ", "RS"},
+        {0, "RSX", {}},
+        {0, "R\tS", {}},
+        {0, QString("R") + QChar(0), {}},
+        {0, QString::fromUtf8("\xc5\x81"), {}},
+        {0, QString::fromUtf8("\xc3\x89"), QString::fromUtf8("\xc3\x89")},
+        {1, "a\r\nb", "a\r\nb"},
+        {1, QString("a") + QChar(0x85), {}},
+        {1, QString::fromUtf8("\xf0\x9f\x98\x80"), {}},
+    };
+    for (const auto& c : cases) {
+        const bool multiLine = MultiLineColumn(t.columns[size_t(c.column)].name);
+        const std::string what = c.text.toStdString();
+        const bool fits = FitsColumn(t.columns[size_t(c.column)], multiLine, c.text);
+        if (c.stored.isNull()) {
+            EXPECT_FALSE(fits) << what;
+            EXPECT_THROW(CheckColumnValue(t, c.column, c.text), ColumnRejection) << what;
+        } else {
+            EXPECT_EQ(fits, c.stored == c.text) << what;
+            EXPECT_EQ(CheckColumnValue(t, c.column, c.text), c.stored) << what;
+        }
+    }
+}
+
+// A figure its column cannot hold is refused as it is typed, and the row is
+// left as it was, even where the field's handler had already set the row.
+TEST_P(DatasetTest, AFigureBeyondItsColumnIsRefusedAsItIsTyped) {
+    Dataset contrib(db(), "CadContrib");
+    contrib.setFilter({{"ctrInscMun", 123420}});
+    contrib.setFieldHandler("ctrAreaFis", {[&](const QString& text) -> QVariant {
+                                               contrib.setValue("ctrNome", "Área " + text);
+                                               return SetTextGlobal(text);
+                                           },
+                                           {}});
+    contrib.open();
+    contrib.setText("ctrAreaFis", "120,5");
+    ASSERT_EQ(contrib.value("ctrNome").toString(), QString::fromUtf8("Área 120,5"));
+    EXPECT_EQ(vardo::test::RefusalMessage(
+                  [&] { contrib.setText("ctrAreaFis", "1.000.000.000.000.000,00"); }),
+              QString::fromUtf8("Valor inválido no campo %1.").arg(contrib.caption("ctrAreaFis")));
+    EXPECT_EQ(contrib.value("ctrAreaFis").toDouble(), 120.5);
+    EXPECT_EQ(contrib.value("ctrNome").toString(), QString::fromUtf8("Área 120,5"));
+    EXPECT_EQ(vardo::test::RefusalMessage([&] { contrib.setText("ctrMesConstME", "70000"); }),
+              QString::fromUtf8("Valor inválido no campo ctrMesConstME."));
+    EXPECT_TRUE(contrib.value("ctrMesConstME").isNull());
 }
 
 TEST_P(DatasetTest, AnAmountBeyondItsColumnIsRefusedAtThePostAndTheRowKept) {

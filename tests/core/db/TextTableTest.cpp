@@ -427,6 +427,57 @@ TEST_F(TextTables, MalformedLineIsRefusedWithTableAndLineAndChangesNothing) {
               before);
 }
 
+// A file is held to what the program takes from a person: a value its column
+// cannot hold (too long, a control character, past its type's range) fails
+// the import, named by table, line and the column's caption, and nothing of
+// the file is stored.
+TEST_P(TextTablesOnEachEngine, AValueItsColumnCannotHoldIsRefusedAndNothingStored) {
+    writeFile(QStringLiteral("CadContrib.sch"),
+              "[CadContrib]\r\nFILETYPE = VARYING\r\nCHARSET = ANSIINTL\r\nDELIMITER = \"\r\n"
+              "SEPARATOR = ,\r\nField1 = ctrInscMun,LONGINT,11,00,00\r\n"
+              "Field2 = ctrNome,CHAR,600,00,11\r\nField3 = ctrMesConstME,SHORT,6,00,611\r\n"
+              "Field4 = ctrAreaFis,FLOAT,20,04,617\r\nField5 = ctrEndUF,CHAR,6,00,637\r\n");
+    const QString line1 = QStringLiteral("Tabela CadContrib, linha 2 do arquivo CadContrib.txt: ");
+    const struct {
+        QByteArray line;
+        QString why;
+    } cases[] = {
+        {"100002,\"" + QByteArray(500, 'N') + "\",1,10,\"RS\"",
+         "o campo Nome Empresarial / Nome aceita no máximo 60 caracteres"},
+        {"100002,\"Loja\tDois\",1,10,\"RS\"",
+         "o campo Nome Empresarial / Nome não aceita tabulação nem quebra de linha"},
+        {QByteArray("100002,\"Loja") + '\0' + "Dois\",1,10,\"RS\"",
+         "o campo Nome Empresarial / Nome contém um caractere de controle não permitido"},
+        {"100002,\"Loja\",1,10,\"RSXXXX\"", "o campo UF aceita no máximo 2 caracteres"},
+        {"100002,\"Loja\",70000,10,\"RS\"", "valor inválido no campo ctrMesConstME"},
+        {"5000000000,\"Loja\",1,10,\"RS\"", "valor inválido no campo Inscrição Municipal"},
+        {"100002,\"Loja\",1,1e20,\"RS\"", "valor inválido no campo Área Física"},
+        {"100002,\"Loja\",1," + QByteArray(300, '9') + ",\"RS\"",
+         "valor inválido no campo Área Física"},
+    };
+    for (const auto& c : cases) {
+        writeFile(QStringLiteral("CadContrib.txt"),
+                  "100001,\"Loja Um\",1,10,\"RS\"\r\n" + c.line + "\r\n");
+        for (ImportMode mode : {ImportMode::Append, ImportMode::Copy}) {
+            const TextTableResult r = ImportTextTable(db(), path(QStringLiteral("CadContrib.txt")),
+                                                      QStringLiteral("CadContrib"), true, {}, mode);
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.message.toStdString(), (line1 + c.why + '.').toStdString())
+                << c.line.left(60).toStdString();
+            EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from CadContrib")).toInt(), 0);
+        }
+    }
+    // Blanks past the column's end are dropped, as a person's typing would be.
+    writeFile(QStringLiteral("CadContrib.txt"),
+              "100001,\"" + QByteArray(60, 'N') + "   \",12,1250.5,\"SC\"\r\n");
+    const TextTableResult r =
+        ImportTextTable(db(), path(QStringLiteral("CadContrib.txt")), QStringLiteral("CadContrib"));
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(vardo::test::Column(db(), QStringLiteral("select ctrNome || '|' || ctrMesConstME || "
+                                                       "'|' || ctrEndUF from CadContrib")),
+              QStringList({QString(60, 'N') + "|12|SC"}));
+}
+
 // Rows go to the database many at a time; a file of several such batches
 // keeps every guarantee of a one-row-at-a-time import, the line of a refused
 // row included.

@@ -82,7 +82,30 @@ TEST_F(DeclarantFileTest, RefusalsNameTheirLinesAndLeaveNothingBehind) {
          atLine(13, U("Campo \"Alíquota\" não foi informado"))},
         // A refused field is named by its own line.
         {QByteArray(kDeclarant) + "ctrEndUF=RSX\n",
-         atLine(11, U("O campo UF aceita no máximo 2 caracteres."))},
+         atLine(11, U("\"RSX\" não é uma UF válida: informe a sigla de uma das 27 unidades da "
+                      "federação (AC a TO)."))},
+        {QByteArray(kDeclarant) + "ctrEndUF=XX\n",
+         atLine(11, U("\"XX\" não é uma UF válida: informe a sigla de uma das 27 unidades da "
+                      "federação (AC a TO)."))},
+        // The CEP is its eight digits, not whatever digits the text holds.
+        {QByteArray(kDeclarant).replace("90000-000", "9000A-000"),
+         atLine(6, U("CEP inválido: informe os 8 dígitos do CEP (99999-999)."))},
+        {QByteArray(kDeclarant).replace("90000-000", "9000-000"),
+         atLine(6, U("CEP inválido: informe os 8 dígitos do CEP (99999-999)."))},
+        // Rates and participations are typed without a sign, as in their grids.
+        {QByteArray(kDeclarant) + "CtaServ.1.ctaCod=1.01\nCtaServ.1.ctaDesc=Tarifas\n" +
+             "CtaServ.1.ctaAliq=-5\n",
+         atLine(13, U("O campo Alíquota não aceita o sinal \"-\"."))},
+        {QByteArray(kDeclarant) + QByteArray(partner).replace("=60", "=-60"),
+         atLine(13, U("O campo Participação (%) não aceita o sinal \"-\"."))},
+        {QByteArray(kDeclarant) + "ctrMesConstME=13\n",
+         atLine(11, U("Mês de constituição inválido: informe um mês de 1 a 12."))},
+        {QByteArray(kDeclarant) + "ctrAreaFis=-120\n",
+         atLine(11, U("Área física inválida: informe a área em metros quadrados, de 0 a "
+                      "1.000.000.000."))},
+        {QByteArray(kDeclarant) + "ctrAreaFis=5.000.000.000,00\n",
+         atLine(11, U("Área física inválida: informe a área em metros quadrados, de 0 a "
+                      "1.000.000.000."))},
         {QByteArray(kDeclarant) + partner + "QuadSoc.1.qscOrgao=CONSELHO REGIONAL\n",
          atLine(15, U("O campo Órgão (Sigla) aceita no máximo 10 caracteres."))},
         {QByteArray(kDeclarant).replace("Sociedade Um", "Ana\x01Maria"),
@@ -126,6 +149,20 @@ TEST_F(DeclarantFileTest, RefusalsNameTheirLinesAndLeaveNothingBehind) {
     }
 }
 
+// What the checks above refuse has its accepted forms: a state in either
+// case, a month, an area, a rate.
+TEST_F(DeclarantFileTest, TheAddressAndFiguresOfTheDeclarantAreStoredAsTyped) {
+    ASSERT_EQ(add(QByteArray(kDeclarant).replace("90000-000", "91234567") +
+                  "ctrEndUF=sc\nctrMesConstME=12\nctrAreaFis=1.250,50\n"
+                  "CtaServ.1.ctaCod=1.01\nCtaServ.1.ctaDesc=Tarifas\nCtaServ.1.ctaAliq=2,5\n"),
+              "");
+    EXPECT_EQ(Column(db(),
+                     "select ctrEndCEP || ' ' || ctrEndUF || ' ' || ctrMesConstME || ' ' || "
+                     "ctrAreaFis from CadContrib"),
+              QStringList({"91234567 SC 12 1250.5"}));
+    EXPECT_EQ(Column(db(), "select ctaAliq from CtaServ"), QStringList({"2.5"}));
+}
+
 TEST_F(DeclarantFileTest, LineEndingsAndEncodingsAreRead) {
     const QByteArray utf8 =
         QByteArray(kDeclarant).replace("Sociedade Um", "Associa\xc3\xa7\xc3\xa3o") +
@@ -150,7 +187,8 @@ TEST_F(DeclarantFileTest, LineEndingsAndEncodingsAreRead) {
     // A CR LF split by the reader's blocks still ends one line, not two.
     QByteArray padded = "#" + QByteArray((1 << 16) - 2, ' ') + "\r\n" + kDeclarant;
     EXPECT_EQ(add(padded + "ctrEndUF=RSX\n"),
-              atLine(12, U("O campo UF aceita no máximo 2 caracteres.")));
+              atLine(12, U("\"RSX\" não é uma UF válida: informe a sigla de uma das 27 "
+                           "unidades da federação (AC a TO).")));
 }
 
 TEST_F(DeclarantFileTest, EveryAccountOfAChartIsRegisteredInOneGo) {

@@ -314,6 +314,56 @@ TEST_F(Backups, UnreadableBackupLeavesTheCurrentDatabaseUntouched) {
     }
 }
 
+// A backup holding a value the program refuses everywhere else (stored by a
+// hand or a tool beside the program) is not restored: the user is told which
+// table, line and field, and the current database stays as it was.
+TEST_F(Backups, AValueItsColumnCannotHoldIsNotRestored) {
+    FillEveryTable(db());
+    // The declarant to spoil is the table's only row: line 1 of its file.
+    db().exec("delete from CadContrib");
+    db().exec(
+        "insert into CadContrib (ctrInscMun, ctrNome, ctrMesConstME, ctrAreaFis) values "
+        "(1, 'Loja', 1, 10)");
+    const struct {
+        const char* spoil;
+        const char* detail;
+    } cases[] = {
+        {"update CadContrib set ctrNome = printf('%.500c', 'N') where ctrInscMun = 1",
+         "o campo Nome Empresarial / Nome aceita no máximo 60 caracteres."},
+        {"update CadContrib set ctrNome = 'Loja' || char(9) || 'Um' where ctrInscMun = 1",
+         "o campo Nome Empresarial / Nome não aceita tabulação nem quebra de linha."},
+        {"update CadContrib set ctrMesConstME = 70000 where ctrInscMun = 1",
+         "valor inválido no campo ctrMesConstME."},
+        {"update CadContrib set ctrAreaFis = 1e20 where ctrInscMun = 1",
+         "valor inválido no campo Área Física."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spoil);
+        db().exec(c.spoil);
+        const QString file = backup();
+        db().exec(
+            "update CadContrib set ctrNome = 'Loja', ctrMesConstME = 1, ctrAreaFis = 10 "
+            "where ctrInscMun = 1");
+        const QStringList before = everything();
+        home.ui().answerConfirm(true);
+        const auto first = home.ui().entries().size();
+        EXPECT_EQ(RestauraCopia(*session, file), Restauracao::Falhou);
+        QStringList errors;
+        for (auto i = first; i < home.ui().entries().size(); ++i)
+            if (home.ui().entries()[i].kind == "error") errors << home.ui().entries()[i].text;
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains(
+            QString::fromUtf8("Tabela CadContrib, linha 1 do arquivo CadContrib.txt: %1")
+                .arg(QString::fromUtf8(c.detail))))
+            << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].endsWith("O banco de dados atual não foi alterado."));
+        ASSERT_TRUE(db().isOpen());
+        EXPECT_EQ(everything(), before);
+        EXPECT_TRUE(home.ui().texts("inform").filter("restaurada sem erros").isEmpty());
+        QFile::remove(file);
+    }
+}
+
 TEST_F(Backups, AnsweringNoChangesNothing) {
     const QString file = backup();
     db().exec("insert into CadContrib (ctrInscMun, ctrNome) values (7, 'Depois')");
