@@ -51,6 +51,8 @@ const QHash<QString, QString>& Captions() {
             {"ctrAutMicEmp", "Nº Autorização (Microempresa)"},
             {"ctrAutImune", "Nº Autorização (Imune/Isenta)"},
             {"ctrAreaFis", "Área Física"},
+            {"ctrMesConstME", "Mês de Constituição"},
+            {"ctrAnoConstME", "Ano de Constituição"},
             // The person responsible.
             {"ctdCNPJCPF", "CPF / CNPJ"},
             {"ctdCRC", "CRC"},

@@ -360,7 +360,7 @@ Reconstrucao ReconstroiBanco(Session& s, const QString& archive, Interaction* ui
                                     ImportMode::Append);
                 if (!done) {
                     built.close();
-                    return fail(QStringLiteral("Tabela %1: %2").arg(table, done.message));
+                    return fail(done.message);  // it names the table already
                 }
                 brought.insert(table.toLower());
             }

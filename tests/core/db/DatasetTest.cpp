@@ -469,7 +469,7 @@ TEST_P(DatasetTest, AFigureBeyondItsColumnIsRefusedAsItIsTyped) {
     EXPECT_EQ(contrib.value("ctrAreaFis").toDouble(), 120.5);
     EXPECT_EQ(contrib.value("ctrNome").toString(), QString::fromUtf8("Área 120,5"));
     EXPECT_EQ(vardo::test::RefusalMessage([&] { contrib.setText("ctrMesConstME", "70000"); }),
-              QString::fromUtf8("Valor inválido no campo ctrMesConstME."));
+              QString::fromUtf8("Valor inválido no campo Mês de Constituição."));
     EXPECT_TRUE(contrib.value("ctrMesConstME").isNull());
 }
 

@@ -449,7 +449,7 @@ TEST_P(TextTablesOnEachEngine, AValueItsColumnCannotHoldIsRefusedAndNothingStore
         {QByteArray("100002,\"Loja") + '\0' + "Dois\",1,10,\"RS\"",
          "o campo Nome Empresarial / Nome contém um caractere de controle não permitido"},
         {"100002,\"Loja\",1,10,\"RSXXXX\"", "o campo UF aceita no máximo 2 caracteres"},
-        {"100002,\"Loja\",70000,10,\"RS\"", "valor inválido no campo ctrMesConstME"},
+        {"100002,\"Loja\",70000,10,\"RS\"", "valor inválido no campo Mês de Constituição"},
         {"5000000000,\"Loja\",1,10,\"RS\"", "valor inválido no campo Inscrição Municipal"},
         {"100002,\"Loja\",1,1e20,\"RS\"", "valor inválido no campo Área Física"},
         {"100002,\"Loja\",1," + QByteArray(300, '9') + ",\"RS\"",

@@ -289,7 +289,7 @@ TEST_F(Backups, UnreadableBackupLeavesTheCurrentDatabaseUntouched) {
         {"truncated.bkp", expansion, nullptr},
         {"hostile.bkp", expansion, nullptr},
         {"empty.bkp", expansion, "O arquivo não contém nenhuma tabela de uma cópia de segurança."},
-        {"malformed.bkp", restoring, "Tabela DclMensal:"},
+        {"malformed.bkp", restoring, "Tabela DclMensal, linha "},
         {"missing.bkp", expansion, nullptr},
     };
     for (const auto& c : cases) {
@@ -333,7 +333,7 @@ TEST_F(Backups, AValueItsColumnCannotHoldIsNotRestored) {
         {"update CadContrib set ctrNome = 'Loja' || char(9) || 'Um' where ctrInscMun = 1",
          "o campo Nome Empresarial / Nome não aceita tabulação nem quebra de linha."},
         {"update CadContrib set ctrMesConstME = 70000 where ctrInscMun = 1",
-         "valor inválido no campo ctrMesConstME."},
+         "valor inválido no campo Mês de Constituição."},
         {"update CadContrib set ctrAreaFis = 1e20 where ctrInscMun = 1",
          "valor inválido no campo Área Física."},
     };
