@@ -149,11 +149,7 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
         m_lastTab = to;
         // A declarant without any type is asked for one as soon as it gets here.
         if (to == kTipos && !m_including && !m_contrib->isEditing()) {
-            bool anyType = false;
-            for (int t = 1; t <= 20; ++t)
-                anyType |= m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
-                           QLatin1String("V");
-            if (!anyType) attempt([&] { m_contrib->edit(); });
+            if (!TemTipoEscrituracao(*m_contrib)) attempt([&] { m_contrib->edit(); });
         }
     });
     connect(bbGravar, &QPushButton::clicked, this, &TfmCadCont::gravar);
@@ -161,11 +157,7 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
     connect(bbVoltar, &QPushButton::clicked, this, &TfmCadCont::voltar);
 
     // A type has to be chosen before anything else of a declarant without one.
-    bool anyType = false;
-    for (int t = 1; t <= 20; ++t)
-        anyType |=
-            m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() == QLatin1String("V");
-    if (!m_including && !anyType) {
+    if (!m_including && !TemTipoEscrituracao(*m_contrib)) {
         m_switching = true;
         pcCadastro->setCurrentIndex(kTipos);
         m_switching = false;
@@ -483,17 +475,9 @@ void TfmCadCont::gravar() {
         edit->setProperty("dirty", false);
     }
     if (!attempt([&] { CheckActivityCodes(*m_contrib); })) return;
-    if (currentTab() == kTipos && !m_including) {
-        bool anyType = false;
-        for (int t = 1; t <= 20; ++t)
-            anyType |= m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
-                       QLatin1String("V");
-        if (!anyType) {
-            m_ui.error(QStringLiteral(
-                "É necessário informar o(s) tipo(s) de escrituração que serão utilizados."));
-            return;
-        }
-    }
+    if (currentTab() == kTipos && !m_including &&
+        !attempt([&] { CheckTipoEscrituracao(*m_contrib); }))
+        return;
     if (m_contrib->isEditing()) {
         if (!attempt([&] { m_contrib->post(); })) return;
         const int insc = m_contrib->value(QStringLiteral("ctrInscMun")).toInt();
@@ -577,14 +561,13 @@ bool TfmCadCont::mayLeaveTab(int from) {
                                       .arg(QString::fromUtf8(Escrit(t).description)));
                 return false;
             }
-            bool anyType = false;
-            for (int t = 1; t <= 20; ++t)
-                anyType |= m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
-                           QLatin1String("V");
-            if (!anyType && !m_including) {
-                m_ui.warn(QStringLiteral(
-                    "É necessário informar o(s) tipo(s) de escrituração que serão utilizados."));
-                return false;
+            if (!m_including) {
+                try {
+                    CheckTipoEscrituracao(*m_contrib);
+                } catch (const Rejection& r) {
+                    m_ui.warn(r.message());
+                    return false;
+                }
             }
             return true;
         }

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace vardo {
 
@@ -82,6 +83,7 @@ int AddDeclarantFromFile(Database& db, Interaction& ui, const QString& path) {
 
     Transaction tx(db);
     int insc = 0;
+    std::optional<Rejection> semTipo;
     {
         // The declarant's own refusals name its fields; its lines may be
         // anywhere in the file.
@@ -103,6 +105,12 @@ int AddDeclarantFromFile(Database& db, Interaction& ui, const QString& path) {
             throw;
         }
         insc = ds.value(QStringLiteral("ctrInscMun")).toInt();
+        // Told last, as the form asks for it on the tab after the data.
+        try {
+            CheckTipoEscrituracao(ds);
+        } catch (const Rejection& r) {
+            semTipo = r;
+        }
     }
     std::map<QString, DetailTable> tables;
     for (const FieldFile::Row& row : file.rows()) {
@@ -122,6 +130,7 @@ int AddDeclarantFromFile(Database& db, Interaction& ui, const QString& path) {
         }
         d.ds->forgetRows();
     }
+    if (semTipo) throw *semTipo;
     tx.commit();
     return insc;
 }

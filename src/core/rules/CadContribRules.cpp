@@ -395,4 +395,17 @@ void CheckActivityCodes(const Dataset& declarant) {
         Rejeitar(QStringLiteral("Você deve selecionar uma das atividades de serviço."));
 }
 
+bool TemTipoEscrituracao(const Dataset& declarant) {
+    for (int t = 1; t <= 20; ++t)
+        if (declarant.value(QLatin1String(Escrit(t).flagColumn)).toString() == QLatin1String("V"))
+            return true;
+    return false;
+}
+
+void CheckTipoEscrituracao(const Dataset& declarant) {
+    if (!TemTipoEscrituracao(declarant))
+        Rejeitar(QStringLiteral(
+            "É necessário informar o(s) tipo(s) de escrituração que serão utilizados."));
+}
+
 }  // namespace vardo

@@ -104,4 +104,9 @@ namespace vardo {
 // and a principal service activity chosen once any of the first three is given.
 void CheckActivityCodes(const Dataset& declarant);
 
+// A declarant keeps at least one kind of bookkeeping: a register without one
+// could never open a declaration.
+bool TemTipoEscrituracao(const Dataset& declarant);
+void CheckTipoEscrituracao(const Dataset& declarant);  // refuses without one
+
 }  // namespace vardo

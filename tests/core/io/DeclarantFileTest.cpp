@@ -138,6 +138,9 @@ TEST_F(DeclarantFileTest, RefusalsNameTheirLinesAndLeaveNothingBehind) {
              "cnico\n",
          atLine(12, U("o texto não é UTF-8, mas outras linhas do arquivo são; grave o arquivo "
                       "inteiro em UTF-8 ou em Windows-1252"))},
+        // A declarant without any kind of bookkeeping could never open a declaration.
+        {QByteArray(kDeclarant).replace("ctrEscSocProf=V\nctrEscRegEsp=V\n", ""),
+         U("É necessário informar o(s) tipo(s) de escrituração que serão utilizados.")},
         {QByteArray(kDeclarant) + "linha sem sinal de igual\n",
          atLine(11, U("esperado campo=valor"))},
         {QByteArray(kDeclarant) + "QuadSoc.1.ctrInscMun=1\n",
