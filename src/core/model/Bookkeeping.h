@@ -30,6 +30,41 @@ constexpr int EscrContSN = 19;    // Escritório de Contabilidade - Simples Naci
 constexpr int NFSE = 20;          // NFS-e Nota Fiscal Eletrônica
 }  // namespace TipoEsc
 
+// Screen codes of the entry tabs (TRegPasta), named after the frame each holds.
+namespace Tela {
+enum Codigo : int {
+    ServPrest = 1,           // TfrDclMensServPrest
+    SrvTomOutros = 2,        // TfrDclMensSrvTomNaoDed, "Outros Serviços Tomados"
+    CompImp = 3,             // TfrDclMensCompImp
+    SrvTom = 4,              // TfrDclMensSrvTomNaoDed, "Serviços Tomados"
+    PublDedLeg = 5,          // TfrDclMensPublDedLeg
+    TurDedLeg = 6,           // TfrDclMensTurDedLeg
+    STAdmMun = 7,            // TfrDclMensSTAdmMun
+    HigSegDed = 8,           // TfrDclMensHigSegDed
+    AlFxProf = 9,            // TfrDclMensAlFxProf
+    AlFxTxTrEsc = 10,        // TfrDclMensAlFxTxTrEsc
+    SrvPrestRegEsp = 11,     // TfrDclMensSrvPrestRegEsp
+    SrvPrestSemImp = 12,     // TfrDclMensSrvPrestSemImp
+    CupomFiscal = 13,        // TfrDclMensCupomFiscal
+    SrvPrestCupom = 14,      // TfrDclMensSrvPrestCupom
+    CCiv = 15,               // TfrDclMensCCiv
+    CCivUnidAlien = 16,      // TfrDclMensCCivUnidAlien
+    CCivDedMat = 17,         // TfrDclMensCCivDedMat
+    CCivDedServ = 18,        // TfrDclMensCCivDedServ
+    CCivIncOutDesp = 19,     // TfrDclMensCCivIncOutDesp
+    CCivSrvOutMun = 20,      // TfrDclMensCCivSrvOutMun
+    OutRecME = 21,           // TfrDclMensOutRecME
+    DesenqME = 22,           // TfrDclMensDesenqME
+    RegEst = 23,             // TfrDclMensRegEst
+    VlPgOutrGuias = 24,      // TfrDclMensVlPgOutrGuias
+    SerPrestOutMun = 25,     // TfrSerPrestOutMun
+    ServPrestRedBCalc = 26,  // TfrDclMensServPrestRedBCalc
+    OutrasDeduc = 27,        // TfrDclMensOutrasDeduc
+    ServPrestNFSE = 28,      // TfrDclMensServPrestNFSE
+    ServTomNFSE = 29,        // TfrDclMensServTomNFSE
+};
+}  // namespace Tela
+
 // One bookkeeping type: its code (stored in escTipoEsc), the CadContrib flag
 // column that enables it, the description shown wherever the type is named,
 // and the entry tabs (screen codes into TRegPasta) it shows, in display order.

@@ -36,7 +36,7 @@ QString StateText(const QString& letter) {
 }
 
 bool Situacao::Editavel() const {
-    return m_letra == QLatin1String("A") || m_letra == QLatin1String("P");
+    return m_letra == Aberta || m_letra == Preparada;
 }
 
 // One rule each: the field checks and the declaration model share them.

@@ -41,6 +41,12 @@ QString StateText(const QString& letter);  // "Aberta", "Fechada", ...; empty fo
 // "P" prepared, "E" sent, "R" superseded by a rectifying declaration.
 class Situacao {
 public:
+    static constexpr QLatin1String Aberta{"A"};
+    static constexpr QLatin1String Fechada{"F"};  // databases older than version 2
+    static constexpr QLatin1String Preparada{"P"};
+    static constexpr QLatin1String Enviada{"E"};
+    static constexpr QLatin1String Retificada{"R"};  // bookkeepings only
+
     explicit Situacao(const QString& letra) : m_letra(letra.trimmed()) {}
     // Whether its entries may change: open, or prepared (a change sends a
     // prepared one back to open). The window, the rules and the commands ask
@@ -51,6 +57,32 @@ public:
 private:
     QString m_letra;
 };
+
+// Record kinds of ServPrest (svpTipoReg): each has its own entry tab and its
+// own running numbers.
+namespace TipoRegPrest {
+constexpr QLatin1String Ordinario{"P"};      // with tax (also reduced base, NFS-e, tourism)
+constexpr QLatin1String Cupom{"C"};          // coupon-machine service
+constexpr QLatin1String SemImposto{"S"};     // without own tax
+constexpr QLatin1String ForaMunicipio{"M"};  // taxed in another municipality
+}  // namespace TipoRegPrest
+
+// Record kinds of ServTom (svtTipoReg).
+namespace TipoRegTom {
+constexpr QLatin1String NaoDedutivel{"N"};   // withholding by substitution, solidarity or CPOM
+constexpr QLatin1String Dedutivel{"P"};      // publicity agencies and health plans
+constexpr QLatin1String AdmMun{"T"};         // taken by a public-administration entity
+constexpr QLatin1String Outros{"O"};         // other services taken
+constexpr QLatin1String Materiais{"M"};      // construction: materials deducted
+constexpr QLatin1String Subempreitada{"S"};  // construction: subcontracting deducted
+}  // namespace TipoRegTom
+
+// Kinds of delivery receipt (rcbTipo), as of the declaration it answers.
+namespace TipoRecibo {
+constexpr QLatin1String Mensal{"M"};
+constexpr QLatin1String Anual{"A"};
+constexpr QLatin1String Estimativa{"P"};
+}  // namespace TipoRecibo
 
 // Competence arithmetic.
 int PreviousCompetence(int compet);
