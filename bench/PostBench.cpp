@@ -8,6 +8,7 @@
 #include "Interaction.h"
 #include "Session.h"
 #include "db/Dataset.h"
+#include "entry/EntryFrame.h"
 #include "model/Bookkeeping.h"
 #include "rules/DocumentosFiscais.h"
 #include "rules/ServPrestRules.h"
@@ -101,9 +102,10 @@ void PostDocuments(Fixture& f, int insc) {
     Database& db = f.session->db();
     const BookkeepingKey key{insc, kCompet, 0, TipoEsc::RecBruta, 0};
     UltimoDocumento last;
-    ServPrestSTRules rules(f.ui, key);
+    ServPrestRules rules(f.ui, key, ServPrestVariante::Ordinaria);
     rules.setUltimoDocumento(last);
     Dataset ds(db, QStringLiteral("ServPrest"));
+    FilterEntryDataset(ds, *EntryFrameByCode(Tela::ServPrest), key);
     rules.attach(ds);
     Transaction tx(db);
     ds.open();

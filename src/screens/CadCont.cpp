@@ -352,7 +352,7 @@ QWidget* TfmCadCont::buildGridTab(const char* name, Dataset& ds, const QString& 
     auto* layout = new QVBoxLayout(page);
     if (!title.isEmpty()) layout->addWidget(new QLabel(title, page));
     // The same grid as the entry frames, from the grid's definition.
-    const EntryFrameDef* def = RegisterGrid(QStringLiteral("dbg") + QLatin1String(name).mid(2));
+    const EntryFrameDef* def = RegisterFrame(QStringLiteral("dbg") + QLatin1String(name).mid(2));
     auto* grid = new EntryGrid(*def, ds, m_ui, m_session.lists(),
                                BookkeepingKey{.inscMun = m_inscMun}, page);
     if (m_session.mode() == OperatingMode::Xalm) grid->setEditable(false);

@@ -169,15 +169,15 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
         DatasetModel::Column col{QLatin1String(c.field), QString::fromUtf8(c.caption),
                                  EntryColumnReadOnly(c, tipoEsc)};
         auto& [codes, texts] = choices[columns.size()];
-        if (c.editor == EditorKind::PickList || c.editor == EditorKind::RateList)
-            EntryPickList(lists, QLatin1String(c.list), tipoEsc, &codes, &texts);
-        if (c.editor == EditorKind::PickList) {
+        const EditorTraits t = TraitsOf(c, 0);
+        if (t.list) EntryPickList(lists, QLatin1String(c.list), tipoEsc, &codes, &texts);
+        if (t.list && !t.listTyped) {
             col.codes = codes;
             col.texts = texts;
         }
         if (c.compute) {
             col.compute = [this, &c](int row) { return EntryValue(c, m_ds, row); };
-            if (c.editor == EditorKind::Money) col.computeFormat = QStringLiteral("#,0.00");
+            col.computeFormat = t.computeFormat;
         }
         columns.push_back(std::move(col));
     }
@@ -200,36 +200,16 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
     for (size_t i = 0; i < def.columns.size(); ++i) {
         const EntryColumn& c = def.columns[i];
         const int column = int(i);
-        const int length =
-            c.maxLength >= 0 ? c.maxLength : (*c.field ? ds.maxLength(QLatin1String(c.field)) : 0);
+        const EditorTraits t = TraitsOf(c, *c.field ? ds.maxLength(QLatin1String(c.field)) : 0);
         QAbstractItemDelegate* delegate = nullptr;
-        switch (c.editor) {
-            case EditorKind::Text:
-                delegate = new FilterDelegate(CharFilter::freeText(), length, this);
-                break;
-            case EditorKind::Code:
-                delegate = new FilterDelegate(CharFilter::anything(), length, this);
-                break;
-            case EditorKind::Digits:
-                delegate = new FilterDelegate(
-                    CharFilter::digits(c.extraChars ? QLatin1String(c.extraChars) : QString()),
-                    length, this);
-                break;
-            case EditorKind::Date:
-                delegate = new FilterDelegate(CharFilter::digits(QStringLiteral("/")), 10, this);
-                break;
-            case EditorKind::Money:
-                delegate = new FilterDelegate(CharFilter::amount(), 0, this);
-                break;
-            case EditorKind::PickList:
-            case EditorKind::RateList: {
-                auto& [codes, texts] = choices[i];
-                if (c.authorisedKinds) EspeciesAutorizadas(ds.db(), key.inscMun, &codes, &texts);
-                auto* list = new ListDelegate(codes, texts, c.editor == EditorKind::RateList, this);
-                if (c.editor == EditorKind::RateList) list->setCharFilter(CharFilter::amount());
-                delegate = list;
-                break;
-            }
+        if (t.list) {
+            auto& [codes, texts] = choices[i];
+            if (c.authorisedKinds) EspeciesAutorizadas(ds.db(), key.inscMun, &codes, &texts);
+            auto* list = new ListDelegate(codes, texts, t.listTyped, this);
+            if (t.listTyped) list->setCharFilter(QRegularExpression(t.allowed));
+            delegate = list;
+        } else {
+            delegate = new FilterDelegate(QRegularExpression(t.allowed), t.maxLength, this);
         }
         m_view->setItemDelegateForColumn(column, delegate);
         if (c.width > 0)
@@ -238,7 +218,7 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
                                             m_view->horizontalHeader()->sectionSizeHint(column)));
         // A pick list's cell is as wide as its drop-down with the longest
         // choice, so no choice shows cut, in the cell or while chosen.
-        if (c.editor == EditorKind::PickList || c.editor == EditorKind::RateList) {
+        if (t.list) {
             QComboBox probe;
             probe.setFont(m_view->font());
             probe.addItems(choices[i].second);

@@ -1,5 +1,7 @@
 #include "FilterDelegate.h"
 
+#include "entry/EntryFrame.h"
+
 #include <QLineEdit>
 
 namespace vardo {
@@ -25,24 +27,36 @@ QValidator::State CharFilter::validate(QString& input, int& pos) const {
     return Acceptable;
 }
 
+// One set of characters per field kind, shared with the frame definitions.
 QRegularExpression CharFilter::freeText() {
-    return QRegularExpression(QString::fromUtf8("[^\"'ª°º\\r\\n]"));
+    return QRegularExpression(FreeTextChars());
 }
 
 QRegularExpression CharFilter::digits(const QString& extra) {
-    return QRegularExpression(QStringLiteral("[0-9%1]").arg(QRegularExpression::escape(extra)));
+    return QRegularExpression(DigitChars(extra));
 }
 
 QRegularExpression CharFilter::amount() {
-    return QRegularExpression(QStringLiteral("[0-9,.]"));
+    return QRegularExpression(AmountChars());
 }
 
 QRegularExpression CharFilter::anything() {
-    return QRegularExpression(QStringLiteral("[^\\r\\n]"));
+    return QRegularExpression(AnyChars());
 }
 
 QRegularExpression CharFilter::letters() {
-    return QRegularExpression(QStringLiteral("[A-Za-z]"));
+    return QRegularExpression(LetterChars());
+}
+
+void FilterEdit(QLineEdit* edit, const EditorTraits& traits) {
+    if (!traits.mask.isEmpty()) {
+        edit->setInputMask(traits.mask);
+    } else if (!traits.allowed.isEmpty()) {
+        FilterEdit(edit, QRegularExpression(traits.allowed), traits.maxLength, traits.upperCase);
+    } else if (traits.maxLength > 0) {
+        edit->setMaxLength(traits.maxLength);
+    }
+    if (!traits.placeholder.isEmpty()) edit->setPlaceholderText(traits.placeholder);
 }
 
 void FilterEdit(QLineEdit* edit, const QRegularExpression& allowed, int maxLength, bool upperCase) {

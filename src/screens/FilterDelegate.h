@@ -31,6 +31,12 @@ private:
     bool m_upperCase;
 };
 
+struct EditorTraits;
+
+// Gives an edit what its field kind lets through: the mask or the filter,
+// the length and the placeholder.
+void FilterEdit(QLineEdit* edit, const EditorTraits& traits);
+
 // Gives an edit its filter (and, above 0, its maximum length).
 void FilterEdit(QLineEdit* edit, const QRegularExpression& allowed, int maxLength = 0,
                 bool upperCase = false);

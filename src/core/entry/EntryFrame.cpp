@@ -4,7 +4,16 @@
 #include "db/ListCache.h"
 #include "model/Bookkeeping.h"
 #include "rules/CadContribRules.h"
+#include "rules/CadTomPrestRules.h"
+#include "rules/CtaServRules.h"
+#include "rules/DocFiscRules.h"
 #include "rules/ListaDeErros.h"
+#include "rules/QuadSocRules.h"
+#include "rules/ServPrestRules.h"
+#include "rules/ServTomRules.h"
+#include "rules/TurDedLegRules.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +23,29 @@ namespace vardo {
 namespace {
 
 using K = EditorKind;
+
+// The rules of an entry frame, made over the open bookkeeping; `args` tell
+// the variant where one class serves several frames.
+template <typename Rules, auto... args>
+std::unique_ptr<DatasetRules> FrameRules(Dataset& ds, const RulesContext& ctx) {
+    auto rules = std::make_unique<Rules>(ctx.ui, ctx.key, args...);
+    rules->attach(ds);
+    return rules;
+}
+
+// The rules of a register table, over the declarant's rows.
+template <typename Rules>
+std::unique_ptr<DatasetRules> RegisterRules(Dataset& ds, const RulesContext& ctx) {
+    auto rules = std::make_unique<Rules>(ctx.ui, ctx.key.inscMun);
+    rules->attach(ds);
+    return rules;
+}
+
+std::unique_ptr<DatasetRules> DeclarantRules(Dataset& ds, const RulesContext& ctx) {
+    auto rules = std::make_unique<CadContribRules>(ctx.ui);
+    rules->attach(ds, ctx.key.inscMun);
+    return rules;
+}
 
 const char* const kDoc = "Documento Fiscal";
 const char* const kPrestador = "Identificação do Prestador";
@@ -106,11 +138,12 @@ std::vector<EntryFrameDef> MakeFrames() {
 
     // Ordinary services provided.
     f.push_back(
-        {.code = 1,
+        {.code = Tela::ServPrest,
          .name = "TfrDclMensServPrest",
          .table = "ServPrest",
          .kindField = "svpTipoReg",
-         .kindValue = "P",
+         .kindValue = TipoRegPrest::Ordinario.latin1(),
+         .rules = FrameRules<ServPrestRules, ServPrestVariante::Ordinaria>,
          .columns = Join(DocumentoPrestado("Can."),
                          std::vector<EntryColumn>{{.field = "svpValServ",
                                                    .caption = "Valor Serviço",
@@ -153,11 +186,12 @@ std::vector<EntryFrameDef> MakeFrames() {
          .warning = kWarningPrest});
 
     // Services taken, on the tabs "Serviços Tomados" and "Outros Serviços Tomados".
-    f.push_back({.code = 2,
+    f.push_back({.code = Tela::SrvTomOutros,
                  .name = "TfrDclMensSrvTomNaoDed",
                  .table = "ServTom",
                  .kindField = "svtTipoReg",
-                 .kindValue = "N",
+                 .kindValue = TipoRegTom::NaoDedutivel.latin1(),
+                 .rules = FrameRules<ServTomNaoDedRules>,
                  .columns = Join(DocumentoTomado("Inscr. Mun.", "CNPJ/CPF", "DOCFISCAUT"),
                                  std::vector<EntryColumn>{{.field = "svtValTot",
                                                            .caption = "Valor Serviço",
@@ -214,11 +248,12 @@ std::vector<EntryFrameDef> MakeFrames() {
                  .warning = kWarningTom});
 
     // Deductible services taken (publicity, health plans).
-    f.push_back({.code = 5,
+    f.push_back({.code = Tela::PublDedLeg,
                  .name = "TfrDclMensPublDedLeg",
                  .table = "ServTom",
                  .kindField = "svtTipoReg",
-                 .kindValue = "P",
+                 .kindValue = TipoRegTom::Dedutivel.latin1(),
+                 .rules = FrameRules<ServTomPublRules>,
                  .columns = Join(DocumentoTomado("Inscr. Municipal", "CNPJ", "DOCFISCAUT"),
                                  std::vector<EntryColumn>{{.field = "svtValTot",
                                                            .caption = "Valor do Serviço",
@@ -265,11 +300,12 @@ std::vector<EntryFrameDef> MakeFrames() {
         std::vector<EntryColumn> doc = DocumentoPrestado("Can.");
         doc.pop_back();  // no cancellation column here
         for (EntryColumn& c : doc) c.readOnly = true;
-        f.push_back({.code = 6,
+        f.push_back({.code = Tela::TurDedLeg,
                      .name = "TfrDclMensTurDedLeg",
                      .table = "ServPrest",
                      .kindField = "svpTipoReg",
-                     .kindValue = "P",
+                     .kindValue = TipoRegPrest::Ordinario.latin1(),
+                     .rules = FrameRules<TurDedLegRules>,
                      .columns = Join(doc, std::vector<EntryColumn>{{.field = "svpValServ",
                                                                     .caption = "Valor do Serviço",
                                                                     .editor = K::Money,
@@ -302,11 +338,12 @@ std::vector<EntryFrameDef> MakeFrames() {
     }
 
     // Services taken by a public administration.
-    f.push_back({.code = 7,
+    f.push_back({.code = Tela::STAdmMun,
                  .name = "TfrDclMensSTAdmMun",
                  .table = "ServTom",
                  .kindField = "svtTipoReg",
-                 .kindValue = "T",
+                 .kindValue = TipoRegTom::AdmMun.latin1(),
+                 .rules = FrameRules<STAdmMunRules>,
                  .columns = Join(
                      std::vector<EntryColumn>{
                          {.field = "svtPrestInscMun",
@@ -403,11 +440,12 @@ std::vector<EntryFrameDef> MakeFrames() {
 
     // Services provided without own tax (the tax is the taker's to retain).
     f.push_back(
-        {.code = 12,
+        {.code = Tela::SrvPrestSemImp,
          .name = "TfrDclMensSrvPrestSemImp",
          .table = "ServPrest",
          .kindField = "svpTipoReg",
-         .kindValue = "S",
+         .kindValue = TipoRegPrest::SemImposto.latin1(),
+         .rules = FrameRules<ServPrestRules, ServPrestVariante::SemImposto>,
          .columns = Join(DocumentoPrestado("Canc."),
                          std::vector<EntryColumn>{{.field = "svpValServ",
                                                    .caption = "Valor do Serviço",
@@ -438,11 +476,12 @@ std::vector<EntryFrameDef> MakeFrames() {
 
     // Services provided by a declarant of the fiscal-coupon type.
     f.push_back(
-        {.code = 14,
+        {.code = Tela::SrvPrestCupom,
          .name = "TfrDclMensSrvPrestCupom",
          .table = "ServPrest",
          .kindField = "svpTipoReg",
-         .kindValue = "C",
+         .kindValue = TipoRegPrest::Cupom.latin1(),
+         .rules = FrameRules<ServPrestRules, ServPrestVariante::Cupom>,
          .columns = Join(
              DocumentoPrestado("Canc."),
              std::vector<EntryColumn>{
@@ -453,11 +492,12 @@ std::vector<EntryFrameDef> MakeFrames() {
          .warning = kWarningPrest});
 
     // Services taxed outside the municipality.
-    f.push_back({.code = 25,
+    f.push_back({.code = Tela::SerPrestOutMun,
                  .name = "TfrSerPrestOutMun",
                  .table = "ServPrest",
                  .kindField = "svpTipoReg",
-                 .kindValue = "M",
+                 .kindValue = TipoRegPrest::ForaMunicipio.latin1(),
+                 .rules = FrameRules<ServPrestRules, ServPrestVariante::ForaMunicipio>,
                  .columns = Join(DocumentoPrestado("Can."),
                                  std::vector<EntryColumn>{{.field = "svpValServ",
                                                            .caption = "Valor Total",
@@ -486,11 +526,12 @@ std::vector<EntryFrameDef> MakeFrames() {
 
     // Services provided with a reduced calculation base.
     f.push_back(
-        {.code = 26,
+        {.code = Tela::ServPrestRedBCalc,
          .name = "TfrDclMensServPrestRedBCalc",
          .table = "ServPrest",
          .kindField = "svpTipoReg",
-         .kindValue = "P",
+         .kindValue = TipoRegPrest::Ordinario.latin1(),
+         .rules = FrameRules<ServPrestRules, ServPrestVariante::ReducaoBase>,
          .columns = Join(DocumentoPrestado("Canc."),
                          std::vector<EntryColumn>{{.field = "svpValServ",
                                                    .caption = "Val. Serviço",
@@ -551,11 +592,13 @@ std::vector<EntryFrameDef> MakeFrames() {
     return f;
 }
 
-std::vector<EntryFrameDef> MakeRegisterGrids() {
+std::vector<EntryFrameDef> MakeRegisterFrames() {
     std::vector<EntryFrameDef> g;
     g.push_back(
         {.name = "dbgQuadSoc",
          .table = "QuadSoc",
+         .key = FrameKey::Declarant,
+         .rules = RegisterRules<QuadSocRules>,
          .columns = {
              {.field = "qscCNPJCPF", .caption = "CPF / CNPJ", .editor = K::Digits, .width = 0},
              {.field = "qscNome", .caption = "Nome / Razão Social", .width = 0},
@@ -566,6 +609,8 @@ std::vector<EntryFrameDef> MakeRegisterGrids() {
     g.push_back(
         {.name = "dbgContas",
          .table = "CtaServ",
+         .key = FrameKey::Declarant,
+         .rules = RegisterRules<CtaServRules>,
          .columns = {
              {.field = "ctaCod", .caption = "Código da Conta", .editor = K::Code, .width = 0},
              {.field = "ctaDesc", .caption = "Descrição", .width = 0},
@@ -577,6 +622,8 @@ std::vector<EntryFrameDef> MakeRegisterGrids() {
     g.push_back(
         {.name = "dbgDocFisc",
          .table = "DocFisc",
+         .key = FrameKey::Declarant,
+         .rules = RegisterRules<DocFiscRules>,
          .columns = {
              {.field = "dcfEspDoc",
               .caption = "Espécie",
@@ -594,6 +641,8 @@ std::vector<EntryFrameDef> MakeRegisterGrids() {
     g.push_back(
         {.name = "dbgTomPrest",
          .table = "CadTomPrest",
+         .key = FrameKey::Declarant,
+         .rules = RegisterRules<CadTomPrestRules>,
          .columns = {
              {.field = "tpsTipo",
               .caption = "Tipo",
@@ -607,12 +656,109 @@ std::vector<EntryFrameDef> MakeRegisterGrids() {
               .width = 0,
               .maxLength = 8},
              {.field = "tpsCNPJCPF", .caption = "CNPJ / CPF", .editor = K::Digits, .width = 0}}});
+
+    // The declarant's own data and its responsible person: forms of one row.
+    g.push_back(
+        {.kind = FrameKind::Form,
+         .name = "tsDados",
+         .table = "CadContrib",
+         .key = FrameKey::Declarant,
+         .rules = DeclarantRules,
+         .columns =
+             {{.field = "ctrInscMun",
+               .caption = "* Inscrição Municipal",
+               .editor = K::Digits,
+               .maxLength = 8,
+               .objectName = "dbedInscMun",
+               .fixedOnceSaved = true},
+              {.field = "ctrCNPJCPF",
+               .caption = "* CNPJ / CPF",
+               .editor = K::Digits,
+               .objectName = "dbedCNPJCPF"},
+              {.field = "ctrNome",
+               .caption = "* Nome Empresarial / Nome",
+               .objectName = "dbedNome"},
+              {.field = "ctrEndRua", .caption = "* Rua, Av., Praça, etc.", .objectName = "dbedRua"},
+              {.field = "ctrEndNum",
+               .caption = "* Número",
+               .editor = K::Digits,
+               .objectName = "dbedNum"},
+              {.field = "ctrEndCompl",
+               .caption = "Complemento",
+               .editor = K::Code,
+               .objectName = "dbedCompl"},
+              {.field = "ctrEndBairro",
+               .caption = "Bairro ou Distrito",
+               .objectName = "dbedBairro"},
+              {.field = "ctrEndCEP", .caption = "* CEP", .editor = K::Cep, .objectName = "dbedCEP"},
+              {.field = "ctrEndMun", .caption = "* Município", .objectName = "dbedMun"},
+              {.field = "ctrEndUF",
+               .caption = "* UF",
+               .editor = K::PickList,
+               .list = "SIGLASUF",
+               .objectName = "dbcbUF"},
+              {.field = "ctrEndFone",
+               .caption = "* Telefone",
+               .editor = K::Phone,
+               .objectName = "dbedFone"},
+              {.field = "ctrEndEMail",
+               .caption = "* Correio Eletrônico",
+               .editor = K::Code,
+               .objectName = "dbedEMail"}},
+         .canInsert = false,
+         .warning = {"* Campos de preenchimento obrigatório"}});
+    g.push_back(
+        {.kind = FrameKind::Form,
+         .name = "tsResp",
+         .table = "ContResp",
+         .key = FrameKey::Declarant,
+         .rules = RegisterRules<ContRespRules>,
+         .columns = {
+             {.field = "ctdNome",
+              .caption = "* Nome / Nome Empresarial",
+              .objectName = "dbedRespNome"},
+             {.field = "ctdCNPJCPF",
+              .caption = "* CPF / CNPJ",
+              .editor = K::Digits,
+              .objectName = "dbedRespCNPJCPF"},
+             {.field = "ctdCRC", .caption = "CRC", .editor = K::Code, .objectName = "dbedRespCRC"},
+             {.field = "ctdEndRua",
+              .caption = "* Rua, Av., Praça, etc.",
+              .objectName = "dbedRespRua"},
+             {.field = "ctdEndNum",
+              .caption = "* Número",
+              .editor = K::Digits,
+              .objectName = "dbedRespNum"},
+             {.field = "ctdEndCompl",
+              .caption = "Complemento",
+              .editor = K::Code,
+              .objectName = "dbedRespCompl"},
+             {.field = "ctdEndBairro",
+              .caption = "Bairro ou Distrito",
+              .objectName = "dbedRespBairro"},
+             {.field = "ctdEndCEP",
+              .caption = "* CEP",
+              .editor = K::Cep,
+              .objectName = "dbedRespCEP"},
+             {.field = "ctdEndMun", .caption = "* Município", .objectName = "dbedRespMun"},
+             {.field = "ctdEndUF",
+              .caption = "* UF",
+              .editor = K::Letters,
+              .objectName = "dbedRespUF"},
+             {.field = "ctdEndFone",
+              .caption = "* Telefone",
+              .editor = K::Phone,
+              .objectName = "dbedRespFone"},
+             {.field = "ctdEndEMail",
+              .caption = "* Correio Eletrônico",
+              .editor = K::Code,
+              .objectName = "dbedRespEMail"}}});
     return g;
 }
 
-const std::vector<EntryFrameDef>& RegisterGrids() {
-    static const std::vector<EntryFrameDef> grids = MakeRegisterGrids();
-    return grids;
+const std::vector<EntryFrameDef>& RegisterFrames() {
+    static const std::vector<EntryFrameDef> frames = MakeRegisterFrames();
+    return frames;
 }
 
 }  // namespace
@@ -629,7 +775,7 @@ const std::vector<EntryFrameDef>& EntryFrames() {
 }
 
 const EntryFrameDef* EntryFrameByName(const QString& name) {
-    for (const auto* list : {&EntryFrames(), &RegisterGrids()})
+    for (const auto* list : {&EntryFrames(), &RegisterFrames()})
         for (const EntryFrameDef& d : *list)
             if (name.compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0) return &d;
     return nullptr;
@@ -646,35 +792,93 @@ const EntryFrameDef* EntryFrameFor(const QString& codeOrName) {
     return isCode ? EntryFrameByCode(code) : EntryFrameByName(codeOrName);
 }
 
-const EntryFrameDef* RegisterGrid(const QString& name) {
-    for (const EntryFrameDef& d : RegisterGrids())
+const EntryFrameDef* RegisterFrame(const QString& name) {
+    for (const EntryFrameDef& d : RegisterFrames())
         if (name.compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0) return &d;
     return nullptr;
 }
 
-const EntryFrameDef* RegisterGridOfTable(const QString& table) {
-    for (const EntryFrameDef& d : RegisterGrids())
+const EntryFrameDef* RegisterFrameOfTable(const QString& table) {
+    for (const EntryFrameDef& d : RegisterFrames())
         if (table.compare(QLatin1String(d.table), Qt::CaseInsensitive) == 0) return &d;
     return nullptr;
 }
 
-void CheckEntrySign(const EntryColumn& column, const QString& text) {
-    bool takesSign = true;
+QString FreeTextChars() {
+    return QString::fromUtf8("[^\"'ª°º\\r\\n]");
+}
+
+QString DigitChars(const QString& extra) {
+    return QStringLiteral("[0-9%1]").arg(QRegularExpression::escape(extra));
+}
+
+QString AmountChars() {
+    return QStringLiteral("[0-9,.]");
+}
+
+QString AnyChars() {
+    return QStringLiteral("[^\\r\\n]");
+}
+
+QString LetterChars() {
+    return QStringLiteral("[A-Za-z]");
+}
+
+EditorTraits TraitsOf(const EntryColumn& column, int columnLength) {
+    EditorTraits t;
+    t.maxLength = column.maxLength >= 0 ? column.maxLength : columnLength;
     switch (column.editor) {
         case EditorKind::Text:
+            t.allowed = FreeTextChars();
+            break;
         case EditorKind::Code:
-        case EditorKind::PickList:
+            t.allowed = AnyChars();
             break;
         case EditorKind::Digits:
-            takesSign = column.extraChars && std::strchr(column.extraChars, '-');
+            t.allowed =
+                DigitChars(column.extraChars ? QLatin1String(column.extraChars) : QString());
+            t.takesSign = column.extraChars && std::strchr(column.extraChars, '-');
             break;
         case EditorKind::Date:
+            t.allowed = DigitChars(QStringLiteral("/"));
+            t.maxLength = 10;
+            t.takesSign = false;
+            break;
         case EditorKind::Money:
+            t.allowed = AmountChars();
+            t.maxLength = 0;
+            t.takesSign = false;
+            t.computeFormat = QStringLiteral("#,0.00");
+            break;
+        case EditorKind::PickList:
+            t.list = true;
+            break;
         case EditorKind::RateList:
-            takesSign = false;
+            t.allowed = AmountChars();
+            t.list = true;
+            t.listTyped = true;
+            t.takesSign = false;
+            break;
+        case EditorKind::Cep:
+            t.mask = QStringLiteral("00000-000");
+            t.maxLength = 0;
+            t.takesSign = false;
+            break;
+        case EditorKind::Phone:
+            t.allowed = DigitChars(QStringLiteral(" ()-"));
+            t.placeholder = QStringLiteral("(99)99999-9999");
+            break;
+        case EditorKind::Letters:
+            t.allowed = LetterChars();
+            t.upperCase = true;
+            t.takesSign = false;
             break;
     }
-    if (takesSign) return;
+    return t;
+}
+
+void CheckEntrySign(const EntryColumn& column, const QString& text) {
+    if (TraitsOf(column, 0).takesSign) return;
     // Inside a number a hyphen is punctuation (11.444.777/0001-61), and the
     // field's rule judges it; in front of it, it is a sign.
     const QString t = text.trimmed();
@@ -685,18 +889,47 @@ void CheckEntrySign(const EntryColumn& column, const QString& text) {
 
 std::vector<std::pair<QString, QVariant>> EntryFilter(const EntryFrameDef& def,
                                                       const BookkeepingKey& key) {
-    std::vector<std::pair<QString, QVariant>> f{{QStringLiteral("ctrInscMun"), key.inscMun},
-                                                {QStringLiteral("dcmCompet"), key.compet},
-                                                {QStringLiteral("dcmSeq"), key.seq},
-                                                {QStringLiteral("escTipoEsc"), key.tipoEsc},
-                                                {QStringLiteral("escNumSubDecl"), key.subDecl}};
+    std::vector<std::pair<QString, QVariant>> f{{QStringLiteral("ctrInscMun"), key.inscMun}};
+    if (def.key == FrameKey::Bookkeeping)
+        f.insert(f.end(), {{QStringLiteral("dcmCompet"), key.compet},
+                           {QStringLiteral("dcmSeq"), key.seq},
+                           {QStringLiteral("escTipoEsc"), key.tipoEsc},
+                           {QStringLiteral("escNumSubDecl"), key.subDecl}});
+    // A ranged column takes its span instead of the key's one value.
+    if (def.range.field)
+        std::erase_if(f, [&](const auto& term) {
+            return term.first.compare(QLatin1String(def.range.field), Qt::CaseInsensitive) == 0;
+        });
     if (def.kindField)
         f.emplace_back(QLatin1String(def.kindField), QString::fromLatin1(def.kindValue));
     return f;
 }
 
+QString EntryRangeCondition(const EntryFrameDef& def, const BookkeepingKey& key) {
+    if (!def.range.field) return {};
+    return QStringLiteral("%1 between %2 and %3")
+        .arg(QLatin1String(def.range.field))
+        .arg(def.range.from(key))
+        .arg(def.range.to(key));
+}
+
 void FilterEntryDataset(Dataset& ds, const EntryFrameDef& def, const BookkeepingKey& key) {
     ds.setFilter(EntryFilter(def, key));
+    ds.setCondition(EntryRangeCondition(def, key));
+}
+
+void FilterDetailDataset(Dataset& detail, const EntryFrameDef& detailDef,
+                         const EntryFrameDef& master, const Dataset& masterRows,
+                         const BookkeepingKey& key) {
+    std::vector<std::pair<QString, QVariant>> f = EntryFilter(detailDef, key);
+    for (const FrameLink& link : master.links) {
+        // Without a current master row nothing matches: a null equals nothing.
+        const QVariant v =
+            masterRows.current() >= 0 ? masterRows.value(QLatin1String(link.master)) : QVariant();
+        f.emplace_back(QLatin1String(link.detail), v);
+    }
+    detail.setFilter(std::move(f));
+    detail.setCondition(EntryRangeCondition(detailDef, key));
 }
 
 bool EntryColumnReadOnly(const EntryColumn& column, int tipoEsc) {
@@ -737,9 +970,10 @@ void EntryPickList(const ListCache& lists, const QString& id, int tipoEsc, QStri
     } else if (id == QLatin1String("TOMPREST")) {
         add(QStringLiteral("T"), QStringLiteral("Tomador"));
         add(QStringLiteral("P"), QStringLiteral("Prestador"));
-    } else if (id == QLatin1String("UF")) {
+    } else if (id == QLatin1String("UF") || id == QLatin1String("SIGLASUF")) {
         for (const QString& uf : SiglasUF()) add(uf, uf);
-        add(QStringLiteral("EX"), QStringLiteral("EXTERIOR"));
+        // Only a service taxed elsewhere may have been provided abroad.
+        if (id == QLatin1String("UF")) add(QStringLiteral("EX"), QStringLiteral("EXTERIOR"));
     } else if (id == QLatin1String("REDBC")) {
         add(QString(), QString());
         add(QStringLiteral("40"), QStringLiteral("40 %"));

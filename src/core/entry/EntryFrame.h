@@ -5,15 +5,21 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace vardo {
 
+class Database;
 class Dataset;
+class DatasetRules;
+class Interaction;
 class ListCache;
 
-// How a grid column is typed into.
+// The kind of a field: what its editor lets the keyboard type, its mask, and
+// whether it is chosen from a list. The grid and the form build their editors
+// from EditorTraits of the kind, so a field types the same wherever it shows.
 enum class EditorKind {
     Text,      // free text, up to the column's length, without quotes
     Code,      // any character but line breaks (account codes, registry numbers)
@@ -22,9 +28,12 @@ enum class EditorKind {
     Money,     // amounts and rates: digits and the decimal comma
     PickList,  // chosen from a list (list id), nothing typed
     RateList,  // a rate chosen from a list (list id) or typed
+    Cep,       // a postal code, typed into its mask 00000-000
+    Phone,     // a telephone: digits, blanks, brackets and the hyphen
+    Letters,   // letters only, shown in capitals (a state's abbreviation)
 };
 
-// One column of an entry grid.
+// One field of a frame: a column of a grid or an edit of a form.
 struct EntryColumn {
     const char* field = "";    // column of the table; empty for a computed column
     const char* caption = "";  // header text
@@ -49,24 +58,107 @@ struct EntryColumn {
     bool authorisedKinds = false;
     const char* extraChars = nullptr;  // Digits: other characters allowed ("/")
     int maxLength = -1;                // characters typed; -1: the column's length
+    // Form: the object name of the edit (dbedNome); a grid names its columns
+    // by field.
+    const char* objectName = nullptr;
+    // Form: a saved row's value can no longer change (a declarant's
+    // registration number); only a new row takes it.
+    bool fixedOnceSaved = false;
 };
 
-// One entry frame of the monthly declaration: a grid over one table, filtered
-// by the open bookkeeping (the five key columns) and the row kind, with its
-// columns, totals line and warning labels. Register grids (the partners, the
-// accounts...) use the same shape with code 0 and no kind.
+// What the editor of a field lets through, from its kind.
+struct EditorTraits {
+    QString allowed;  // one allowed character, as a bracket expression ("[0-9]"); empty: a mask
+    bool upperCase = false;
+    QString mask;         // input mask ("00000-000"), empty for none
+    QString placeholder;  // shown while the field is empty
+    int maxLength = 0;    // characters typed; 0: no limit
+    bool takesSign = true;
+    bool list = false;       // chosen from a pick list
+    bool listTyped = false;  // the list's value may be typed too (a rate)
+    QString computeFormat;   // FormatFloat pattern of a computed value, empty: as it is
+};
+// `columnLength`: how many characters the table's column holds (0 for others).
+EditorTraits TraitsOf(const EntryColumn& column, int columnLength);
+
+// Characters of the editors: free texts refuse quotes and ordinal signs,
+// which travel inside SQL and files; amounts take digits, the decimal comma
+// and thousands dots, never a sign.
+QString FreeTextChars();
+QString DigitChars(const QString& extra = {});
+QString AmountChars();
+QString AnyChars();
+QString LetterChars();
+
+// The shapes a frame takes.
+enum class FrameKind {
+    Grid,          // the rows of a table, one per line
+    Form,          // one record, its fields laid out in groups
+    MasterDetail,  // a grid whose current row chooses the rows of a second frame
+};
+
+// Which key the rows of a frame share with what is open: the bookkeeping's
+// five columns (entry frames) or the declarant's registration number
+// (register frames).
+enum class FrameKey { Bookkeeping, Declarant };
+
+// A frame may show a span of one key column instead of its one value (twelve
+// competences up to the open one): from and to are computed from the key.
+struct FrameRange {
+    const char* field = nullptr;  // dcmCompet
+    int (*from)(const BookkeepingKey&) = nullptr;
+    int (*to)(const BookkeepingKey&) = nullptr;
+};
+
+// A text a frame shows beside its rows (a row count, the UFM of the month),
+// computed from what is stored and the rows shown; refreshed with the totals.
+struct FrameLabel {
+    const char* name = "";  // object name of the label
+    QString (*text)(Database& db, const BookkeepingKey& key, const Dataset& rows) = nullptr;
+};
+
+// A master/detail frame's link: the detail's rows hold the master's current
+// row's value of `master` in their column `detail`.
+struct FrameLink {
+    const char* master = "";
+    const char* detail = "";
+};
+
+// The context a rules class is made in.
+struct RulesContext {
+    Interaction& ui;
+    BookkeepingKey key;  // for register tables only key.inscMun counts (0: a new declarant)
+};
+
+// Makes a frame's rules and attaches them to its dataset (setRules and the
+// field handlers; the frame's filter is already set).
+using FrameRulesFactory = std::unique_ptr<DatasetRules> (*)(Dataset& ds, const RulesContext& ctx);
+
+// One frame: an entry tab of the monthly declaration or a page of the
+// register. Its kind, the table and the rows it shows, its fields, totals,
+// labels and warning lines, and the rules its rows pass through. Everything a
+// screen needs is said here; the generic grid and form draw it.
 struct EntryFrameDef {
-    int code = 0;            // first TRegPasta code showing the frame; 0 for register grids
+    FrameKind kind = FrameKind::Grid;
+    int code = 0;            // first TRegPasta code showing the frame; 0 for register frames
     const char* name = "";   // frame class (TfrDclMensServPrest) or register grid (dbgQuadSoc)
     const char* table = "";  // ServPrest
+    FrameKey key = FrameKey::Bookkeeping;
     const char* kindField = nullptr;  // svpTipoReg
     const char* kindValue = nullptr;  // "P"
+    // Without rules a frame only shows its rows: nothing unchecked is stored.
+    FrameRulesFactory rules = nullptr;
+    FrameRange range = {};
     std::vector<EntryColumn> columns;
     // Rows holding this value are left out of the totals (cancelled documents).
     const char* skipField = nullptr;
     const char* skipValue = nullptr;
     bool canInsert = true;  // false where the rows come from another screen
     std::vector<const char*> warning = {};
+    std::vector<FrameLabel> labels = {};
+    // MasterDetail: the name of the frame below and how its rows follow.
+    const char* detail = nullptr;
+    std::vector<FrameLink> links = {};
 
     // Columns with a field of their own, by index; -1 when none has the name.
     int columnOf(const QString& field) const;
@@ -83,13 +175,14 @@ const EntryFrameDef* EntryFrameByName(const QString& name);
 // A tab code ("1") or a frame name, as the command line takes it.
 const EntryFrameDef* EntryFrameFor(const QString& codeOrName);
 
-// The register grids of the declarant form (partners, accounts, authorised
-// documents, takers and providers), by grid name ("dbgQuadSoc").
-const EntryFrameDef* RegisterGrid(const QString& name);
+// The frames of the declarant form: the forms of its own data and its
+// responsible person (tsDados, tsResp) and the grids of partners, accounts,
+// authorised documents, takers and providers ("dbgQuadSoc"), by name.
+const EntryFrameDef* RegisterFrame(const QString& name);
 
-// The register grid over a table ("QuadSoc" gives dbgQuadSoc); nullptr when
-// the register has no grid for it.
-const EntryFrameDef* RegisterGridOfTable(const QString& table);
+// The register frame over a table ("QuadSoc" gives dbgQuadSoc); nullptr when
+// the register has none for it.
+const EntryFrameDef* RegisterFrameOfTable(const QString& table);
 
 // Refuses (Rejection) a text given for the column elsewhere than in its grid
 // (a file typed as in the window) when it starts with a sign the grid's
@@ -98,11 +191,20 @@ const EntryFrameDef* RegisterGridOfTable(const QString& table);
 // (the punctuation of a CNPJ) is the field's entry rule's to judge.
 void CheckEntrySign(const EntryColumn& column, const QString& text);
 
-// The rows a frame shows: the bookkeeping's key columns and the row kind.
+// The rows a frame shows: the columns its rows share with the open key (all
+// but a ranged one) and the row kind. New rows take these values.
 std::vector<std::pair<QString, QVariant>> EntryFilter(const EntryFrameDef& def,
                                                       const BookkeepingKey& key);
-// Sets the dataset's filter to EntryFilter (the dataset is opened by the caller).
+// The SQL condition of the frame's range ("dcmCompet between 202301 and
+// 202312"), empty without one.
+QString EntryRangeCondition(const EntryFrameDef& def, const BookkeepingKey& key);
+// Sets the dataset's filter and range (the dataset is opened by the caller).
 void FilterEntryDataset(Dataset& ds, const EntryFrameDef& def, const BookkeepingKey& key);
+// A detail frame's rows: its own filter and those of the master's current
+// row (none without one).
+void FilterDetailDataset(Dataset& detail, const EntryFrameDef& detailDef,
+                         const EntryFrameDef& master, const Dataset& masterRows,
+                         const BookkeepingKey& key);
 
 // Whether the column is read-only in a bookkeeping of the given type.
 bool EntryColumnReadOnly(const EntryColumn& column, int tipoEsc);
@@ -116,7 +218,8 @@ std::vector<std::pair<int, double>> EntryTotals(const EntryFrameDef& def, const 
 
 // The codes and texts of a pick list. Lists of LstSel come from the cache;
 // a few lists belong to the program itself: "SIMNAO" (S/N shown Sim/Não),
-// "UF" (the 27 states and EX for abroad, shown "EXTERIOR"), "REDBC" (none or
+// "UF" (the 27 states and EX for abroad, shown "EXTERIOR"), "SIGLASUF" (the
+// 27 states only), "REDBC" (none or
 // 40 %), "ALIQST" (the rates of retention by substitution) and "TIPOSERV"
 // (the service types of publicity, or of health plans for type 17).
 void EntryPickList(const ListCache& lists, const QString& id, int tipoEsc, QStringList* codes,

@@ -66,14 +66,14 @@ int AddDeclarantFromFile(Database& db, Interaction& ui, const QString& path) {
         return Rejection(FileLineMessage(file.name(), line, r.message()));
     };
     auto fill = [&](Dataset& ds, const FieldFile::Row& row) {
-        // A detail row is typed as in its grid of the register form.
-        const EntryFrameDef* grid = RegisterGridOfTable(QLatin1String(ds.table().name));
+        // A row is typed as in its frame of the register form.
+        const EntryFrameDef* frame = RegisterFrameOfTable(QLatin1String(ds.table().name));
         for (const FieldFile::Field& f : row.fields) {
             try {
                 const QString column = QLatin1String(ds.table().columns[size_t(f.column)].name);
                 const QString text = file.value(f);
-                if (const int at = grid ? grid->columnOf(column) : -1; at >= 0)
-                    CheckEntrySign(grid->columns[size_t(at)], text);
+                if (const int at = frame ? frame->columnOf(column) : -1; at >= 0)
+                    CheckEntrySign(frame->columns[size_t(at)], text);
                 ds.setText(column, text);
             } catch (const Rejection& r) {
                 throw atLine(f.line, r);

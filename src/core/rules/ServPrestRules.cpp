@@ -86,12 +86,6 @@ QString ServPrestRules::tipoReg(ServPrestVariante variante) {
 
 void ServPrestRules::attach(Dataset& ds) {
     ds.setRules(this);
-    ds.setFilter({{QStringLiteral("ctrInscMun"), m_key.inscMun},
-                  {QStringLiteral("dcmCompet"), m_key.compet},
-                  {QStringLiteral("dcmSeq"), m_key.seq},
-                  {QStringLiteral("escTipoEsc"), m_key.tipoEsc},
-                  {QStringLiteral("escNumSubDecl"), m_key.subDecl},
-                  {QStringLiteral("svpTipoReg"), tipoReg(m_variante)}});
 
     ds.setFieldHandler(QStringLiteral("svpSerDoc"),
                        {[](const QString& t) { return SetTextUnica(t); }, {}});

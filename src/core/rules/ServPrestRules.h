@@ -27,8 +27,8 @@ class ServPrestRules : public DatasetRules {
 public:
     ServPrestRules(Interaction& ui, const BookkeepingKey& key, ServPrestVariante variante);
 
-    // Sets up the dataset over the bookkeeping's documents of this kind, with
-    // these rules and the field handlers of the screen.
+    // Gives the dataset these rules and the field handlers of the screen;
+    // the frame has already chosen the bookkeeping's documents of this kind.
     void attach(Dataset& ds);
 
     ServPrestVariante variante() const { return m_variante; }
@@ -67,44 +67,6 @@ private:
     ServPrestVariante m_variante;
     UltimoDocumento* m_last;
     int m_counter = 0;
-};
-
-// One class per entry screen, each over its own record kind, built as the
-// rules registry builds every table's rules.
-
-// TfrDclMensServPrest, entry tab 1 (bookkeeping types 1, 2, 3, 6, 11, 17, 18).
-class ServPrestSTRules : public ServPrestRules {
-public:
-    ServPrestSTRules(Interaction& ui, const BookkeepingKey& key)
-        : ServPrestRules(ui, key, ServPrestVariante::Ordinaria) {}
-};
-
-// TfrDclMensServPrestRedBCalc, entry tab 26 (type 15).
-class ServPrestRBCRules : public ServPrestRules {
-public:
-    ServPrestRBCRules(Interaction& ui, const BookkeepingKey& key)
-        : ServPrestRules(ui, key, ServPrestVariante::ReducaoBase) {}
-};
-
-// TfrDclMensSrvPrestSemImp, entry tab 12 (types 7, 8, 12, 13, 16, 19).
-class ServPrestSemImpRules : public ServPrestRules {
-public:
-    ServPrestSemImpRules(Interaction& ui, const BookkeepingKey& key)
-        : ServPrestRules(ui, key, ServPrestVariante::SemImposto) {}
-};
-
-// TfrDclMensSrvPrestCupom, entry tab 14 (type 10).
-class ServPrestCupomRules : public ServPrestRules {
-public:
-    ServPrestCupomRules(Interaction& ui, const BookkeepingKey& key)
-        : ServPrestRules(ui, key, ServPrestVariante::Cupom) {}
-};
-
-// TfrSerPrestOutMun, entry tab 25 (types 1, 2, 7, 12, 15, 16, 17, 18, 19).
-class ServPrestOutMunRules : public ServPrestRules {
-public:
-    ServPrestOutMunRules(Interaction& ui, const BookkeepingKey& key)
-        : ServPrestRules(ui, key, ServPrestVariante::ForaMunicipio) {}
 };
 
 // The document's tax: value × rate / 100 in fixed point of four decimals,

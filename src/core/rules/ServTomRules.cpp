@@ -165,12 +165,6 @@ void CalculaRetencaoTomado(Dataset& ds) {
 
 void ServTomRules::attach(Dataset& ds) {
     ds.setRules(this);
-    ds.setFilter({{QStringLiteral("ctrInscMun"), m_key.inscMun},
-                  {QStringLiteral("dcmCompet"), m_key.compet},
-                  {QStringLiteral("dcmSeq"), m_key.seq},
-                  {QStringLiteral("escTipoEsc"), m_key.tipoEsc},
-                  {QStringLiteral("escNumSubDecl"), m_key.subDecl},
-                  {QStringLiteral("svtTipoReg"), m_tipoReg}});
 
     // A typed value enters the row, and what follows from it is worked out;
     // a refusal puts the value the field had back.

@@ -26,8 +26,8 @@ UltimoDocTomado& UltimoDocumentoTomado();
 // own checks before posting.
 class ServTomRules : public DatasetRules {
 public:
-    // Sets up the dataset over the bookkeeping's documents of this kind, with
-    // these rules and the field handlers of its screen.
+    // Gives the dataset these rules and the field handlers of its screen;
+    // the frame has already chosen the bookkeeping's documents of this kind.
     void attach(Dataset& ds);
 
     const BookkeepingKey& key() const { return m_key; }

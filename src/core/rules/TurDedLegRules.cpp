@@ -20,12 +20,6 @@ double Num(const QVariant& v) {
 
 void TurDedLegRules::attach(Dataset& ds) {
     ds.setRules(this);
-    ds.setFilter({{QStringLiteral("ctrInscMun"), m_key.inscMun},
-                  {QStringLiteral("dcmCompet"), m_key.compet},
-                  {QStringLiteral("dcmSeq"), m_key.seq},
-                  {QStringLiteral("escTipoEsc"), m_key.tipoEsc},
-                  {QStringLiteral("escNumSubDecl"), m_key.subDecl},
-                  {QStringLiteral("svpTipoReg"), QStringLiteral("P")}});
 }
 
 // Refused without a word: the screen only offers what may be done here.

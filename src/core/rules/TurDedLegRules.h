@@ -15,8 +15,8 @@ class TurDedLegRules : public DatasetRules {
 public:
     TurDedLegRules(Interaction& ui, const BookkeepingKey& key) : m_ui(ui), m_key(key) {}
 
-    // Sets up the dataset over the bookkeeping's services provided, with
-    // these rules.
+    // Gives the dataset these rules; the frame has already chosen the
+    // bookkeeping's services provided.
     void attach(Dataset& ds);
 
     void onNewRecord(Dataset& ds) override;

@@ -25,8 +25,9 @@ TEST(EntryFrames, EveryColumnNamesAFieldOfItsTableAndEveryListHasChoices) {
     ASSERT_TRUE(session->start());
     std::vector<const EntryFrameDef*> defs;
     for (const EntryFrameDef& d : EntryFrames()) defs.push_back(&d);
-    for (const char* g : {"dbgQuadSoc", "dbgContas", "dbgDocFisc", "dbgTomPrest"})
-        defs.push_back(RegisterGrid(QLatin1String(g)));
+    for (const char* g :
+         {"dbgQuadSoc", "dbgContas", "dbgDocFisc", "dbgTomPrest", "tsDados", "tsResp"})
+        defs.push_back(RegisterFrame(QLatin1String(g)));
     for (const EntryFrameDef* d : defs) {
         ASSERT_NE(d, nullptr);
         SCOPED_TRACE(d->name);

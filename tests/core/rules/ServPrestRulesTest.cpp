@@ -1,6 +1,7 @@
 #include "CalcFixture.h"
 
 #include "db/Dataset.h"
+#include "entry/EntryFrame.h"
 #include "model/Bookkeeping.h"
 #include "rules/DocumentosFiscais.h"
 #include "rules/ServPrestRules.h"
@@ -17,6 +18,23 @@ using vardo::test::RefusalMessage;
 using vardo::test::Row;
 
 namespace {
+
+// The entry tab of each variant.
+int TelaDaVariante(ServPrestVariante v) {
+    switch (v) {
+        case ServPrestVariante::Ordinaria:
+            return Tela::ServPrest;
+        case ServPrestVariante::ReducaoBase:
+            return Tela::ServPrestRedBCalc;
+        case ServPrestVariante::SemImposto:
+            return Tela::SrvPrestSemImp;
+        case ServPrestVariante::Cupom:
+            return Tela::SrvPrestCupom;
+        case ServPrestVariante::ForaMunicipio:
+            return Tela::SerPrestOutMun;
+    }
+    return 0;
+}
 
 constexpr const char* kOwnCnpj = "11222333000181";
 constexpr const char* kTakerCnpj = "12345678000195";
@@ -84,6 +102,8 @@ protected:
         rules = std::make_unique<ServPrestRules>(ui, k, v);
         rules->setUltimoDocumento(last);
         ds = std::make_unique<Dataset>(db(), "ServPrest");
+        // The rows of the variant's kind, as its frame shows them.
+        FilterEntryDataset(*ds, *EntryFrameByCode(TelaDaVariante(v)), k);
         rules->attach(*ds);
         ds->open();
         return *ds;

@@ -4,6 +4,7 @@
 #include "Interaction.h"
 #include "Rejection.h"
 #include "db/Dataset.h"
+#include "entry/EntryFrame.h"
 #include "model/Bookkeeping.h"
 #include "rules/FieldHandlers.h"
 #include "rules/ServTomRules.h"
@@ -68,11 +69,18 @@ protected:
         CalcFixture::TearDown();
     }
 
+    // The entry tab each rules class serves.
+    template <class Rules>
+    static constexpr int kTela = std::is_same_v<Rules, ServTomNaoDedRules> ? Tela::SrvTom
+                                 : std::is_same_v<Rules, STAdmMunRules>    ? Tela::STAdmMun
+                                 : std::is_same_v<Rules, ServTomPublRules> ? Tela::PublDedLeg
+                                                                           : Tela::TurDedLeg;
     // One screen: its dataset with its rules, opened on the bookkeeping.
     template <class Rules>
     struct Frame {
         Frame(Database& db, Interaction& ui, const BookkeepingKey& k, const char* table = "ServTom")
             : ds(db, QLatin1String(table)), rules(ui, k) {
+            FilterEntryDataset(ds, *EntryFrameByCode(kTela<Rules>), k);
             rules.attach(ds);
             ds.open();
         }
