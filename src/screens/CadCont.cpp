@@ -1,6 +1,7 @@
 #include "CadCont.h"
 
 #include "DatasetModel.h"
+#include "EntryForm.h"
 #include "EntryGrid.h"
 #include "ErrorText.h"
 #include "FilterDelegate.h"
@@ -102,14 +103,14 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
     pcCadastro = new QTabWidget(this);
     pcCadastro->setObjectName(QStringLiteral("pcCadastro"));
     pcCadastro->setStyleSheet(QStringLiteral("QTabBar::tab:selected { color: blue; }"));
-    pcCadastro->addTab(buildDadosTab(), QStringLiteral("Dados do Declarante"));
+    pcCadastro->addTab(buildForm("tsDados", *m_contrib), QStringLiteral("Dados do Declarante"));
     pcCadastro->addTab(buildTiposTab(), QStringLiteral("Tipo de Escrituração"));
     pcCadastro->addTab(buildGridTab("tsQuadSoc", *m_quadSoc, {}),
                        QStringLiteral("Quadro Societário"));
     pcCadastro->addTab(buildContasTab(), QStringLiteral("Contas de Receitas"));
     pcCadastro->addTab(buildGridTab("tsDocFisc", *m_docFisc, {}),
                        QStringLiteral("Documentos Fiscais"));
-    pcCadastro->addTab(buildRespTab(), QStringLiteral("Responsável"));
+    pcCadastro->addTab(buildForm("tsResp", *m_contResp), QStringLiteral("Responsável"));
     pcCadastro->addTab(buildGridTab("tsTomPrest", *m_tomPrest, {}),
                        QStringLiteral("Cadastro Prest./Tom. Serviço"));
     {
@@ -218,95 +219,37 @@ void TfmCadCont::openDatasets(int inscMun) {
     m_inscMun = inscMun;
 }
 
-QLineEdit* TfmCadCont::bind(Dataset& ds, const char* field, const char* objectName,
-                            bool startsRow) {
+// The declarant's data and its responsible person are forms of their
+// register frames.
+EntryForm* TfmCadCont::buildForm(const char* name, Dataset& ds) {
+    auto* form = new EntryForm(*RegisterFrame(QLatin1String(name)), ds, m_ui, m_session.lists(),
+                               BookkeepingKey{.inscMun = m_inscMun});
+    if (m_session.mode() == OperatingMode::Xalm) form->setEditable(false);
+    m_forms.push_back(form);
+    return form;
+}
+
+// The authorisation numbers stand beside the type boxes they belong to.
+QLineEdit* TfmCadCont::bindAuthorisation(const char* field, const char* objectName) {
     auto* edit = new QLineEdit;
     edit->setObjectName(QLatin1String(objectName));
     const QString f = QLatin1String(field);
-    // Free texts that later travel inside SQL and files refuse quotes and the
-    // ordinal signs; numbers take digits only; every text stops at its column's length.
-    static const QStringList freeTexts{QStringLiteral("ctrNome"),      QStringLiteral("ctrEndRua"),
-                                       QStringLiteral("ctrEndBairro"), QStringLiteral("ctrEndMun"),
-                                       QStringLiteral("ctdNome"),      QStringLiteral("ctdEndRua"),
-                                       QStringLiteral("ctdEndBairro"), QStringLiteral("ctdEndMun")};
-    const int length = ds.maxLength(f);
-    if (freeTexts.contains(f)) {
-        FilterEdit(edit, CharFilter::freeText(), length);
-    } else if (f == QLatin1String("ctrInscMun")) {
-        // Eight digits typed; the saved number shows with its hyphens.
-        FilterEdit(edit, CharFilter::digits(), 8);
-    } else if (f.endsWith(QLatin1String("CNPJCPF")) || f.endsWith(QLatin1String("EndNum"))) {
-        FilterEdit(edit, CharFilter::digits(), length);
-    } else if (f.endsWith(QLatin1String("EndCEP"))) {
-        edit->setInputMask(QStringLiteral("00000-000"));
-    } else if (f.endsWith(QLatin1String("EndFone"))) {
-        FilterEdit(edit, CharFilter::digits(QStringLiteral(" ()-")), length);
-        edit->setPlaceholderText(QStringLiteral("(99)99999-9999"));
-    } else if (f == QLatin1String("ctdEndUF")) {
-        FilterEdit(edit, CharFilter::letters(), length, true);
-    } else {
-        FilterEdit(edit, CharFilter::anything(), length);
-    }
-    // Typing puts the row in edit (or starts it); the value goes through the
-    // field's entry rule when the user leaves the edit or saves.
-    connect(edit, &QLineEdit::textEdited, this, [this, edit, &ds, startsRow] {
+    FilterEdit(edit, CharFilter::anything(), m_contrib->maxLength(f));
+    connect(edit, &QLineEdit::textEdited, this, [this, edit] {
         edit->setProperty("dirty", true);
         attempt([&] {
-            if (ds.current() < 0 && startsRow) ds.append();
-            if (ds.current() >= 0) ds.edit();
+            if (m_contrib->current() >= 0) m_contrib->edit();
         });
     });
-    connect(edit, &QLineEdit::editingFinished, this,
-            [this, edit, &ds, f = QString::fromLatin1(field)] {
-                if (m_refreshing || ds.current() < 0 || !ds.isEditing() ||
-                    !edit->property("dirty").toBool())
-                    return;
-                if (attempt([&] { ds.setText(f, edit->text()); }))
-                    edit->setProperty("dirty", false);
-            });
-    m_edits.push_back({edit, {&ds, QString::fromLatin1(field)}});
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, f] {
+        if (m_refreshing || m_contrib->current() < 0 || !m_contrib->isEditing() ||
+            !edit->property("dirty").toBool())
+            return;
+        if (attempt([&] { m_contrib->setText(f, edit->text()); }))
+            edit->setProperty("dirty", false);
+    });
+    m_authorisations.push_back({edit, f});
     return edit;
-}
-
-QComboBox* TfmCadCont::bindUF() {
-    // The declarant's state is one of the 27, chosen rather than typed.
-    auto* combo = new QComboBox;
-    combo->setObjectName(QStringLiteral("dbcbUF"));
-    combo->addItems(SiglasUF());
-    connect(combo, &QComboBox::activated, this, [this, combo] {
-        if (m_refreshing || m_contrib->current() < 0) return;
-        attempt([&] {
-            m_contrib->edit();
-            m_contrib->setText(QStringLiteral("ctrEndUF"), combo->currentText());
-        });
-    });
-    m_uf = combo;
-    return combo;
-}
-
-QWidget* TfmCadCont::buildDadosTab() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsDados"));
-    auto* form = new QFormLayout(page);
-    Dataset& c = *m_contrib;
-    // The registration number and CNPJ/CPF come first: a new declarant starts there.
-    m_inscEdit = bind(c, "ctrInscMun", "dbedInscMun");
-    m_inscFilter = m_inscEdit->validator();
-    form->addRow(QStringLiteral("* Inscrição Municipal"), m_inscEdit);
-    form->addRow(QStringLiteral("* CNPJ / CPF"), bind(c, "ctrCNPJCPF", "dbedCNPJCPF"));
-    m_nomeEdit = bind(c, "ctrNome", "dbedNome");
-    form->addRow(QStringLiteral("* Nome Empresarial / Nome"), m_nomeEdit);
-    form->addRow(QStringLiteral("* Rua, Av., Praça, etc."), bind(c, "ctrEndRua", "dbedRua"));
-    form->addRow(QStringLiteral("* Número"), bind(c, "ctrEndNum", "dbedNum"));
-    form->addRow(QStringLiteral("Complemento"), bind(c, "ctrEndCompl", "dbedCompl"));
-    form->addRow(QStringLiteral("Bairro ou Distrito"), bind(c, "ctrEndBairro", "dbedBairro"));
-    form->addRow(QStringLiteral("* CEP"), bind(c, "ctrEndCEP", "dbedCEP"));
-    form->addRow(QStringLiteral("* Município"), bind(c, "ctrEndMun", "dbedMun"));
-    form->addRow(QStringLiteral("* UF"), bindUF());
-    form->addRow(QStringLiteral("* Telefone"), bind(c, "ctrEndFone", "dbedFone"));
-    form->addRow(QStringLiteral("* Correio Eletrônico"), bind(c, "ctrEndEMail", "dbedEMail"));
-    form->addRow(new QLabel(QStringLiteral("* Campos de preenchimento obrigatório"), page));
-    return page;
 }
 
 QWidget* TfmCadCont::buildTiposTab() {
@@ -338,8 +281,8 @@ QWidget* TfmCadCont::buildTiposTab() {
     layout->addWidget(group);
     auto* aut = new QGroupBox(QStringLiteral(" Nº Autorização "), page);
     auto* autForm = new QFormLayout(aut);
-    m_autCupom = bind(*m_contrib, "ctrAutCupom", "dbedAutCupom");
-    m_autImune = bind(*m_contrib, "ctrAutImune", "dbedAutImune");
+    m_autCupom = bindAuthorisation("ctrAutCupom", "dbedAutCupom");
+    m_autImune = bindAuthorisation("ctrAutImune", "dbedAutImune");
     autForm->addRow(QStringLiteral("Cupom Fiscal"), m_autCupom);
     autForm->addRow(QStringLiteral("Imune/Isenta"), m_autImune);
     layout->addWidget(aut);
@@ -361,55 +304,19 @@ QWidget* TfmCadCont::buildGridTab(const char* name, Dataset& ds, const QString& 
     return page;
 }
 
-QWidget* TfmCadCont::buildRespTab() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsResp"));
-    auto* form = new QFormLayout(page);
-    Dataset& r = *m_contResp;
-    form->addRow(QStringLiteral("* Nome / Nome Empresarial"),
-                 bind(r, "ctdNome", "dbedRespNome", true));
-    form->addRow(QStringLiteral("* CPF / CNPJ"), bind(r, "ctdCNPJCPF", "dbedRespCNPJCPF", true));
-    form->addRow(QStringLiteral("CRC"), bind(r, "ctdCRC", "dbedRespCRC", true));
-    form->addRow(QStringLiteral("* Rua, Av., Praça, etc."),
-                 bind(r, "ctdEndRua", "dbedRespRua", true));
-    form->addRow(QStringLiteral("* Número"), bind(r, "ctdEndNum", "dbedRespNum", true));
-    form->addRow(QStringLiteral("Complemento"), bind(r, "ctdEndCompl", "dbedRespCompl", true));
-    form->addRow(QStringLiteral("Bairro ou Distrito"),
-                 bind(r, "ctdEndBairro", "dbedRespBairro", true));
-    form->addRow(QStringLiteral("* CEP"), bind(r, "ctdEndCEP", "dbedRespCEP", true));
-    form->addRow(QStringLiteral("* Município"), bind(r, "ctdEndMun", "dbedRespMun", true));
-    form->addRow(QStringLiteral("* UF"), bind(r, "ctdEndUF", "dbedRespUF", true));
-    form->addRow(QStringLiteral("* Telefone"), bind(r, "ctdEndFone", "dbedRespFone", true));
-    form->addRow(QStringLiteral("* Correio Eletrônico"),
-                 bind(r, "ctdEndEMail", "dbedRespEMail", true));
-    return page;
-}
-
 bool TfmCadCont::attempt(const std::function<void()>& op) {
     return TellRefusal(m_ui, op, m_session.db().params().databaseName);
 }
 
 void TfmCadCont::refreshEdits() {
     m_refreshing = true;
-    // A saved declarant's registration number can no longer change.
-    const bool inscFixed = m_contrib->state() != Dataset::State::Insert;
-    m_inscEdit->setReadOnly(inscFixed);
-    // The filter would take the hyphens out of the number as shown.
-    m_inscEdit->setValidator(inscFixed ? nullptr : m_inscFilter);
-    m_inscEdit->setMaxLength(inscFixed ? 10 : 8);
-    m_inscEdit->setFocusPolicy(inscFixed ? Qt::ClickFocus : Qt::StrongFocus);
-    for (auto& [edit, binding] : m_edits) {
-        Dataset* ds = binding.first;
-        QString text;
-        if (ds->current() >= 0)
-            text = edit == m_inscEdit && inscFixed
-                       ? ds->text(binding.second)
-                       : ds->editTextAt(ds->current(), ds->column(binding.second));
-        edit->setText(text);
+    for (EntryForm* form : m_forms) form->refresh();
+    for (auto& [edit, field] : m_authorisations) {
+        edit->setText(m_contrib->current() >= 0
+                          ? m_contrib->editTextAt(m_contrib->current(), m_contrib->column(field))
+                          : QString());
         edit->setProperty("dirty", false);
     }
-    m_uf->setCurrentIndex(
-        int(SiglasUF().indexOf(m_contrib->value(QStringLiteral("ctrEndUF")).toString().trimmed())));
     for (auto& [box, t] : m_typeBoxes)
         box->setChecked(m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
                         QLatin1String("V"));
@@ -468,10 +375,13 @@ int TfmCadCont::currentTab() const {
 void TfmCadCont::gravar() {
     if (m_session.refuseInXalm()) return;
     // Values still in an edit go through their entry rules first.
-    for (auto& [edit, binding] : m_edits) {
-        Dataset* ds = binding.first;
-        if (ds->current() < 0 || !ds->isEditing() || !edit->property("dirty").toBool()) continue;
-        if (!attempt([&] { ds->setText(binding.second, edit->text()); })) return;
+    for (EntryForm* form : m_forms)
+        if (!form->applyEdits()) return;
+    for (auto& [edit, field] : m_authorisations) {
+        if (m_contrib->current() < 0 || !m_contrib->isEditing() ||
+            !edit->property("dirty").toBool())
+            continue;
+        if (!attempt([&] { m_contrib->setText(field, edit->text()); })) return;
         edit->setProperty("dirty", false);
     }
     if (!attempt([&] { CheckActivityCodes(*m_contrib); })) return;
@@ -776,7 +686,9 @@ void TfmCadCont::showEvent(QShowEvent* event) {
     if (std::exchange(m_shown, true)) return;
     // A new declarant starts with its registration number, a saved one with its name.
     if (currentTab() == kDados)
-        (m_including ? m_inscEdit : m_nomeEdit)->setFocus(Qt::OtherFocusReason);
+        m_forms.front()
+            ->editor(m_including ? QStringLiteral("ctrInscMun") : QStringLiteral("ctrNome"))
+            ->setFocus(Qt::OtherFocusReason);
 }
 
 void TfmCadCont::refreshSemPlano() {

@@ -20,6 +20,7 @@ class QValidator;
 namespace vardo {
 
 class DatasetModel;
+class EntryForm;
 class EntryGrid;
 class Interaction;
 class Session;
@@ -55,12 +56,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* buildDadosTab();
+    EntryForm* buildForm(const char* name, Dataset& ds);
     QWidget* buildTiposTab();
     QWidget* buildGridTab(const char* name, Dataset& ds, const QString& title);
-    QWidget* buildRespTab();
-    QLineEdit* bind(Dataset& ds, const char* field, const char* objectName, bool startsRow = false);
-    QComboBox* bindUF();
+    QLineEdit* bindAuthorisation(const char* field, const char* objectName);
     void refreshSemPlano();
     void openDatasets(int inscMun);
     void refreshEdits();
@@ -88,7 +87,8 @@ private:
     QPushButton* bbGravar = nullptr;
     QPushButton* bbCancelar = nullptr;
     QPushButton* bbVoltar = nullptr;
-    std::vector<std::pair<QLineEdit*, std::pair<Dataset*, QString>>> m_edits;
+    std::vector<EntryForm*> m_forms;  // tsDados, tsResp
+    std::vector<std::pair<QLineEdit*, QString>> m_authorisations;
     std::vector<std::pair<QCheckBox*, int>> m_typeBoxes;
     QLineEdit* m_autCupom = nullptr;
     QLineEdit* m_autImune = nullptr;
@@ -96,10 +96,6 @@ private:
     bool m_switching = false;
     int m_lastTab = 0;
     QCheckBox* m_semPlano = nullptr;
-    QLineEdit* m_inscEdit = nullptr;
-    const QValidator* m_inscFilter = nullptr;
-    QLineEdit* m_nomeEdit = nullptr;
-    QComboBox* m_uf = nullptr;
     bool m_shown = false;
     QTableView* m_contasGrid = nullptr;
 };
