@@ -149,7 +149,7 @@ struct EntryFrameDef {
     // Without rules a frame only shows its rows: nothing unchecked is stored.
     FrameRulesFactory rules = nullptr;
     FrameRange range = {};
-    std::vector<EntryColumn> columns;
+    std::vector<EntryColumn> columns = {};
     // Rows holding this value are left out of the totals (cancelled documents).
     const char* skipField = nullptr;
     const char* skipValue = nullptr;

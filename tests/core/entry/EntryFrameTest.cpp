@@ -181,4 +181,68 @@ TEST(EntryFrames, EveryFrameRefusesChangesToABookkeepingThatIsNotOpen) {
     }
 }
 
+// A frame over a span of competences (twelve months up to the open one)
+// reads every month of the span and no other; a new row still takes the
+// declarant and the row kind. A master/detail pair shows the detail rows of
+// the master's current row, and none while the master has no row.
+TEST(EntryFrames, RangedAndDetailFramesReadTheRowsTheirDefinitionNames) {
+    TestHome home;
+    auto session = home.session();
+    ASSERT_TRUE(session->start());
+    Database& db = session->db();
+    for (int compet : {202212, 202301, 202306, 202312, 202401})
+        for (int seq : {0, 21})
+            Insert(db, "Escrit",
+                   {{"ctrInscMun", 123420},
+                    {"dcmCompet", compet},
+                    {"dcmSeq", seq},
+                    {"escTipoEsc", TipoEsc::RecBruta},
+                    {"escNumSubDecl", 0},
+                    {"escSituacao", "E"}});
+    for (int compet : {202301, 202306, 202312})
+        Insert(db, "DclMensal", {{"ctrInscMun", 123420}, {"dcmCompet", compet}, {"dcmSeq", 21}});
+
+    const EntryFrameDef year{
+        .name = "year",
+        .table = "Escrit",
+        .range = {.field = "dcmCompet",
+                  .from = [](const BookkeepingKey& k) { return k.compet - 11; },
+                  .to = [](const BookkeepingKey& k) { return k.compet; }}};
+    const BookkeepingKey key{123420, 202312, 0, TipoEsc::RecBruta, 0};
+    Dataset rows(db, "Escrit");
+    FilterEntryDataset(rows, year, key);
+    rows.open();
+    QStringList read;
+    for (int r = 0; r < rows.rowCount(); ++r) read << rows.textAt(r, rows.column("dcmCompet"));
+    read.sort();
+    EXPECT_EQ(read.join(' ').toStdString(), "202301 202306 202312");
+
+    const EntryFrameDef master{.kind = FrameKind::MasterDetail,
+                               .name = "master",
+                               .table = "DclMensal",
+                               .key = FrameKey::Declarant,
+                               .links = {{"dcmCompet", "dcmCompet"}, {"dcmSeq", "dcmSeq"}}};
+    const EntryFrameDef detail{.name = "detail", .table = "Escrit", .key = FrameKey::Declarant};
+    Dataset heads(db, "DclMensal");
+    FilterEntryDataset(heads, master, key);
+    heads.setOrder({"dcmCompet"});
+    heads.open();
+    ASSERT_EQ(heads.rowCount(), 3);
+    Dataset lines(db, "Escrit");
+    for (int r = 0; r < heads.rowCount(); ++r) {
+        heads.setCurrent(r);
+        FilterDetailDataset(lines, detail, master, heads, key);
+        lines.open();
+        ASSERT_EQ(lines.rowCount(), 1);
+        EXPECT_EQ(lines.value("dcmCompet"), heads.value("dcmCompet"));
+        EXPECT_EQ(lines.value("dcmSeq").toInt(), 21);
+    }
+    Dataset none(db, "DclMensal");
+    FilterEntryDataset(none, master, BookkeepingKey{999990});
+    none.open();
+    FilterDetailDataset(lines, detail, master, none, key);
+    lines.open();
+    EXPECT_EQ(lines.rowCount(), 0);
+}
+
 }  // namespace
