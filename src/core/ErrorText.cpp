@@ -1,5 +1,7 @@
 #include "ErrorText.h"
 
+#include "Interaction.h"
+#include "Rejection.h"
 #include "db/Database.h"
 
 #include <QFileDevice>
@@ -153,6 +155,22 @@ QString ServerErrorText(const QString& engineText) {
             return QString::fromUtf8(portuguese) + QStringLiteral(" (") + engineText.simplified() +
                    QLatin1Char(')');
     return engineText.simplified();
+}
+
+bool TellRefusal(Interaction& ui, const std::function<void()>& operation,
+                 const QString& databaseFile) {
+    try {
+        operation();
+        return true;
+    } catch (const Rejection& r) {
+        // A refusal without words follows a question the user answered No.
+        if (!r.message().isEmpty()) ui.error(r.message());
+    } catch (const DbError& e) {
+        ui.error(DatabaseMessage(
+            e, databaseFile,
+            QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText())));
+    }
+    return false;
 }
 
 }  // namespace vardo

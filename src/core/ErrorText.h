@@ -2,11 +2,19 @@
 
 #include <QString>
 
+#include <functional>
+
 class QFileDevice;
 
 namespace vardo {
 
 class DbError;
+class Interaction;
+
+// Runs an operation on register or entry data, telling a refusal (or a
+// database failure) to the user; false when it did not go through.
+bool TellRefusal(Interaction& ui, const std::function<void()>& operation,
+                 const QString& databaseFile);
 
 // The cause of a failed file operation in the user's language: the system's
 // own texts ("No such file or directory") are English whatever the machine.

@@ -14,6 +14,7 @@
 #include "entry/RulesRegistry.h"
 #include "model/Bookkeeping.h"
 #include "rules/CadContribRules.h"
+#include "rules/Cadastro.h"
 #include "rules/CtaServRules.h"
 #include "rules/FieldHandlers.h"
 #include "rules/ListaDeErros.h"
@@ -45,7 +46,11 @@
 namespace vardo {
 
 namespace {
+// The tabs stand in the order of the register's pages.
 enum Tab { kDados, kTipos, kQuadSoc, kContas, kDocFisc, kResp, kTomPrest };
+PastaCadastro PastaDaAba(int tab) {
+    return PastaCadastro(tab);
+}
 
 // Captions of the type boxes, which differ a little from the type names.
 const char* const kTypeCaptions[21] = {
@@ -74,7 +79,12 @@ const char* const kTypeCaptions[21] = {
 }  // namespace
 
 TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* parent)
-    : QDialog(parent), m_session(session), m_ui(ui), m_including(inscMun == 0), m_inscMun(inscMun) {
+    : QDialog(parent),
+      m_session(session),
+      m_ui(ui),
+      m_including(inscMun == 0),
+      m_inscMun(inscMun),
+      m_cadastro(session.db(), ui) {
     setObjectName(QStringLiteral("fmCadCont"));
     setWindowTitle(QStringLiteral("VARDO - Cadastro do Declarante"));
     auto* layout = new QVBoxLayout(this);
@@ -98,6 +108,14 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
     laCabecalho->setObjectName(QStringLiteral("laCabecalho"));
     layout->addWidget(laCabecalho);
 
+    m_contrib = &m_cadastro.contrib();
+    m_quadSoc = &m_cadastro.dados(PastaCadastro::QuadSoc);
+    m_ctaServ = &m_cadastro.dados(PastaCadastro::Contas);
+    m_docFisc = &m_cadastro.dados(PastaCadastro::DocFisc);
+    m_contResp = &m_cadastro.dados(PastaCadastro::Resp);
+    m_tomPrest = &m_cadastro.dados(PastaCadastro::TomPrest);
+    for (Dataset* ds : m_cadastro.tabelas())
+        connect(ds, &Dataset::stateChanged, this, &TfmCadCont::refreshButtons);
     openDatasets(inscMun);
 
     pcCadastro = new QTabWidget(this);
@@ -189,33 +207,7 @@ TfmCadCont::~TfmCadCont() {
 }
 
 void TfmCadCont::openDatasets(int inscMun) {
-    Database& db = m_session.db();
-    auto make = [&](std::unique_ptr<Dataset>& ds, const char* table) {
-        if (!ds) {
-            ds = std::make_unique<Dataset>(db, QLatin1String(table));
-            connect(ds.get(), &Dataset::stateChanged, this, &TfmCadCont::refreshButtons);
-        }
-    };
-    make(m_contrib, "CadContrib");
-    make(m_quadSoc, "QuadSoc");
-    make(m_ctaServ, "CtaServ");
-    make(m_docFisc, "DocFisc");
-    make(m_contResp, "ContResp");
-    make(m_tomPrest, "CadTomPrest");
-    // The same rules as the command line's, from the one registry.
-    std::vector<std::unique_ptr<DatasetRules>> rules;
-    for (Dataset* ds : {m_contrib.get(), m_quadSoc.get(), m_ctaServ.get(), m_docFisc.get(),
-                        m_contResp.get(), m_tomPrest.get()})
-        rules.push_back(AttachTableRules(QLatin1String(ds->table().name), *ds, m_ui, inscMun));
-    m_rules = std::move(rules);
-    try {
-        for (Dataset* ds : {m_contrib.get(), m_quadSoc.get(), m_ctaServ.get(), m_docFisc.get(),
-                            m_contResp.get(), m_tomPrest.get()})
-            ds->open();
-        if (inscMun == 0) m_contrib->append();
-    } catch (const DbError& e) {
-        m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
-    }
+    m_cadastro.abre(inscMun);
     m_inscMun = inscMun;
 }
 
@@ -332,33 +324,16 @@ void TfmCadCont::refreshEdits() {
 }
 
 void TfmCadCont::applyTypeVisibility() {
-    auto ticked = [&](int t) {
-        return m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
-               QLatin1String("V");
-    };
-    pcCadastro->setTabVisible(kContas, ticked(9));
-    pcCadastro->setTabVisible(kQuadSoc, ticked(7) || ticked(19));
-    m_autCupom->setEnabled(ticked(10));
-    m_autImune->setEnabled(ticked(12));
-    if (m_contrib->isEditing() && !m_refreshing) {
-        // An authorisation without its type goes.
-        for (const auto& [t, field] : {std::pair{10, "ctrAutCupom"}, std::pair{12, "ctrAutImune"},
-                                       std::pair{13, "ctrAutMicEmp"}})
-            if (!ticked(t) && !m_contrib->value(QLatin1String(field)).isNull())
-                m_contrib->setValue(QLatin1String(field), QVariant());
-    }
-}
-
-bool TfmCadCont::anyEditing() const {
-    for (const Dataset* ds : {m_contrib.get(), m_quadSoc.get(), m_ctaServ.get(), m_docFisc.get(),
-                              m_contResp.get(), m_tomPrest.get()})
-        if (ds && ds->isEditing()) return true;
-    return false;
+    pcCadastro->setTabVisible(kContas, m_cadastro.pastaVisivel(PastaCadastro::Contas));
+    pcCadastro->setTabVisible(kQuadSoc, m_cadastro.pastaVisivel(PastaCadastro::QuadSoc));
+    for (auto& [edit, field] : m_authorisations)
+        edit->setEnabled(m_cadastro.autorizacaoHabilitada(field));
+    if (!m_refreshing) m_cadastro.limpaAutorizacoesSemTipo();
 }
 
 void TfmCadCont::refreshButtons() {
     if (!bbGravar) return;
-    const bool editing = anyEditing();
+    const bool editing = m_cadastro.editando();
     bbGravar->setEnabled(editing);
     bbCancelar->setEnabled(editing);
 }
@@ -384,62 +359,13 @@ void TfmCadCont::gravar() {
         if (!attempt([&] { m_contrib->setText(field, edit->text()); })) return;
         edit->setProperty("dirty", false);
     }
-    if (!attempt([&] { CheckActivityCodes(*m_contrib); })) return;
-    if (currentTab() == kTipos && !m_including &&
-        !attempt([&] { CheckTipoEscrituracao(*m_contrib); }))
-        return;
-    if (m_contrib->isEditing()) {
-        if (!attempt([&] { m_contrib->post(); })) return;
-        const int insc = m_contrib->value(QStringLiteral("ctrInscMun")).toInt();
-        // A new declarant: its detail rows now belong to the number just saved.
-        if (insc != m_inscMun) openDatasets(insc);
-    }
-    for (Dataset* ds :
-         {m_ctaServ.get(), m_quadSoc.get(), m_docFisc.get(), m_contResp.get(), m_tomPrest.get()})
-        if (ds->isEditing() && !attempt([&] { ds->post(); })) return;
-    if (currentTab() == kQuadSoc) {
-        Database& db = m_session.db();
-        const bool society =
-            db.scalar(QStringLiteral("select ctrEscSocProf from CadContrib where ctrInscMun = %1")
-                          .arg(m_inscMun))
-                .toString() == QLatin1String("V");
-        // The partners stay open for changes, so the form cannot be left like this.
-        auto holdPartners = [&] {
-            attempt([&] {
-                if (m_quadSoc->current() >= 0)
-                    m_quadSoc->edit();
-                else
-                    m_quadSoc->append();
-            });
-        };
-        if (society && m_quadSoc->rowCount() <= 1) {
-            holdPartners();
-            m_ui.error(QStringLiteral(
-                "A sociedade de profissionais deve conter no mínimo dois sócios ou profissionais "
-                "relacionados."));
-            return;
-        }
-        // The same check the partner rules run on each row, over the saved rows.
-        try {
-            CheckSavedPartnerShares(db, m_inscMun);
-        } catch (const Rejection& r) {
-            holdPartners();
-            m_ui.error(r.message());
-            return;
-        }
-    }
-    // Editing a declarant's data runs the responsible person's checks too.
-    if (!m_including && currentTab() == kDados && m_contResp->rowCount() > 0) {
-        const bool ok = attempt([&] {
-            m_contResp->edit();
-            m_contResp->post();
-        });
-        if (!ok) {
-            m_contResp->cancel();
-            m_switching = true;
-            pcCadastro->setCurrentIndex(kResp);
-            m_switching = false;
-        }
+    const Cadastro::Gravacao g = m_cadastro.gravar(PastaDaAba(currentTab()), m_including);
+    m_inscMun = m_cadastro.inscMun();
+    if (!g.gravado) return;
+    if (g.mostrar) {
+        m_switching = true;
+        pcCadastro->setCurrentIndex(int(*g.mostrar));
+        m_switching = false;
     }
     m_result = m_inscMun;
     refreshEdits();
@@ -449,71 +375,7 @@ void TfmCadCont::gravar() {
 }
 
 bool TfmCadCont::mayLeaveTab(int from) {
-    const QString pending =
-        QStringLiteral("Grave ou cancele suas alterações antes de mudar esta pasta.");
-    switch (from) {
-        case kDados:
-            if (m_contrib->isEditing()) {
-                m_ui.warn(
-                    QStringLiteral("Grave ou cancele suas alterações antes de sair da pasta de "
-                                   "dados do declarante."));
-                return false;
-            }
-            return true;
-        case kTipos: {
-            if (m_contrib->isEditing()) {
-                m_ui.warn(pending);
-                for (const auto& [t, edit] : {std::pair{10, m_autCupom}, std::pair{12, m_autImune}})
-                    if (m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
-                            QLatin1String("V") &&
-                        edit->text().trimmed().isEmpty())
-                        m_ui.warn(QStringLiteral("escrituração \"%1\" sem autorização")
-                                      .arg(QString::fromUtf8(Escrit(t).description)));
-                return false;
-            }
-            if (!m_including) {
-                try {
-                    CheckTipoEscrituracao(*m_contrib);
-                } catch (const Rejection& r) {
-                    m_ui.warn(r.message());
-                    return false;
-                }
-            }
-            return true;
-        }
-        case kContas:
-            if (m_contrib->value(QStringLiteral("ctrTemPlCtas")).toString() == QLatin1String("V") &&
-                m_ctaServ->current() >= 0) {
-                try {
-                    ValidaContaDoPlano(m_session.db(), *m_ctaServ);
-                } catch (const Rejection& r) {
-                    m_ui.error(r.message());
-                    return false;
-                }
-            }
-            [[fallthrough]];
-        case kQuadSoc:
-        case kDocFisc:
-        case kTomPrest: {
-            Dataset* ds = from == kContas    ? m_ctaServ.get()
-                          : from == kQuadSoc ? m_quadSoc.get()
-                          : from == kDocFisc ? m_docFisc.get()
-                                             : m_tomPrest.get();
-            if (ds->isEditing()) {
-                m_ui.warn(pending);
-                return false;
-            }
-            return true;
-        }
-        case kResp:
-            if (m_contResp->isEditing()) {
-                m_ui.warn(pending);
-                return false;
-            }
-            return true;
-        default:
-            return true;
-    }
+    return m_cadastro.podeSairDaPasta(PastaDaAba(from), m_including);
 }
 
 QWidget* TfmCadCont::buildContasTab() {
@@ -543,9 +405,9 @@ QWidget* TfmCadCont::buildContasTab() {
     // The box is offered only while the declarant has no saved account; a row
     // still being typed does not count until it is saved.
     for (auto signal : {&Dataset::reset, &Dataset::stateChanged})
-        connect(m_ctaServ.get(), signal, this, &TfmCadCont::refreshSemPlano);
-    connect(m_ctaServ.get(), &Dataset::rowInserted, this, &TfmCadCont::refreshSemPlano);
-    connect(m_ctaServ.get(), &Dataset::rowRemoved, this, &TfmCadCont::refreshSemPlano);
+        connect(m_ctaServ, signal, this, &TfmCadCont::refreshSemPlano);
+    connect(m_ctaServ, &Dataset::rowInserted, this, &TfmCadCont::refreshSemPlano);
+    connect(m_ctaServ, &Dataset::rowRemoved, this, &TfmCadCont::refreshSemPlano);
     auto* row = new QHBoxLayout;
     auto* importar = new QPushButton(QStringLiteral("Importar plano de contas"), page);
     importar->setObjectName(QStringLiteral("bbImportarPlano"));
@@ -571,9 +433,7 @@ QWidget* TfmCadCont::buildContasTab() {
 }
 
 void TfmCadCont::cancelar() {
-    for (Dataset* ds : {m_contrib.get(), m_quadSoc.get(), m_ctaServ.get(), m_docFisc.get(),
-                        m_contResp.get(), m_tomPrest.get()})
-        ds->cancel();
+    m_cadastro.cancelar();
     refreshEdits();
     applyTypeVisibility();
     refreshButtons();
@@ -593,34 +453,14 @@ void TfmCadCont::nextInclusionTab(bool saved) {
         Guard(bool& f) : flag(f) { flag = true; }
         ~Guard() { flag = false; }
     } guard(m_switching);
-    auto ticked = [&](int t) {
-        return m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
-               QLatin1String("V");
-    };
-    switch (currentTab()) {
-        case kDados:
-            pcCadastro->setCurrentIndex(kTipos);
-            break;
-        case kTipos:
-            if (!saved) return;
-            pcCadastro->setCurrentIndex(ticked(7) ? kQuadSoc : ticked(9) ? kContas : kDocFisc);
-            break;
-        case kQuadSoc:
-            pcCadastro->setCurrentIndex(ticked(9) ? kContas : kDocFisc);
-            break;
-        case kContas:
-            pcCadastro->setCurrentIndex(kDocFisc);
-            break;
-        case kDocFisc:
-            pcCadastro->setCurrentIndex(kResp);
-            break;
-        case kResp:
-            pcCadastro->setCurrentIndex(kTomPrest);
-            break;
-        default:
-            QDialog::accept();
-            return;
+    if (currentTab() == kTipos && !saved) return;
+    const std::optional<PastaCadastro> next =
+        m_cadastro.proximaPastaInclusao(PastaDaAba(currentTab()));
+    if (!next) {
+        QDialog::accept();
+        return;
     }
+    pcCadastro->setCurrentIndex(int(*next));
     // The user carries on in the new tab: its grid, or its first field.
     QWidget* page = pcCadastro->currentWidget();
     if (auto* grid = page->findChild<QTableView*>())
@@ -652,7 +492,7 @@ void TfmCadCont::done(int r) {
         m_contrib->value(QStringLiteral("ctrNome")).isNull() &&
         m_contrib->value(QStringLiteral("ctrCNPJCPF")).isNull())
         m_contrib->cancel();
-    if (anyEditing()) {
+    if (m_cadastro.editando()) {
         m_ui.warn(QStringLiteral("Grave ou cancele suas alterações antes de fechar esta janela."));
         return;
     }

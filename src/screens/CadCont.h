@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Dataset.h"
+#include "rules/Cadastro.h"
 
 #include <QDialog>
 
@@ -65,7 +66,6 @@ private:
     void refreshEdits();
     void applyTypeVisibility();
     void refreshButtons();
-    bool anyEditing() const;
     void nextInclusionTab(bool saved);
     bool attempt(const std::function<void()>& op);
     int currentTab() const;
@@ -78,8 +78,10 @@ private:
     int m_inscMun;
     int m_result = 0;
 
-    std::unique_ptr<Dataset> m_contrib, m_quadSoc, m_ctaServ, m_docFisc, m_contResp, m_tomPrest;
-    std::vector<std::unique_ptr<DatasetRules>> m_rules;
+    Cadastro m_cadastro;
+    // The register's datasets, as the tabs use them.
+    Dataset *m_contrib = nullptr, *m_quadSoc = nullptr, *m_ctaServ = nullptr, *m_docFisc = nullptr,
+            *m_contResp = nullptr, *m_tomPrest = nullptr;
     std::vector<EntryGrid*> m_grids;
 
     QTabWidget* pcCadastro = nullptr;

@@ -101,22 +101,6 @@ void DatasetModel::setReadOnly(bool readOnly) {
     if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
-bool TellRefusal(Interaction& ui, const std::function<void()>& operation,
-                 const QString& databaseFile) {
-    try {
-        operation();
-        return true;
-    } catch (const Rejection& r) {
-        // A refusal without words follows a question the user answered No.
-        if (!r.message().isEmpty()) ui.error(r.message());
-    } catch (const DbError& e) {
-        ui.error(DatabaseMessage(
-            e, databaseFile,
-            QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText())));
-    }
-    return false;
-}
-
 bool DatasetModel::attempt(const std::function<void()>& operation) {
     return TellRefusal(m_ui, operation, m_ds.db().params().databaseName);
 }

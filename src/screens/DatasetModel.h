@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ErrorText.h"
+
 #include "db/Dataset.h"
 
 #include <QAbstractItemView>
@@ -10,11 +12,6 @@
 namespace vardo {
 
 class Interaction;
-
-// Runs an operation on register or entry data, telling a refusal (or a
-// database failure) to the user; false when it did not go through.
-bool TellRefusal(Interaction& ui, const std::function<void()>& operation,
-                 const QString& databaseFile);
 
 // Shows a Dataset in a grid. Typing goes through the fields' entry handlers,
 // leaving a row posts it, and every refusal is told through Interaction with

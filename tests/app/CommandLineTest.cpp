@@ -201,8 +201,7 @@ namespace {
 
 TEST(CommandLine, DeclarantAddRunsTheRegisterRules) {
     TestHome home;
-    home.writeFile(
-        "novo.txt",
+    const QByteArray society =
         QString::fromUtf8(
             "# declarante de teste\n"
             "ctrInscMun=00123420\nctrNome=Sociedade Um\nctrCNPJCPF=11.222.333/0001-81\n"
@@ -214,7 +213,20 @@ TEST(CommandLine, DeclarantAddRunsTheRegisterRules) {
             "ContResp.ctdEndFone=(51)3333-5555\nContResp.ctdEndEMail=c@exemplo.com.br\n"
             "QuadSoc.1.qscCNPJCPF=98765432100\nQuadSoc.1.qscNome=Sócio A\n"
             "QuadSoc.1.qscPartic=60\nQuadSoc.1.qscForm=Contador\n")
-            .toUtf8());
+            .toUtf8();
+    home.writeFile("novo.txt", society);
+    // A professional society with one partner is refused, as the register form refuses it.
+    const CliRun alone =
+        Cli({"--home", home.root(), "declarant-add", home.home().path("novo.txt")});
+    EXPECT_EQ(alone.rc, 1);
+    EXPECT_TRUE(alone.err.contains(
+        QString::fromUtf8("A sociedade de profissionais deve conter no mínimo dois sócios")))
+        << alone.err.toStdString();
+    home.writeFile("novo.txt", society + QString::fromUtf8("QuadSoc.2.qscCNPJCPF=52998224725\n"
+                                                           "QuadSoc.2.qscNome=Sócio B\n"
+                                                           "QuadSoc.2.qscPartic=40\n"
+                                                           "QuadSoc.2.qscForm=Contador\n")
+                                             .toUtf8());
     const CliRun ok = Cli({"--home", home.root(), "declarant-add", home.home().path("novo.txt")});
     EXPECT_EQ(ok.rc, 0) << ok.err.toStdString();
     EXPECT_EQ(ok.out, "declarant: 001234-2-0\n");
@@ -228,7 +240,7 @@ TEST(CommandLine, DeclarantAddRunsTheRegisterRules) {
                 .toString(),
             "Sociedade Um/V/11222333000181");
         EXPECT_EQ(s->db().scalar("select count(*) from ContResp").toInt(), 1);
-        EXPECT_EQ(s->db().scalar("select qscPartic from QuadSoc").toDouble(), 60);
+        EXPECT_EQ(s->db().scalar("select sum(qscPartic) from QuadSoc").toDouble(), 100);
     }
 
     // A refused partner leaves nothing of the whole file behind.

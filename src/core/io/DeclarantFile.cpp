@@ -7,6 +7,7 @@
 #include "entry/RulesRegistry.h"
 #include "io/FieldFile.h"
 #include "rules/CadContribRules.h"
+#include "rules/Cadastro.h"
 #include "rules/ListaDeErros.h"
 
 #include <map>
@@ -130,6 +131,8 @@ int AddDeclarantFromFile(Database& db, Interaction& ui, const QString& path) {
         }
         d.ds->forgetRows();
     }
+    // The checks the register form runs when its partners are saved.
+    VerificaQuadroSocietario(db, insc);
     if (semTipo) throw *semTipo;
     tx.commit();
     return insc;

@@ -25,7 +25,7 @@ const char* const kDeclarant =
     "ctrEndCEP=90000-000\n"
     "ctrEndFone=(51)3333-4444\n"
     "ctrEndEMail=um@exemplo.com.br\n"
-    "ctrEscSocProf=V\n"
+    "ctrEscRecBruta=V\n"
     "ctrEscRegEsp=V\n";
 
 class DeclarantFileTest : public ::testing::Test {
@@ -139,7 +139,7 @@ TEST_F(DeclarantFileTest, RefusalsNameTheirLinesAndLeaveNothingBehind) {
          atLine(12, U("o texto não é UTF-8, mas outras linhas do arquivo são; grave o arquivo "
                       "inteiro em UTF-8 ou em Windows-1252"))},
         // A declarant without any kind of bookkeeping could never open a declaration.
-        {QByteArray(kDeclarant).replace("ctrEscSocProf=V\nctrEscRegEsp=V\n", ""),
+        {QByteArray(kDeclarant).replace("ctrEscRecBruta=V\nctrEscRegEsp=V\n", ""),
          U("É necessário informar o(s) tipo(s) de escrituração que serão utilizados.")},
         {QByteArray(kDeclarant) + "linha sem sinal de igual\n",
          atLine(11, U("esperado campo=valor"))},
