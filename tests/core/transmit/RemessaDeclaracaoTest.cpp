@@ -1,7 +1,9 @@
 #include "CalcFixture.h"
+#include "CompleteDeclarant.h"
 
 #include "Clock.h"
 #include "FolderOps.h"
+#include "model/Bookkeeping.h"
 #include "transmit/Envelope.h"
 #include "transmit/RemessaDeclaracao.h"
 #include "transmit/Zip.h"
@@ -17,6 +19,7 @@
 #include <set>
 
 using namespace vardo;
+using vardo::test::AddCompleteDeclarant;
 using vardo::test::CalcFixture;
 using vardo::test::DamageArchiveEntry;
 using vardo::test::FileBytes;
@@ -57,19 +60,22 @@ void RawArchive(const QString& path,
     ASSERT_EQ(zip_close(zip), 0);
 }
 
-// A declarant with a full address and a rectifying monthly declaration
-// prepared for delivery, with vouchers on two due dates.
+// A complete declarant with a full address, its register unchanged since
+// the last delivery, and a rectifying monthly declaration prepared for
+// delivery, with vouchers on two due dates.
 class RemessaBase : public CalcFixture {
 protected:
     void SetUp() override {
         CalcFixture::SetUp();
         if (stopped()) return;
         Clock::setFixed(QDateTime(QDate(2024, 8, 5), QTime(10, 0)));
-        db().exec(
-            "update CadContrib set ctrCNPJCPF = '11222333000181', ctrNome = ?, ctrEndRua = "
-            "'Rua das Flores', ctrEndNum = '10', ctrEndBairro = 'Centro', ctrEndCEP = "
-            "'90000000', ctrEndMun = 'Quelmar', ctrEndUF = 'RS', ctrDadosAlt = 'F'",
-            {QString::fromUtf8("Loja Ávila & Cia")});
+        db().exec("delete from CadContrib");
+        AddCompleteDeclarant(db(), {.inscMun = kInsc,
+                                    .nome = QString::fromUtf8("Loja Ávila & Cia"),
+                                    .tiposEsc = {TipoEsc::RecBruta},
+                                    .outros = {{"ctrEndRua", "Rua das Flores"},
+                                               {"ctrEndBairro", "Centro"},
+                                               {"ctrDadosAlt", "F"}}});
         const BookkeepingKey k = bookkeeping(1, 0, kCompet, 21, "P");
         voucher(k, "2024-02-20", 999, 49.95);
         voucher({kInsc, kCompet, 21, 2, 0}, "2024-02-12", 1000, 50);
