@@ -1,11 +1,10 @@
+#include "CompleteDeclarant.h"
 #include "TestHome.h"
 
 #include "Cli.h"
-#include "Interaction.h"
 #include "db/Database.h"
-#include "db/Dataset.h"
 #include "db/TextTable.h"
-#include "rules/CadContribRules.h"
+#include "model/Bookkeeping.h"
 #include "transmit/Zip.h"
 
 #include <QTemporaryDir>
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace vardo;
+using vardo::test::AddCompleteDeclarant;
 using vardo::test::Cli;
 using vardo::test::CliRun;
 using vardo::test::Column;
@@ -29,33 +29,7 @@ protected:
         {
             auto s = home.session();
             ASSERT_TRUE(s->start());
-            RecordingInteraction ui;
-            Dataset ds(s->db(), "CadContrib");
-            CadContribRules rules(ui);
-            rules.attach(ds, 0);
-            ds.open();
-            ds.append();
-            ds.setText("ctrInscMun", "00123420");
-            ds.setText("ctrNome", "Loja Um");
-            ds.setText("ctrCNPJCPF", "11222333000181");
-            ds.setText("ctrEndRua", "Rua A");
-            ds.setText("ctrEndNum", "10");
-            ds.setText("ctrEndCEP", "90000-000");
-            ds.setText("ctrEndFone", "(51)3333-4444");
-            ds.setText("ctrEndEMail", "loja@exemplo.com.br");
-            ds.setValue("ctrEscRecBruta", "V");
-            ds.post();
-            Insert(s->db(), "ContResp",
-                   {{"ctrInscMun", 123420},
-                    {"ctdCNPJCPF", "12345678909"},
-                    {"ctdNome", "Contador"},
-                    {"ctdEndRua", "Rua B"},
-                    {"ctdEndNum", "1"},
-                    {"ctdEndCEP", "90000000"},
-                    {"ctdEndMun", "Quelmar"},
-                    {"ctdEndUF", "RS"},
-                    {"ctdEndFone", "(51)3333-5555"},
-                    {"ctdEndEMail", "c@exemplo.com.br"}});
+            AddCompleteDeclarant(s->db(), {.tiposEsc = {TipoEsc::RecBruta}});
         }
         const CliRun opened =
             Cli(with({"--today", "2024-08-05", "new-declaration", "00123420", "202407"}));

@@ -1,6 +1,8 @@
+#include "CompleteDeclarant.h"
 #include "TestHome.h"
 
 #include "CadCont.h"
+#include "model/Bookkeeping.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 using namespace vardo;
+using vardo::test::AddCompleteDeclarant;
 using vardo::test::Insert;
 using vardo::test::TestHome;
 
@@ -51,22 +54,6 @@ protected:
         type(form, "dbedCEP", "90000000");
         type(form, "dbedFone", "(51)3333-4444");
         type(form, "dbedEMail", "um@exemplo.com.br");
-    }
-    // A declarant 123420 whose register passes every check, using one type.
-    void declarant(const QString& nome, const QString& typeFlag) {
-        vardo::test::Insert(session->db(), "CadContrib",
-                            {{"ctrInscMun", 123420},
-                             {"ctrNome", nome},
-                             {typeFlag, "V"},
-                             {"ctrTemPlCtas", "V"},
-                             {"ctrCNPJCPF", "11222333000181"},
-                             {"ctrEndRua", "Rua A"},
-                             {"ctrEndNum", "1"},
-                             {"ctrEndCEP", "90000000"},
-                             {"ctrEndMun", "Quelmar"},
-                             {"ctrEndUF", "RS"},
-                             {"ctrEndFone", "(51)3333-4444"},
-                             {"ctrEndEMail", "d@exemplo.com.br"}});
     }
     QString tab(QWidget* form) {
         auto* tabs = find<QTabWidget>(form, "pcCadastro");
@@ -181,7 +168,7 @@ TEST_F(CadCont, ACharacterOutsideTheWindowsCodePageIsRefusedOnSave) {
 }
 
 TEST_F(CadCont, PendingChangesKeepTheUserOnTheTab) {
-    declarant("Loja", "ctrEscRecBruta");
+    AddCompleteDeclarant(session->db(), {.nome = "Loja", .tiposEsc = {TipoEsc::RecBruta}});
     TfmCadCont form(*session, ui, 123420);
     form.show();
     EXPECT_EQ(tab(&form), "Dados do Declarante");
@@ -221,7 +208,7 @@ TEST_F(CadCont, PendingChangesKeepTheUserOnTheTab) {
 namespace {
 
 TEST_F(CadCont, APartnerIsAddedThroughTheGrid) {
-    declarant("Sociedade", "ctrEscSocProf");
+    AddCompleteDeclarant(session->db(), {.nome = "Sociedade", .tiposEsc = {TipoEsc::SocProf}});
     TfmCadCont form(*session, ui, 123420);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -314,7 +301,7 @@ TEST_F(CadCont, TypingIsGuidedByTheFieldsAndPastingKeepsWhatIsAllowed) {
 }
 
 TEST_F(CadCont, NumericCellsTakeNoLetters) {
-    declarant("Sociedade", "ctrEscSocProf");
+    AddCompleteDeclarant(session->db(), {.nome = "Sociedade", .tiposEsc = {TipoEsc::SocProf}});
     Insert(session->db(), "QuadSoc",
            {{"ctrInscMun", 123420},
             {"qscCNPJCPF", "98765432100"},
@@ -338,7 +325,7 @@ TEST_F(CadCont, NumericCellsTakeNoLetters) {
 }
 
 TEST_F(CadCont, ClosingTheWindowFollowsTheSameRulesAsVoltar) {
-    declarant("Sociedade", "ctrEscSocProf");
+    AddCompleteDeclarant(session->db(), {.nome = "Sociedade", .tiposEsc = {TipoEsc::SocProf}});
     Insert(session->db(), "QuadSoc",
            {{"ctrInscMun", 123420},
             {"qscCNPJCPF", "98765432100"},
@@ -385,7 +372,7 @@ TEST_F(CadCont, ClosingTheWindowFollowsTheSameRulesAsVoltar) {
 }
 
 TEST_F(CadCont, TheNoChartBoxIsOfferedWhileNoAccountIsSaved) {
-    declarant("Banco", "ctrEscRegEsp");
+    AddCompleteDeclarant(session->db(), {.nome = "Banco", .tiposEsc = {TipoEsc::RegEsp}});
     Insert(session->db(), "CtaServ",
            {{"ctrInscMun", 123420}, {"ctaCod", "1.01"}, {"ctaDesc", "Tarifas"}, {"ctaAliq", 5}});
     TfmCadCont form(*session, ui, 123420);
@@ -428,7 +415,7 @@ TEST_F(CadCont, FocusStartsWhereTheUserBegins) {
         QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(form.focusWidget()->objectName(), "dbedCNPJCPF");
     }
-    declarant("Loja", "ctrEscRecBruta");
+    AddCompleteDeclarant(session->db(), {.nome = "Loja", .tiposEsc = {TipoEsc::RecBruta}});
     TfmCadCont form(*session, ui, 123420);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -437,7 +424,7 @@ TEST_F(CadCont, FocusStartsWhereTheUserBegins) {
 }
 
 TEST_F(CadCont, RegistrationNumbersShowWithTheirHyphens) {
-    declarant("Loja", "ctrEscRecBruta");
+    AddCompleteDeclarant(session->db(), {.nome = "Loja", .tiposEsc = {TipoEsc::RecBruta}});
     Insert(session->db(), "CadTomPrest",
            {{"ctrInscMun", 123420},
             {"tpsSeq", 1},
@@ -490,7 +477,7 @@ TEST_F(CadCont, CaptionsAndTabsShowWhole) {
 namespace {
 
 TEST_F(CadCont, ANewGridRowTakesTheTypingAndAnUntouchedOneGoesQuietly) {
-    declarant("Loja", "ctrEscRecBruta");
+    AddCompleteDeclarant(session->db(), {.nome = "Loja", .tiposEsc = {TipoEsc::RecBruta}});
     Insert(session->db(), "CadTomPrest",
            {{"ctrInscMun", 123420},
             {"tpsSeq", 1},

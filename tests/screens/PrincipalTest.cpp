@@ -1,3 +1,4 @@
+#include "CompleteDeclarant.h"
 #include "OlderDatabase.h"
 #include "TestHome.h"
 
@@ -7,6 +8,7 @@
 #include "SelTomPrest.h"
 #include "Tools.h"
 #include "WidgetInteraction.h"
+#include "model/Bookkeeping.h"
 #include "print/GuiaPagamento.h"
 
 #include <QAction>
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 using namespace vardo;
+using vardo::test::AddCompleteDeclarant;
 using vardo::test::Insert;
 using vardo::test::TestHome;
 
@@ -459,33 +462,6 @@ TEST_F(Principal, EnterOpensTheHighlightedDeclarationAndItsGridTakesTheKeyboard)
     EXPECT_EQ(grid->model()->rowCount(), 1);
 }
 
-// A declarant whose register passes the verification.
-void CompleteDeclarant(Database& db, int insc) {
-    Insert(db, "CadContrib",
-           {{"ctrInscMun", insc},
-            {"ctrCNPJCPF", "11222333000181"},
-            {"ctrNome", "Oficina"},
-            {"ctrEndRua", "Rua A"},
-            {"ctrEndNum", "10"},
-            {"ctrEndCEP", "90000000"},
-            {"ctrEndMun", "Quelmar"},
-            {"ctrEndUF", "RS"},
-            {"ctrEndFone", "(51)3333-4444"},
-            {"ctrEndEMail", "loja@exemplo.com.br"},
-            {"ctrEscRecBruta", "V"}});
-    Insert(db, "ContResp",
-           {{"ctrInscMun", insc},
-            {"ctdCNPJCPF", "12345678909"},
-            {"ctdNome", "Contador"},
-            {"ctdEndRua", "Rua B"},
-            {"ctdEndNum", "1"},
-            {"ctdEndCEP", "90000000"},
-            {"ctdEndMun", "Quelmar"},
-            {"ctdEndUF", "RS"},
-            {"ctdEndFone", "(51)3333-5555"},
-            {"ctdEndEMail", "c@exemplo.com.br"}});
-}
-
 // A document is typed as a person does: Insert, then each cell and Enter,
 // the last cell left open (its value typed, not yet confirmed).
 void TypeDocument(QTableView* grid, const QStringList& cells) {
@@ -509,7 +485,7 @@ void TypeDocument(QTableView* grid, const QStringList& cells) {
 // user on it, with the message, and nothing leaves.
 TEST_F(Principal, LeavingTheEntryPageStoresTheRowBeingTyped) {
     seed([](Database& db) {
-        CompleteDeclarant(db, 123420);
+        AddCompleteDeclarant(db, {.nome = "Oficina", .tiposEsc = {TipoEsc::RecBruta}});
         declaration(db, 123420, 202407, 0, 1);
         Insert(db, "DocFisc",
                {{"ctrInscMun", 123420},
@@ -603,7 +579,7 @@ TEST_F(Principal, LeavingTheEntryPageStoresTheRowBeingTyped) {
 // put right; preparation closes the declaration and goes back to the list.
 TEST_F(Principal, VerifyingAndPreparingTheOpenDeclaration) {
     seed([](Database& db) {
-        CompleteDeclarant(db, 123420);
+        AddCompleteDeclarant(db, {.nome = "Oficina", .tiposEsc = {TipoEsc::RecBruta}});
         declaration(db, 123420, 202407, 0, 1);
         Insert(db, "CtaServ", {{"ctrInscMun", 123420}, {"ctaCod", "101"}, {"ctaDesc", "Conta"}});
     });

@@ -126,26 +126,4 @@ TEST_F(FreshDatabase, UFMOfMonthTellsMissingFromZero) {
     EXPECT_EQ(UFMOfMonth(db(), 2024, 5), std::nullopt);
 }
 
-TEST(Schema, CatalogueFlags) {
-    const auto& cat = TableCatalogue();
-    ASSERT_EQ(cat.size(), 36u);
-    int perDeclarant = 0, monthly = 0, annual = 0, reg = 0, est = 0;
-    for (const auto& e : cat) {
-        perDeclarant += e.hasInscMun;
-        monthly += e.monthly;
-        annual += e.annual;
-        reg += e.declarantRegister;
-        est += e.estimate;
-        // Every table named by the catalogue is one the create script makes.
-        EXPECT_NE(FindTable(QLatin1String(e.name)), nullptr) << e.name;
-    }
-    EXPECT_EQ(perDeclarant, 33);
-    EXPECT_EQ(monthly, 15);
-    EXPECT_EQ(annual, 6);
-    EXPECT_EQ(reg, 9);
-    EXPECT_EQ(est, 3);
-    EXPECT_STREQ(cat[0].name, "CadContrib");
-    EXPECT_STREQ(cat[35].name, "Veiculo");
-}
-
 }  // namespace

@@ -1,16 +1,16 @@
 #include "CalcFixture.h"
+#include "CompleteDeclarant.h"
 
 #include "Clock.h"
 #include "Session.h"
-#include "db/Dataset.h"
 #include "declaration/NovaDeclaracao.h"
 #include "declaration/OrganizaContas.h"
 #include "declaration/Preparacao.h"
 #include "declaration/VerificaCadastro.h"
 #include "model/Bookkeeping.h"
-#include "rules/CadContribRules.h"
 
 using namespace vardo;
+using vardo::test::AddCompleteDeclarant;
 using vardo::test::CalcFixture;
 using vardo::test::Column;
 using vardo::test::Insert;
@@ -35,31 +35,7 @@ protected:
         CalcFixture::SetUp();
         if (stopped()) return;
         db().exec("delete from CadContrib");
-        Dataset ds(db(), "CadContrib");
-        CadContribRules rules(ui);
-        rules.attach(ds, 0);
-        ds.open();
-        ds.append();
-        ds.setText("ctrInscMun", "00123420");
-        ds.setText("ctrNome", "Loja Um");
-        ds.setText("ctrCNPJCPF", "11222333000181");
-        ds.setText("ctrEndRua", "Rua A");
-        ds.setText("ctrEndNum", "10");
-        ds.setText("ctrEndCEP", "90000-000");
-        ds.setText("ctrEndFone", "(51)3333-4444");
-        ds.setText("ctrEndEMail", "loja@exemplo.com.br");
-        ds.post();
-        Insert(db(), "ContResp",
-               {{"ctrInscMun", kInsc},
-                {"ctdCNPJCPF", "12345678909"},
-                {"ctdNome", "Contador"},
-                {"ctdEndRua", "Rua B"},
-                {"ctdEndNum", "1"},
-                {"ctdEndCEP", "90000000"},
-                {"ctdEndMun", "Quelmar"},
-                {"ctdEndUF", "RS"},
-                {"ctdEndFone", "(51)3333-5555"},
-                {"ctdEndEMail", "c@exemplo.com.br"}});
+        AddCompleteDeclarant(db(), {.inscMun = kInsc});
         Clock::setFixed(QDateTime(QDate(2024, 8, 5), QTime(10, 0)));
     }
     void TearDown() override { Clock::setFixed({}); }

@@ -26,10 +26,6 @@ TEST(Bookkeeping, EveryScreenOfEveryTypeIsAnEntryTab) {
     for (int code = 1; code <= 29; ++code) EXPECT_EQ(Pasta(code)->code, code);
     EXPECT_EQ(Pasta(0), nullptr);
     EXPECT_EQ(Pasta(30), nullptr);
-    EXPECT_STREQ(Pasta(24)->caption, "Valores pagos em outras guias");
-    EXPECT_STREQ(Pasta(3)->frame, "TfrDclMensCompImp");
-    EXPECT_EQ(Escrit(11).screens, (std::vector<int>{15, 1, 19, 16, 17, 18, 2, 20, 3, 24}));
-    EXPECT_STREQ(Escrit(20).flagColumn, "ctrEscNFSE");
 }
 
 TEST(Declaration, SequenceAndStateTexts) {

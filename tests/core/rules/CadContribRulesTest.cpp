@@ -1,3 +1,4 @@
+#include "CompleteDeclarant.h"
 #include "TestHome.h"
 
 #include "Rejection.h"
@@ -8,7 +9,10 @@
 #include <gtest/gtest.h>
 
 using namespace vardo;
+using vardo::test::AddCompleteDeclarant;
+using vardo::test::AddResponsible;
 using vardo::test::Column;
+using vardo::test::FillDeclarant;
 using vardo::test::Insert;
 using vardo::test::TestHome;
 
@@ -21,19 +25,6 @@ protected:
         ASSERT_TRUE(session->start());
     }
     Database& db() { return session->db(); }
-    // A new declarant with every mandatory field filled in validly.
-    void fillValid(Dataset& ds, const QString& insc = "00123420",
-                   const QString& cnpj = "11222333000181") {
-        ds.append();
-        ds.setText("ctrInscMun", insc);
-        ds.setText("ctrNome", "Loja Um");
-        ds.setText("ctrCNPJCPF", cnpj);
-        ds.setText("ctrEndRua", "Rua A");
-        ds.setText("ctrEndNum", "10");
-        ds.setText("ctrEndCEP", "90000-000");
-        ds.setText("ctrEndFone", "(51)3333-4444");
-        ds.setText("ctrEndEMail", "loja@exemplo.com.br");
-    }
     QString refusal(Dataset& ds) {
         return vardo::test::RefusalMessage([&] { ds.post(); });
     }
@@ -47,7 +38,7 @@ TEST_F(Register, ANewDeclarantStartsWithItsDefaults) {
     CadContribRules rules(ui);
     rules.attach(ds, 0);
     ds.open();
-    fillValid(ds);
+    FillDeclarant(ds);
     EXPECT_EQ(refusal(ds), "");
     EXPECT_EQ(Column(db(),
                      "select ctrEndMun || '/' || ctrEndUF || '/' || ctrDadosAlt || '/' || "
@@ -69,39 +60,39 @@ TEST_F(Register, ChecksGatherTheirFindingsAndDuplicatesAreNamed) {
     CadContribRules rules(ui);
     rules.attach(ds, 0);
     ds.open();
-    fillValid(ds);
+    FillDeclarant(ds);
     ds.post();
 
     // The same registration number again: the table refuses it.
-    fillValid(ds, "00123420", "00000000000000");
+    FillDeclarant(ds, {.cnpjCpf = "00000000000000"});
     EXPECT_EQ(refusal(ds), QString::fromUtf8("Esta Inscrição Municipal já foi incluída."));
     EXPECT_EQ(ds.state(), Dataset::State::Insert);
     ds.cancel();
 
     struct Case {
-        const char* insc;
+        int insc;
         const char* cnpj;
         QString message;
     } cases[] = {
-        {"00123439", "00000000000000", QString()},  // all zeros: no check digits, no duplicate test
-        {"10000224", "11111111111",
+        {123439, "00000000000000", QString()},  // all zeros: no check digits, no duplicate test
+        {10000224, "11111111111",
          QString::fromUtf8("Corrija os seguintes erros antes de gravar suas alterações:\n\n"
                            "  -CNPJ/CPF inválido")},
-        {"10000224", "11222333000181",
+        {10000224, "11222333000181",
          QString::fromUtf8("Corrija os seguintes erros antes de gravar suas "
                            "alterações:\n\n  -Já existe registro com este CNPJ/CPF")},
-        {"00500012", "44555666000181",
+        {500012, "44555666000181",
          QString::fromUtf8("Corrija os seguintes erros antes de gravar suas "
                            "alterações:\n\n  -Inscrição Municipal inválida")},
     };
     for (const auto& c : cases) {
-        fillValid(ds, c.insc, c.cnpj);
+        FillDeclarant(ds, {.inscMun = c.insc, .cnpjCpf = c.cnpj});
         EXPECT_EQ(refusal(ds), c.message) << c.insc << "/" << c.cnpj;
         if (!c.message.isEmpty()) ds.cancel();
     }
 
     // Empty name, empty street and a bad e-mail: one dialog, three lines.
-    fillValid(ds, "10000224", "44555666000181");
+    FillDeclarant(ds, {.inscMun = 10000224, .cnpjCpf = "44555666000181"});
     ds.setText("ctrNome", "  ");
     ds.setText("ctrEndRua", "");
     ds.setText("ctrEndEMail", "a..b@x");
@@ -156,7 +147,7 @@ TEST_F(Register, ATelephoneTypedWithoutParenthesesKeepsItsAreaCode) {
             CadContribRules rules(ui);
             rules.attach(ds, 0);
             ds.open();
-            fillValid(ds);
+            FillDeclarant(ds);
             if (direct)
                 ds.setValue("ctrEndFone", QString::fromUtf8(c.typed));
             else
@@ -208,13 +199,7 @@ TEST_F(Register, ADeclarantWithDeclarationsIsNotDeleted) {
 namespace {
 
 TEST_F(Register, TheRegisterIsCheckedAgainBeforePreparation) {
-    Dataset ds(db(), "CadContrib");
-    CadContribRules rules(ui);
-    rules.attach(ds, 0);
-    ds.open();
-    fillValid(ds);
-    ds.setValue("ctrEscSocProf", "V");
-    ds.post();
+    AddCompleteDeclarant(db(), {.tiposEsc = {TipoEsc::SocProf}, .responsavel = false});
 
     auto problem = CheckRegisterComplete(db(), ui, 123420);
     ASSERT_TRUE(problem);
@@ -222,17 +207,7 @@ TEST_F(Register, TheRegisterIsCheckedAgainBeforePreparation) {
     EXPECT_TRUE(
         problem->message.contains(QString::fromUtf8("CNPJ/CPF do Responsável não foi informado")));
 
-    Insert(db(), "ContResp",
-           {{"ctrInscMun", 123420},
-            {"ctdCNPJCPF", "12345678909"},
-            {"ctdNome", "Contador"},
-            {"ctdEndRua", "Rua B"},
-            {"ctdEndNum", "1"},
-            {"ctdEndCEP", "90000000"},
-            {"ctdEndMun", "Quelmar"},
-            {"ctdEndUF", "RS"},
-            {"ctdEndFone", "(51)3333-5555"},
-            {"ctdEndEMail", "c@exemplo.com.br"}});
+    AddResponsible(db(), 123420);
     struct Step {
         std::function<void()> change;
         QString message;  // empty: complete
@@ -284,7 +259,7 @@ TEST_F(Register, ActivityCodesAreNotRepeatedAndNeedAServiceActivity) {
     CadContribRules rules(ui);
     rules.attach(ds, 0);
     ds.open();
-    fillValid(ds);
+    FillDeclarant(ds);
     struct Case {
         const char *a1, *a2, *a3, *a4;
         QVariant serv;

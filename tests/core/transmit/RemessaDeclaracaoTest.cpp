@@ -1,14 +1,16 @@
 #include "CalcFixture.h"
+#include "CompleteDeclarant.h"
+#include "Golden.h"
 
 #include "Clock.h"
 #include "FolderOps.h"
+#include "model/Bookkeeping.h"
 #include "transmit/Envelope.h"
 #include "transmit/RemessaDeclaracao.h"
 #include "transmit/Zip.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,10 +19,12 @@
 #include <set>
 
 using namespace vardo;
+using vardo::test::AddCompleteDeclarant;
 using vardo::test::CalcFixture;
 using vardo::test::DamageArchiveEntry;
 using vardo::test::FileBytes;
 using vardo::test::Insert;
+using vardo::test::MatchesGolden;
 using vardo::test::OnEachEngine;
 
 namespace {
@@ -57,19 +61,22 @@ void RawArchive(const QString& path,
     ASSERT_EQ(zip_close(zip), 0);
 }
 
-// A declarant with a full address and a rectifying monthly declaration
-// prepared for delivery, with vouchers on two due dates.
+// A complete declarant with a full address, its register unchanged since
+// the last delivery, and a rectifying monthly declaration prepared for
+// delivery, with vouchers on two due dates.
 class RemessaBase : public CalcFixture {
 protected:
     void SetUp() override {
         CalcFixture::SetUp();
         if (stopped()) return;
         Clock::setFixed(QDateTime(QDate(2024, 8, 5), QTime(10, 0)));
-        db().exec(
-            "update CadContrib set ctrCNPJCPF = '11222333000181', ctrNome = ?, ctrEndRua = "
-            "'Rua das Flores', ctrEndNum = '10', ctrEndBairro = 'Centro', ctrEndCEP = "
-            "'90000000', ctrEndMun = 'Quelmar', ctrEndUF = 'RS', ctrDadosAlt = 'F'",
-            {QString::fromUtf8("Loja Ávila & Cia")});
+        db().exec("delete from CadContrib");
+        AddCompleteDeclarant(db(), {.inscMun = kInsc,
+                                    .nome = QString::fromUtf8("Loja Ávila & Cia"),
+                                    .tiposEsc = {TipoEsc::RecBruta},
+                                    .outros = {{"ctrEndRua", "Rua das Flores"},
+                                               {"ctrEndBairro", "Centro"},
+                                               {"ctrDadosAlt", "F"}}});
         const BookkeepingKey k = bookkeeping(1, 0, kCompet, 21, "P");
         voucher(k, "2024-02-20", 999, 49.95);
         voucher({kInsc, kCompet, 21, 2, 0}, "2024-02-12", 1000, 50);
@@ -208,38 +215,63 @@ TEST(RemessaTabelas, FollowTheCatalogueFlags) {
     }
 }
 
-// The worked declaration: key, control file byte for byte (the earlier due
-// date only, sums in their shortest form, windows-1252), and its MD5.
+// The worked declaration: its key, and its control file compared byte for
+// byte with tests/data/remessa/0012342020240121M.ctl, which was checked line
+// by line against the control file's layout: windows-1252 (the "Á" of the
+// name is the one byte 0xC1), CR LF after every line, the fourteen fields in
+// their order; registration, competence and sequence cut from the key; the
+// street and number joined by a blank, the district, CEP, city and UF
+// likewise; receipt date and authentication empty; version 13.0; the
+// earlier of the two due dates alone (12/02/2024, not 20/02/2024) with the
+// sums of its two voucher rows in their shortest form with a decimal comma
+// (1000 + 234,5 = 1234,5 and 50 + 11,73 = 61,73). The MD5 is the written
+// file's, and the lines kept for the request header are the same bytes.
 TEST_P(Remessa, KeyAndControlFileOfAPreparedDeclaration) {
     const PacoteRemessa p = MontaPacote(db(), session->home(), line("M"));
     EXPECT_EQ(p.chave, kChave);
     EXPECT_EQ(p.letra, "M");
     EXPECT_EQ(p.path, session->home().temp() + "/" + kChave + ".zip");
-    const QStringList expected = {
-        "ctrInscMun=00123420",
-        "rcbTipo=M",
-        "rcbCompet=202401",
-        "rcbDclSeq=21",
-        "rcbCNPJCPF=11222333000181",
-        QString::fromUtf8("rcbNome=Loja Ávila & Cia"),
-        "rcbEndRua=Rua das Flores 10",
-        "rcbEndComplem=Centro 90000000 Quelmar RS",
-        "rcbDtHrRec=",
-        "rcbAut=",
-        "rcbVersao=13.0",
-        "rcbDtVenc=12/02/2024",
-        "rcbValRecBruta=1234,5",
-        "rcbValImp=61,73",
-    };
-    EXPECT_EQ(p.controlLines, expected);
     QTemporaryDir dir;
     const QString ctl = Unpack(p.path, dir) + "/" + kChave + ".ctl";
-    QByteArray bytes;
-    for (const QString& l : expected) bytes += QStringEncoder("windows-1252").encode(l) + "\r\n";
-    EXPECT_EQ(FileBytes(ctl), bytes);
+    EXPECT_TRUE(MatchesGolden(FileBytes(ctl), "remessa/" + kChave + ".ctl"));
+    EXPECT_EQ(BytesControle(p.controlLines), FileBytes(ctl));
     EXPECT_EQ(p.controlMd5, ResumoMD5(ctl));
     // Only the archive is left in the working folder: the control file went into it.
     EXPECT_EQ(workingFiles(), QStringList{p.path});
+}
+
+// The register as a package carries it once it changed: the schema and the
+// one row of the declarant written by the text-table export, compared byte
+// for byte with tests/data/remessa/CadContrib.sch and CadContrib.txt.
+// Both were checked against the text-table notation (docs/text-tables.md)
+// before they were kept. The schema: ASCII, CR LF after every line, the
+// five header lines, then one FieldN line per column of CadContrib in the
+// order and with the declared types a fresh database reports (integer
+// LONGINT 11, smallint SHORT 6, double precision FLOAT 20 with 04 decimals,
+// char(n) and varchar(n) CHAR n), each offset the sum of the widths before
+// it. The data: one line ended by CR LF, read back field by field under the
+// notation's rules: 68 fields; the typed texts between quotes as the
+// register rules stored them (the CEP without its hyphen, "Loja Ávila & Cia"
+// with the one byte 0xC1 of windows-1252); null columns as empty fields
+// without quotes; the rules' defaults: balance 0 (FLOAT as "0"), month of
+// constitution 0, chart of accounts "V", bookkeeping flags "F" but the one
+// enabled; and "V" for the changed register.
+//
+// The schema is the same from either engine. The data is pinned for the
+// embedded database only: PostgreSQL hands char(n) columns back padded with
+// blanks and the export writes them so ("10   ", the e-mail filled out to
+// 40), so its bytes differ from these until it is decided which the package
+// should carry.
+TEST_P(Remessa, TheChangedRegisterTravelsAsItsGoldenTextTable) {
+    db().exec(
+        QStringLiteral("update CadContrib set ctrDadosAlt = 'V' where ctrInscMun = %1").arg(kInsc));
+    const PacoteRemessa p = MontaPacote(db(), session->home(), line("M"));
+    QTemporaryDir dir;
+    const QString files = Unpack(p.path, dir);
+    EXPECT_TRUE(MatchesGolden(FileBytes(files + "/CadContrib.sch"), "remessa/CadContrib.sch"));
+    if (db().engine() == Engine::PostgreSQL)
+        GTEST_SKIP() << "char(n) columns are exported blank-padded from PostgreSQL";
+    EXPECT_TRUE(MatchesGolden(FileBytes(files + "/CadContrib.txt"), "remessa/CadContrib.txt"));
 }
 
 // An annual declaration and an estimate request: their keys and the last

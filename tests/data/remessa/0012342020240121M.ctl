@@ -1,0 +1,14 @@
+ctrInscMun=00123420
+rcbTipo=M
+rcbCompet=202401
+rcbDclSeq=21
+rcbCNPJCPF=11222333000181
+rcbNome=Loja Ávila & Cia
+rcbEndRua=Rua das Flores 10
+rcbEndComplem=Centro 90000000 Quelmar RS
+rcbDtHrRec=
+rcbAut=
+rcbVersao=13.0
+rcbDtVenc=12/02/2024
+rcbValRecBruta=1234,5
+rcbValImp=61,73
