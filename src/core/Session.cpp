@@ -105,6 +105,16 @@ int Session::schemaVersion() {
     return int(m_db.scalar(QStringLiteral("select cfgVersao from Config")).toDouble());
 }
 
+bool Session::opensFirstRunHelp() {
+    return m_db.scalar(QStringLiteral("select cfgAbreHelp from Config")).toString().trimmed() ==
+           QLatin1String("V");
+}
+
+void Session::setOpensFirstRunHelp(bool again) {
+    m_db.exec(QStringLiteral("update Config set cfgAbreHelp = ?"),
+              {again ? QStringLiteral("V") : QStringLiteral("F")});
+}
+
 int Session::declarantCount() {
     return m_db.scalar(QStringLiteral("select count(*) from CadContrib")).toInt();
 }

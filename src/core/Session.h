@@ -63,6 +63,10 @@ public:
 
     int schemaVersion();   // Config.cfgVersao; throws DbError
     int declarantCount();  // throws DbError
+    // Whether the first-run help opens at start-up (Config.cfgAbreHelp), and
+    // the user's answer to showing it again. Throw DbError.
+    bool opensFirstRunHelp();
+    void setOpensFirstRunHelp(bool again);
 
     // Replaces the safety copy taken before conversions (tests).
     std::function<bool(QString* error)> backupOverride;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListModels.h"
+#include "model/Declaration.h"
 
 #include <QString>
 #include <QWidget>
@@ -43,7 +44,7 @@ signals:
 
 private:
     Session& m_session;
-    QString m_kind = QStringLiteral("M");
+    QString m_kind = TipoRecibo::Mensal;
     DeclarationLineModel m_lines;
     QLabel* laDeclarante = nullptr;
     QTabWidget* pcListas = nullptr;

@@ -101,8 +101,18 @@ TfmPrincipal::TfmPrincipal(Session& session, Interaction& ui, QWidget* parent)
                         QStringLiteral("O pedido de estimativa estará disponível em breve."));
     tsSelContri = buildDeclarantPage();
     tsSelDec = buildDeclarationPage();
-    for (QWidget* p : {tsMensal, tsAnual, tsResumo, tsPedEst, tsSelContri, tsSelDec})
+    for (auto [p, pagina] :
+         {std::pair{tsMensal, Pagina::Mensal}, std::pair{tsAnual, Pagina::Anual},
+          std::pair{tsResumo, Pagina::Resumo}, std::pair{tsPedEst, Pagina::PedEst},
+          std::pair{tsSelContri, Pagina::Declarantes}, std::pair{tsSelDec, Pagina::Declaracoes}}) {
+        p->setProperty("pagina", int(pagina));
         pcPrinc->addWidget(p);
+    }
+    // The commands follow the open declaration: opened, closed, prepared.
+    connect(&m_aberta, &DeclaracaoAberta::mudou, this, [this] {
+        updateCommands();
+        refreshCaption();
+    });
     setCentralWidget(pcPrinc);
 
     // Wide enough for the document grids' columns where the screen allows.
@@ -139,65 +149,238 @@ QPushButton* TfmPrincipal::button(const char* name, const QString& text, QAction
 // new command is a row here and a handler.
 const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
     using P = TfmPrincipal;
+    const char* const contrib = "Declaran&te";
+    const char* const decl = "&Declaração";
+    const char* const tools = "&Ferramentas";
+    const char* const print = "&Ferramentas/Im&primir";
+    const char* const help = "&Ajuda";
     static const std::vector<Command> table{
-        {"acCadSelContrib", "Mostrar declarantes", &P::showDeclarantList, nullptr, false},
-        {"mniNovoContrib", "&Novo...", &P::newDeclarant, nullptr, true},
-        {"acDclMensal", "&Abrir", &P::showDeclarationList, nullptr, false},
-        {"acCadContrib", "E&ditar Cadastro", &P::editDeclarant, nullptr, false},
-        {"mniExclContrib", "E&xcluir", &P::deleteDeclarant, nullptr, true},
-        {"mniImportarContrib", "&Importar...", nullptr, nullptr, true},
-        {"mniExportarContrib", "&Exportar...", nullptr, nullptr, false},
-        {"mniSair", "Sai&r", &P::quit, nullptr, false},
+        {.name = "acCadSelContrib",
+         .caption = "Mostrar declarantes",
+         .run = &P::showDeclarantList,
+         .menu = contrib,
+         .toolBar = Barra::Nela},
+        {.name = "mniNovoContrib",
+         .caption = "&Novo...",
+         .run = &P::newDeclarant,
+         .xalmHidden = true,
+         .menu = contrib},
+        {.name = "acDclMensal",
+         .caption = "&Abrir",
+         .run = &P::showDeclarationList,
+         .menu = contrib},
+        {.name = "acCadContrib",
+         .caption = "E&ditar Cadastro",
+         .run = &P::editDeclarant,
+         .menu = contrib},
+        {.name = "mniExclContrib",
+         .caption = "E&xcluir",
+         .run = &P::deleteDeclarant,
+         .xalmHidden = true,
+         .menu = contrib},
+        {.name = "mniImportarContrib",
+         .caption = "&Importar...",
+         .xalmHidden = true,
+         .menu = contrib,
+         .separatorBefore = true},
+        {.name = "mniExportarContrib", .caption = "&Exportar...", .menu = contrib},
+        {.name = "mniSair",
+         .caption = "Sai&r",
+         .run = &P::quit,
+         .menu = contrib,
+         .separatorBefore = true},
 
-        {"mniNovaDeclaracao", "&Nova...", &P::newDeclaration, &P::onDeclarationList, true,
-         "Nova Declaração"},
-        {"mniAbrirDeclaracao", "&Abrir", &P::openCurrentLine, &P::canOpenLine, false,
-         "Abrir Declaração"},
-        {"mniExclDeclaracao", "E&xcluir", nullptr, nullptr, true},
-        {"acDclResumo", "&Resumo", &P::showSummary, &P::onEntryPage, false},
-        {"acDclFechar", "&Preparar", &P::prepare, &P::canPrepare, true, nullptr,
-         "Preparar Declaração"},
-        {"acDclVerificar", "&Verificar Declaração", &P::verifyDeclaration, &P::canPrepare, false},
-        {"acRecalcula", "&Recalcula", &P::recalcula, &P::canRecalculate, false, nullptr,
-         "Atualiza o resumo de cálculo"},
-        {"acDclRemessa", "En&viar...", &P::sendDeclarations, nullptr, true, "Enviar Declaração"},
-        {"acRelGuiaPgto", "&Guia de Pagamento", &P::printVoucher, &P::canPrintVoucher, false,
-         nullptr, "Emissão de guia de pagamento"},
-        {"mniExportarEnviadas", "Exportar declarações enviadas", nullptr, nullptr, false},
-        {"mniImportarEnviadas", "Importar declarações enviadas", nullptr, nullptr, true},
-        {"acDclPedEst", "&Pedido de Estimativa", nullptr, nullptr, false},
+        {.name = "mniNovaDeclaracao",
+         .caption = "&Nova...",
+         .run = &P::newDeclaration,
+         .xalmHidden = true,
+         .menu = decl,
+         .toolBar = Barra::Nela,
+         .toolBarText = "Nova Declaração"},
+        {.name = "mniAbrirDeclaracao",
+         .caption = "&Abrir",
+         .run = &P::openCurrentLine,
+         .enabled = &P::canOpenLine,
+         .menu = decl,
+         .toolBar = Barra::Nela,
+         .toolBarText = "Abrir Declaração"},
+        {.name = "mniExclDeclaracao", .caption = "E&xcluir", .xalmHidden = true, .menu = decl},
+        {.name = "acDclResumo",
+         .caption = "&Resumo",
+         .run = &P::showSummary,
+         .menu = decl,
+         .separatorBefore = true,
+         .toolBar = Barra::Nela},
+        {.name = "acDclVerificar",
+         .caption = "&Verificar Declaração",
+         .run = &P::verifyDeclaration,
+         .enabled = &P::canPrepare,
+         .menu = decl},
+        {.name = "acDclFechar",
+         .caption = "&Preparar",
+         .run = &P::prepare,
+         .enabled = &P::canPrepare,
+         .xalmHidden = true,
+         .menu = decl,
+         .toolBar = Barra::Nela,
+         .toolTip = "Preparar Declaração"},
+        {.name = "acRecalcula",
+         .caption = "&Recalcula",
+         .run = &P::recalcula,
+         .enabled = &P::canRecalculate,
+         .toolTip = "Atualiza o resumo de cálculo"},
+        {.name = "acDclRemessa",
+         .caption = "En&viar...",
+         .run = &P::sendDeclarations,
+         .xalmHidden = true,
+         .menu = decl,
+         .toolBar = Barra::Nela,
+         .toolBarText = "Enviar Declaração"},
+        {.name = "acRelGuiaPgto",
+         .caption = "&Guia de Pagamento",
+         .run = &P::printVoucher,
+         .enabled = &P::canPrintVoucher,
+         .menu = decl,
+         .toolBar = Barra::Nela,
+         .toolTip = "Emissão de guia de pagamento"},
+        {.name = "mniExportarEnviadas",
+         .caption = "Exportar declarações enviadas",
+         .menu = decl,
+         .separatorBefore = true},
+        {.name = "mniImportarEnviadas",
+         .caption = "Importar declarações enviadas",
+         .xalmHidden = true,
+         .menu = decl},
+        {.name = "acDclPedEst", .caption = "&Pedido de Estimativa"},
 
-        {"mniAtualizarTabelas", "Atualizar &Tabelas...", &P::updateTables, nullptr, true, nullptr,
-         "Atualização das Tabelas do Sistema"},
-        {"mniTabelaSelic", "Tabela &Selic", &P::showSelicTable, nullptr, false, nullptr,
-         "Tabela de Atualização Monetária (Selic)"},
-        {"mniImportarDados", "&Importar dados ...", nullptr, nullptr, true},
-        {"mniExportarDados", "&Exportar dados ...", nullptr, nullptr, false},
-        {"mniConfigImpressora", "&Configurar impressora ...", &P::configurePrinter, nullptr, false},
-        {"mniImprimirEnviadas", "Declarações En&viadas", nullptr, nullptr, false},
-        {"mniImprimirRecibo", "Recibo de &Entrega...", nullptr, nullptr, false},
-        {"mniImprimirGuia", "&Guia de Pagamento...", &P::printVoucher, &P::canPrintVoucher, false},
-        {"mniImprimirDeclaracoes", "Declarações...", nullptr, nullptr, false},
-        {"mniReorganizacao", "Reorgani&zação", &P::reorganize, nullptr, true},
-        {"mniRepararTabelas", "Reparar Tabelas...", &P::repairTables, nullptr, true},
-        {"mniFazerCopia", "&Fazer cópia de segurança ...", &P::makeBackup, nullptr, false},
-        {"mniRecuperarCopia", "&Recuperar cópia de segurança ...", &P::restoreBackup,
-         &P::canRestore, true},
-        {"mniImportarRecibo", "Importar Re&cibo...", nullptr, nullptr, true},
-        {"mniExportarRecibo", "&Exportar Recibo...", nullptr, nullptr, false},
-        {"mniCorrigirSituacao", "Corri&gir situação de declarações já enviadas",
-         &P::correctSentStates, nullptr, true},
-        {"mniOrganizarContas", "Organizar &Contas de Receita", &P::organizeAccounts, nullptr, true},
-        {"acSisExcDcl", "Apagar &Declarações", nullptr, nullptr, false},
-        {"actDclAlteraTpEscrit", "Altera Tipo de Escrituração", nullptr, nullptr, true},
+        {.name = "mniAtualizarTabelas",
+         .caption = "Atualizar &Tabelas...",
+         .run = &P::updateTables,
+         .xalmHidden = true,
+         .menu = tools,
+         .toolTip = "Atualização das Tabelas do Sistema"},
+        {.name = "mniTabelaSelic",
+         .caption = "Tabela &Selic",
+         .run = &P::showSelicTable,
+         .menu = tools,
+         .toolTip = "Tabela de Atualização Monetária (Selic)"},
+        {.name = "mniImportarDados",
+         .caption = "&Importar dados ...",
+         .xalmHidden = true,
+         .menu = tools,
+         .separatorBefore = true},
+        {.name = "mniExportarDados", .caption = "&Exportar dados ...", .menu = tools},
+        {.name = "mniConfigImpressora",
+         .caption = "&Configurar impressora ...",
+         .run = &P::configurePrinter,
+         .menu = tools,
+         .separatorBefore = true},
+        {.name = "mniImprimirEnviadas", .caption = "Declarações En&viadas", .menu = print},
+        {.name = "mniImprimirRecibo", .caption = "Recibo de &Entrega...", .menu = print},
+        {.name = "mniImprimirGuia",
+         .caption = "&Guia de Pagamento...",
+         .run = &P::printVoucher,
+         .enabled = &P::canPrintVoucher,
+         .menu = print},
+        {.name = "mniImprimirDeclaracoes", .caption = "Declarações...", .menu = print},
+        {.name = "mniReorganizacao",
+         .caption = "Reorgani&zação",
+         .run = &P::reorganize,
+         .xalmHidden = true,
+         .menu = tools,
+         .separatorBefore = true},
+        {.name = "mniRepararTabelas",
+         .caption = "Reparar Tabelas...",
+         .run = &P::repairTables,
+         .xalmHidden = true,
+         .menu = tools},
+        {.name = "mniFazerCopia",
+         .caption = "&Fazer cópia de segurança ...",
+         .run = &P::makeBackup,
+         .menu = tools},
+        {.name = "mniRecuperarCopia",
+         .caption = "&Recuperar cópia de segurança ...",
+         .run = &P::restoreBackup,
+         .enabled = &P::canRestore,
+         .xalmHidden = true,
+         .menu = tools},
+        {.name = "mniImportarRecibo",
+         .caption = "Importar Re&cibo...",
+         .xalmHidden = true,
+         .menu = tools,
+         .separatorBefore = true},
+        {.name = "mniExportarRecibo", .caption = "&Exportar Recibo...", .menu = tools},
+        {.name = "mniCorrigirSituacao",
+         .caption = "Corri&gir situação de declarações já enviadas",
+         .run = &P::correctSentStates,
+         .xalmHidden = true,
+         .menu = tools,
+         .separatorBefore = true},
+        {.name = "mniOrganizarContas",
+         .caption = "Organizar &Contas de Receita",
+         .run = &P::organizeAccounts,
+         .xalmHidden = true,
+         .menu = tools},
+        {.name = "acSisExcDcl", .caption = "Apagar &Declarações", .menu = tools},
+        {.name = "actDclAlteraTpEscrit",
+         .caption = "Altera Tipo de Escrituração",
+         .xalmHidden = true},
 
-        {"acCalculadora", "&Calculadora", &P::showCalculator, nullptr, false, nullptr, nullptr,
-         true},
-        {"acCalendario", "Calen&dário", &P::showCalendar, nullptr, false, nullptr, nullptr, true},
-        {"acConteudo", "&Conteúdo", &P::showHelpContents, nullptr, false, nullptr, nullptr, true},
-        {"acSobre", "Sobre", &P::showAbout, nullptr, false, nullptr, nullptr, true},
+        {.name = "acCalculadora",
+         .caption = "&Calculadora",
+         .run = &P::showCalculator,
+         .menu = help,
+         .toolBar = Barra::AposSeparador,
+         .keepsTyping = true},
+        {.name = "acCalendario",
+         .caption = "Calen&dário",
+         .run = &P::showCalendar,
+         .menu = help,
+         .toolBar = Barra::Nela,
+         .keepsTyping = true},
+        {.name = "acConteudo",
+         .caption = "&Conteúdo",
+         .run = &P::showHelpContents,
+         .menu = help,
+         .separatorBefore = true,
+         .keepsTyping = true},
+        {.name = "acSobre",
+         .caption = "Sobre",
+         .run = &P::showAbout,
+         .menu = help,
+         .keepsTyping = true},
     };
     return table;
+}
+
+const std::vector<TfmPrincipal::PaginaComandos>& TfmPrincipal::pageCommands() {
+    static const std::vector<PaginaComandos> pages{
+        {Pagina::Declaracoes, {"mniNovaDeclaracao", "mniAbrirDeclaracao"}},
+        {Pagina::Mensal, {"acDclResumo"}},
+        {Pagina::Resumo, {"acRecalcula"}},
+    };
+    return pages;
+}
+
+TfmPrincipal::Pagina TfmPrincipal::currentPage() const {
+    return Pagina(pcPrinc->currentWidget()->property("pagina").toInt());
+}
+
+QWidget* TfmPrincipal::page(Pagina p) const {
+    for (int i = 0; i < pcPrinc->count(); ++i)
+        if (Pagina(pcPrinc->widget(i)->property("pagina").toInt()) == p) return pcPrinc->widget(i);
+    return nullptr;
+}
+
+bool TfmPrincipal::appliesHere(const char* command) const {
+    bool onSomePage = false;
+    for (const PaginaComandos& p : pageCommands())
+        for (const char* c : p.comandos)
+            if (qstrcmp(c, command) == 0) {
+                if (p.pagina == currentPage()) return true;
+                onSomePage = true;
+            }
+    return !onSomePage;
 }
 
 void TfmPrincipal::buildActions() {
@@ -206,7 +389,7 @@ void TfmPrincipal::buildActions() {
         a->setObjectName(QLatin1String(c.name));
         if (c.toolBarText) a->setIconText(QString::fromUtf8(c.toolBarText));
         if (c.toolTip) a->setToolTip(QString::fromUtf8(c.toolTip));
-        a->setEnabled(c.run != nullptr && c.enabled == nullptr);
+        a->setEnabled(false);  // updateCommands says, once the pages are there
         if (c.run)
             connect(a, &QAction::triggered, this, [this, run = c.run, keeps = c.keepsTyping] {
                 if (!keeps && !leaveEntry()) return;
@@ -218,8 +401,9 @@ void TfmPrincipal::buildActions() {
 
 void TfmPrincipal::updateCommands() {
     for (const Command& c : commands())
-        if (c.run && c.enabled)
-            m_actions.at(QLatin1String(c.name))->setEnabled((this->*c.enabled)());
+        if (c.run)
+            m_actions.at(QLatin1String(c.name))
+                ->setEnabled(appliesHere(c.name) && (!c.enabled || (this->*c.enabled)()));
 }
 
 void TfmPrincipal::showDeclarantList() {
@@ -233,9 +417,10 @@ void TfmPrincipal::newDeclarant() {
 void TfmPrincipal::showDeclarationList() {
     if (!requireDeclarant()) return;
     // Showing the list closes the declaration: where it was is kept first.
-    const bool wasOpen = m_hasOpen;
+    const bool wasOpen = m_aberta.aberta();
+    const DeclarationLine open = m_aberta.linha();
     if (!showPage(tsSelDec) || !wasOpen) return;
-    m_declarations->selectLine(m_open.compet, m_open.seq, m_open.tipoEsc);
+    m_declarations->selectLine(open.compet, open.seq, open.tipoEsc);
 }
 
 void TfmPrincipal::newDeclaration() {
@@ -282,7 +467,7 @@ void TfmPrincipal::correctSentStates() {
     } catch (const DbError& e) {
         m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
     }
-    if (pcPrinc->currentWidget() == tsSelDec) reloadDeclarations();
+    if (currentPage() == Pagina::Declaracoes) reloadDeclarations();
 }
 
 // The help tools: one of each, brought to the front when asked again.
@@ -321,7 +506,7 @@ void TfmPrincipal::sendDeclarations() {
     const bool avisoNovo = runRemittanceForm();
     // A declaration sent is no longer one to type into: whatever page the
     // remittance began on, the list shows the states it brought.
-    if (pcPrinc->currentWidget() == tsSelDec)
+    if (currentPage() == Pagina::Declaracoes)
         reloadDeclarations();
     else
         showPage(tsSelDec);
@@ -331,65 +516,44 @@ void TfmPrincipal::sendDeclarations() {
     }
 }
 
-bool TfmPrincipal::onDeclarationList() const {
-    return pcPrinc->currentWidget() == tsSelDec;
-}
-
-bool TfmPrincipal::onEntryPage() const {
-    return pcPrinc->currentWidget() == tsMensal;
-}
-
 bool TfmPrincipal::canOpenLine() const {
     // Only monthly lines open for now; annual and estimate pages come later.
-    return pcPrinc->currentWidget() == tsSelDec && m_declarations->kind() == QLatin1String("M") &&
-           m_declarations->currentRow() >= 0;
+    return m_declarations->kind() == TipoRecibo::Mensal && m_declarations->currentRow() >= 0;
 }
 
 bool TfmPrincipal::canRecalculate() const {
-    return pcPrinc->currentWidget() == tsResumo && m_summaryOpen;
+    return m_summaryOpen;
 }
 
 void TfmPrincipal::buildMenus() {
-    auto add = [this](QMenu* m, std::initializer_list<const char*> names) {
-        for (const char* n : names) {
-            if (!*n)
-                m->addSeparator();
-            else
-                m->addAction(m_actions.at(QLatin1String(n)));
+    std::map<QString, QMenu*> menus;
+    for (const Command& c : commands()) {
+        if (!c.menu) continue;
+        const QString path = QString::fromUtf8(c.menu);
+        QMenu*& m = menus[path];
+        if (!m) {
+            const qsizetype slash = path.indexOf(QLatin1Char('/'));
+            if (slash < 0) {
+                m = menuBar()->addMenu(path);
+            } else {
+                m = menus.at(path.left(slash))->addMenu(path.mid(slash + 1));
+                m->setObjectName(QStringLiteral("mniImprimir"));
+            }
         }
-    };
-    QMenu* contrib = menuBar()->addMenu(QStringLiteral("Declaran&te"));
-    add(contrib, {"acCadSelContrib", "mniNovoContrib", "acDclMensal", "acCadContrib",
-                  "mniExclContrib", "", "mniImportarContrib", "mniExportarContrib", "", "mniSair"});
-    QMenu* decl = menuBar()->addMenu(QStringLiteral("&Declaração"));
-    add(decl, {"mniNovaDeclaracao", "mniAbrirDeclaracao", "mniExclDeclaracao", "", "acDclResumo",
-               "acDclVerificar", "acDclFechar", "acDclRemessa", "acRelGuiaPgto", "",
-               "mniExportarEnviadas", "mniImportarEnviadas"});
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Ferramentas"));
-    add(tools, {"mniAtualizarTabelas", "mniTabelaSelic", "", "mniImportarDados", "mniExportarDados",
-                "", "mniConfigImpressora"});
-    QMenu* print = tools->addMenu(QStringLiteral("Im&primir"));
-    print->setObjectName(QStringLiteral("mniImprimir"));
-    add(print,
-        {"mniImprimirEnviadas", "mniImprimirRecibo", "mniImprimirGuia", "mniImprimirDeclaracoes"});
-    add(tools, {"", "mniReorganizacao", "mniRepararTabelas", "mniFazerCopia", "mniRecuperarCopia",
-                "", "mniImportarRecibo", "mniExportarRecibo", "", "mniCorrigirSituacao",
-                "mniOrganizarContas", "acSisExcDcl"});
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Ajuda"));
-    add(help, {"acCalculadora", "acCalendario", "", "acConteudo", "acSobre"});
+        // A submenu's first entry stands where the submenu was put.
+        if (c.separatorBefore) m->addSeparator();
+        m->addAction(m_actions.at(QLatin1String(c.name)));
+    }
 }
 
 void TfmPrincipal::buildToolBar() {
     QToolBar* bar = addToolBar(QStringLiteral("Ferramentas"));
     bar->setObjectName(QStringLiteral("tbPrincipal"));
     bar->setMovable(false);
-    for (const char* name :
-         {"acCadSelContrib", "mniNovaDeclaracao", "mniAbrirDeclaracao", "acDclResumo",
-          "acDclFechar", "acDclRemessa", "acRelGuiaPgto", "", "acCalculadora", "acCalendario"}) {
-        if (*name)
-            bar->addAction(m_actions.at(QLatin1String(name)));
-        else
-            bar->addSeparator();
+    for (const Command& c : commands()) {
+        if (c.toolBar == Barra::Fora) continue;
+        if (c.toolBar == Barra::AposSeparador) bar->addSeparator();
+        bar->addAction(m_actions.at(QLatin1String(c.name)));
     }
     bar->widgetForAction(m_actions.at("acRelGuiaPgto"))
         ->setObjectName(QStringLiteral("sbImprGuia"));
@@ -456,15 +620,15 @@ QWidget* TfmPrincipal::buildEntryPage() {
     // Each tab defined as a grid holds its frame over the open bookkeeping;
     // without rules yet it shows its rows read-only.
     m_entry->setFrameFactory([this](int code) -> QWidget* {
-        if (!m_hasOpen) return nullptr;
+        if (!m_aberta.aberta()) return nullptr;
         // "Valores de NFSE" is a form of its own, not a grid.
         if (code == kTelaValoresNFSE)
             return new TfrDclMensServTomNFSE(
-                m_session, m_ui, openBookkeeping()->declaration(),
-                m_session.mode() != OperatingMode::Xalm && m_opened.editable);
+                m_session, m_ui, *m_aberta.declaracao(),
+                m_session.mode() != OperatingMode::Xalm && m_aberta.editavel());
         if (!EntryFrameByCode(code)) return nullptr;
-        auto* frame = new EntryFrame(m_session, m_ui, code, *openBookkeeping());
-        if (m_session.mode() == OperatingMode::Xalm || !m_opened.editable)
+        auto* frame = new EntryFrame(m_session, m_ui, code, *m_aberta.escrituracao());
+        if (m_session.mode() == OperatingMode::Xalm || !m_aberta.editavel())
             frame->grid()->setEditable(false);
         return frame;
     });
@@ -506,15 +670,9 @@ void TfmPrincipal::firstShow() {
         return;
     }
     m_started = true;
-    Database& db = m_session.db();
     try {
-        if (db.scalar(QStringLiteral("select cfgAbreHelp from Config")).toString().trimmed() ==
-                QLatin1String("V") &&
-            m_session.mode() == OperatingMode::Contrib) {
-            const bool again = firstRunHelp(FirstRunHelpText(m_session.home().root()));
-            db.exec(QStringLiteral("update Config set cfgAbreHelp = ?"),
-                    {again ? QStringLiteral("V") : QStringLiteral("F")});
-        }
+        if (m_session.mode() == OperatingMode::Contrib && m_session.opensFirstRunHelp())
+            m_session.setOpensFirstRunHelp(firstRunHelp(FirstRunHelpText(m_session.home().root())));
     } catch (const DbError& e) {
         m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
     }
@@ -555,7 +713,7 @@ void TfmPrincipal::closeEvent(QCloseEvent* event) {
 }
 
 bool TfmPrincipal::leaveEntry() {
-    if (pcPrinc->currentWidget() != tsMensal || !m_hasOpen) return true;
+    if (currentPage() != Pagina::Mensal || !m_aberta.aberta()) return true;
     return m_entry->commitPending();
 }
 
@@ -568,19 +726,22 @@ bool TfmPrincipal::showPage(QWidget* page) {
 
 void TfmPrincipal::onPageChanged() {
     QWidget* page = pcPrinc->currentWidget();
-    if (page == tsSelDec) {
+    const Pagina pagina = currentPage();
+    if (pagina == Pagina::Declaracoes) {
         releaseEntryPages();
-        m_hasOpen = false;
+        m_aberta.fecha();
         reloadDeclarations();
     }
-    if (page == tsSelContri && m_started) reloadDeclarants(m_declarant);
-    if (page == tsResumo) {
-        const bool open =
-            m_hasOpen && m_opened.editable &&
-            DeclarationState(m_session.db(), DeclarationKey{m_open.inscMun, m_open.compet,
-                                                            m_open.seq}) == QLatin1String("A");
+    if (pagina == Pagina::Declarantes && m_started) reloadDeclarants(m_declarant);
+    if (pagina == Pagina::Resumo) {
+        bool open = false;
+        try {
+            open = m_aberta.podeRecalcular(m_session.db());
+        } catch (const DbError& e) {
+            m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
+        }
         m_summaryOpen = open;
-        m_summary->setBookkeeping(openBookkeeping(), m_hasOpen && m_opened.editable);
+        m_summary->setBookkeeping(m_aberta.escrituracao(), m_aberta.editavel());
         m_summary->showFirstTab();
         // The recalculation fills the summary itself.
         if (open)
@@ -605,9 +766,9 @@ void TfmPrincipal::applyXalmHiding() {
 
 void TfmPrincipal::refreshCaption() {
     QWidget* page = pcPrinc->currentWidget();
-    const bool entry = page == tsMensal && m_hasOpen;
-    setWindowTitle(WindowCaption(page->windowTitle(), entry ? m_open.tipoEsc : 0, m_open.seq,
-                                 QString::fromLatin1(kProgramVersion)));
+    const bool entry = currentPage() == Pagina::Mensal && m_aberta.aberta();
+    setWindowTitle(WindowCaption(page->windowTitle(), entry ? m_aberta.linha().tipoEsc : 0,
+                                 m_aberta.linha().seq, QString::fromLatin1(kProgramVersion)));
 }
 
 void TfmPrincipal::reloadDeclarants(int keep) {
@@ -646,7 +807,7 @@ void TfmPrincipal::registerDeclarant(int inscMun) {
     // Register changes reopen prepared declarations: the lists are read again.
     if (inscMun == 0)
         showPage(tsSelContri);
-    else if (pcPrinc->currentWidget() == tsMensal || pcPrinc->currentWidget() == tsResumo)
+    else if (currentPage() == Pagina::Mensal || currentPage() == Pagina::Resumo)
         showPage(tsSelDec);
     const bool wasVisible = isVisible();
     hide();
@@ -696,16 +857,16 @@ void TfmPrincipal::releaseEntryPages() {
 }
 
 void TfmPrincipal::openLine(int row) {
-    if (m_declarations->kind() != QLatin1String("M") || row < 0 ||
+    if (m_declarations->kind() != TipoRecibo::Mensal || row < 0 ||
         row >= m_declarations->rowCount())
         return;
     m_actions.at("mniAbrirDeclaracao")->setEnabled(false);
     releaseEntryPages();
     m_ui.busy(true);
     const DeclarationLine line = m_declarations->line(row);
-    OpenedDeclaration opened;
+    bool opened = false;
     try {
-        opened = OpenDeclarationLine(m_session.db(), m_ui, line);
+        opened = m_aberta.abre(m_session.db(), m_ui, line);
     } catch (const DbError& e) {
         m_ui.busy(false);
         m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
@@ -713,23 +874,16 @@ void TfmPrincipal::openLine(int row) {
         return;
     }
     m_ui.busy(false);
-    if (opened.failed) {
+    if (!opened) {
         showPage(tsSelDec);
         return;
     }
-    m_open = line;
-    m_opened = opened;
-    m_hasOpen = true;
-
     try {
-        Database& db = m_session.db();
-        m_openState = BookkeepingState(
-            db, BookkeepingKey{line.inscMun, line.compet, line.seq, line.tipoEsc, opened.subDecl});
-        m_entry->open(LoadEntryHeading(db, line, opened.subDecl),
-                      EntryTabCodes(line.tipoEsc, line.seq, line.compet, m_openState));
+        m_entry->open(LoadEntryHeading(m_session.db(), line, m_aberta.subDecl()),
+                      EntryTabCodes(line.tipoEsc, line.seq, line.compet, m_aberta.situacao()));
     } catch (const DbError& e) {
         m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
-        m_hasOpen = false;
+        m_aberta.fecha();
         showPage(tsSelDec);
         return;
     }
@@ -737,12 +891,12 @@ void TfmPrincipal::openLine(int row) {
 }
 
 void TfmPrincipal::recalcula() {
-    if (!m_hasOpen) return;
+    if (!m_aberta.aberta()) return;
     m_ui.busy(true);
     try {
         if (m_session.mode() == OperatingMode::Contrib)
-            RemoveBlankVehicles(m_session.db(), openBookkeeping()->declaration());
-        RecalculaEscrituracao(m_session.db(), m_ui, *openBookkeeping());
+            RemoveBlankVehicles(m_session.db(), *m_aberta.declaracao());
+        RecalculaEscrituracao(m_session.db(), m_ui, *m_aberta.escrituracao());
     } catch (const Rejection& r) {
         m_ui.busy(false);
         m_ui.error(r.message());
@@ -754,12 +908,6 @@ void TfmPrincipal::recalcula() {
     }
     m_ui.busy(false);
     m_summary->refresh();
-}
-
-std::optional<BookkeepingKey> TfmPrincipal::openBookkeeping() const {
-    if (!m_hasOpen) return std::nullopt;
-    return BookkeepingKey{m_open.inscMun, m_open.compet, m_open.seq, m_open.tipoEsc,
-                          m_opened.subDecl};
 }
 
 }  // namespace vardo

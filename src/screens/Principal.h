@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListModels.h"
+#include "declaration/DeclaracaoAberta.h"
 #include "declaration/DeclarationList.h"
 #include "model/Declaration.h"
 
@@ -86,18 +87,37 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The pages of the window.
+    enum class Pagina { Declarantes, Declaracoes, Mensal, Resumo, Anual, PedEst };
+    // Where a command stands on the tool bar.
+    enum class Barra { Fora, Nela, AposSeparador };
     struct Command {
         const char* name;     // the QAction's objectName
         const char* caption;  // menu text
-        void (TfmPrincipal::*run)();
-        bool (TfmPrincipal::*enabled)() const;
-        bool xalmHidden;
+        void (TfmPrincipal::*run)() = nullptr;
+        bool (TfmPrincipal::*enabled)() const = nullptr;
+        bool xalmHidden = false;
+        // Its menu ("&Declaração"; a submenu after a slash, "&Ferramentas/Im&primir"),
+        // in the order of the table; none: no menu entry.
+        const char* menu = nullptr;
+        bool separatorBefore = false;  // in its menu
+        Barra toolBar = Barra::Fora;
         const char* toolBarText = nullptr;
         const char* toolTip = nullptr;
         // A help tool opens beside the typing; every other command stores it first.
         bool keepsTyping = false;
     };
     static const std::vector<Command>& commands();
+    // The commands that act on one page only; every other one applies on
+    // every page. A page says here which of its commands it offers.
+    struct PaginaComandos {
+        Pagina pagina;
+        std::vector<const char*> comandos;
+    };
+    static const std::vector<PaginaComandos>& pageCommands();
+    Pagina currentPage() const;
+    QWidget* page(Pagina p) const;
+    bool appliesHere(const char* command) const;
 
     QPushButton* button(const char* name, const QString& text, QAction* act = nullptr);
     void buildActions();
@@ -124,8 +144,6 @@ private:
     void printVoucher();
     void sendDeclarations();
     // Enabled rules.
-    bool onDeclarationList() const;
-    bool onEntryPage() const;
     bool canOpenLine() const;
     bool canRecalculate() const;
     bool canPrepare() const;
@@ -161,8 +179,6 @@ private:
     void releaseEntryPages();
     bool requireDeclarant();
     bool refuseInXalm();
-    // The bookkeeping on the monthly page, if one is open.
-    std::optional<BookkeepingKey> openBookkeeping() const;
     void recalcula();
     void registerDeclarant(int inscMun);
     // After a verification found the register incomplete: the form on the tab
@@ -180,11 +196,7 @@ private:
     bool m_started = false;
     int m_declarant = 0;
 
-    // The open declaration.
-    DeclarationLine m_open;
-    OpenedDeclaration m_opened;
-    bool m_hasOpen = false;
-    QString m_openState;         // the open bookkeeping's state
+    DeclaracaoAberta m_aberta;
     bool m_summaryOpen = false;  // the summary shows an open declaration: it may be recalculated
 
     std::map<QString, QAction*> m_actions;

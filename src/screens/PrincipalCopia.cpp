@@ -53,7 +53,7 @@ void TfmPrincipal::afterDatabaseReplaced() {
     // The session started again on the new database; what the window showed
     // of the old one goes.
     releaseEntryPages();
-    m_hasOpen = false;
+    m_aberta.fecha();
     m_declarant = m_session.currentDeclarant();
     if (!m_session.db().isOpen()) {
         updateCommands();

@@ -42,14 +42,14 @@ void PreviewVoucher(const GuiaPagamento& guia, QWidget* parent) {
 }
 
 bool TfmPrincipal::canPrepare() const {
-    return m_hasOpen && m_opened.editable && m_openState == QLatin1String("A");
+    return m_aberta.podePreparar();
 }
 
 bool TfmPrincipal::canPrintVoucher() const {
     const int row = m_declarations->currentRow();
-    if (m_declarations->kind() != QLatin1String("M") || row < 0) return false;
+    if (m_declarations->kind() != TipoRecibo::Mensal || row < 0) return false;
     const DeclarationLine& line = m_declarations->line(row);
-    if (line.sit.trimmed() != QLatin1String("E")) return false;
+    if (line.sit.trimmed() != Situacao::Enviada) return false;
     try {
         return GuiaDisponivel(m_session.db(), {line.inscMun, line.compet, line.seq});
     } catch (const DbError&) {
@@ -58,8 +58,8 @@ bool TfmPrincipal::canPrintVoucher() const {
 }
 
 void TfmPrincipal::verifyDeclaration() {
-    if (!m_hasOpen) return;
-    const int insc = m_open.inscMun;
+    if (!m_aberta.aberta()) return;
+    const int insc = m_aberta.linha().inscMun;
     std::optional<QString> tab;
     try {
         tab = VerifyRegister(m_session.db(), m_ui, insc);
@@ -90,15 +90,16 @@ void TfmPrincipal::fixRegister(int inscMun, const QString& tab) {
 }
 
 void TfmPrincipal::prepare() {
-    if (refuseInXalm() || !m_hasOpen) return;
+    if (refuseInXalm() || !m_aberta.aberta()) return;
     // The summary is shown (and recalculated) first, as "Resumo" does.
-    if (pcPrinc->currentWidget() != tsResumo && !showPage(tsResumo)) return;
-    const DeclarationLine line = m_open;
+    if (currentPage() != Pagina::Resumo && !showPage(tsResumo)) return;
+    const DeclarationLine line = m_aberta.linha();
     const DeclarationKey key{line.inscMun, line.compet, line.seq};
     Preparacao result;
     try {
         result = PreparaDeclaracao(
-            {m_session.db(), m_ui, m_session.settings(), m_session.mode(), openBookkeeping()}, key);
+            {m_session.db(), m_ui, m_session.settings(), m_session.mode(), m_aberta.escrituracao()},
+            key);
     } catch (const Rejection& r) {
         if (!r.message().isEmpty()) m_ui.error(r.message());
     } catch (const DbError& e) {
@@ -112,8 +113,7 @@ void TfmPrincipal::prepare() {
     }
     // Prepared: the entry pages close and the list shows the declaration's line.
     releaseEntryPages();
-    m_hasOpen = false;
-    m_openState.clear();
+    m_aberta.fecha();
     showPage(tsSelDec);
     m_declarations->selectLine(line.compet, line.seq, line.tipoEsc);
     updateCommands();
@@ -125,7 +125,7 @@ bool TfmPrincipal::openDeclaration(int compet, int seq) {
         if (line.compet != compet || line.seq != seq) continue;
         m_declarations->selectLine(line.compet, line.seq, line.tipoEsc);
         openLine(row);
-        return m_hasOpen;
+        return m_aberta.aberta();
     }
     return false;
 }
@@ -137,7 +137,7 @@ void TfmPrincipal::organizeAccounts() {
     } catch (const DbError& e) {
         m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
     }
-    if (pcPrinc->currentWidget() == tsSelDec) reloadDeclarations();
+    if (currentPage() == Pagina::Declaracoes) reloadDeclarations();
 }
 
 void TfmPrincipal::printVoucher() {
