@@ -5,6 +5,7 @@
 #include "db/ListCache.h"
 #include "model/Bookkeeping.h"
 #include "model/Declaration.h"
+#include "rules/Competencia.h"
 #include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
 #include "rules/Validacoes.h"
@@ -16,7 +17,7 @@ namespace vardo {
 const char* const kProgramVersion = "13.00.00";
 
 QString DeclarationLine::competenciaText() const {
-    return compet % 100 == 0 ? QString() : FormatCompetence(compet);
+    return compet % 100 == 0 ? QString() : CompetPorExtenso(compet);
 }
 QString DeclarationLine::tipoEscritText() const {
     return QString::fromUtf8(Escrit(TypeByCode(tipoEsc)).description);

@@ -1,7 +1,5 @@
 #include "Declaration.h"
 
-#include "rules/Competencia.h"
-
 namespace vardo {
 
 bool IsRectifying(int seq) {
@@ -37,17 +35,6 @@ QString StateText(const QString& letter) {
 
 bool Situacao::Editavel() const {
     return m_letra == Aberta || m_letra == Preparada;
-}
-
-// One rule each: the field checks and the declaration model share them.
-int PreviousCompetence(int compet) {
-    return CompetAnterior(compet);
-}
-QString FormatCompetence(int compet) {
-    return CompetPorExtenso(compet);
-}
-bool MonthsElapsed(int compet, int n, const QDate& date) {
-    return DataAlemDoLimite(compet, n, date);
 }
 
 QString DeclarationKey::condition(const QString& alias) const {
