@@ -256,7 +256,7 @@ bool ReparaTabelas(Session& s) {
     Database& db = s.db();
     ui.busy(true);
     QString findings;
-    const bool healthy = RepairTables(db, &findings);
+    const bool healthy = CheckIntegrity(db, &findings);
     // Damage in an index alone goes away when the index is built again from its table.
     bool rebuilt = true;
     try {
@@ -266,7 +266,7 @@ bool ReparaTabelas(Session& s) {
         if (findings.isEmpty()) findings = e.engineText();
     }
     QString after;
-    const bool healthyNow = healthy || (rebuilt && RepairTables(db, &after));
+    const bool healthyNow = healthy || (rebuilt && CheckIntegrity(db, &after));
     ui.busy(false);
     if (healthy && rebuilt) {
         ui.inform(

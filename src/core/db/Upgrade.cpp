@@ -343,7 +343,7 @@ void AddConstructionGeneralRows(Database& db) {
     insert("Escrit", {{QStringLiteral("escSituacao"), QStringLiteral("'A'")}});
 }
 
-bool RepairTables(Database& db, QString* findings) {
+bool CheckIntegrity(Database& db, QString* findings) {
     if (db.engine() != Engine::SQLite) return true;
     try {
         QSqlQuery q = db.exec(QStringLiteral("pragma integrity_check"));

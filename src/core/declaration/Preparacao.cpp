@@ -556,7 +556,7 @@ QString CheckCalculated(Database& db, const BookkeepingKey& k) {
 
 }  // namespace
 
-Preparacao PrepareDeclaration(Database& db, Interaction& ui, const DeclarationKey& key) {
+Preparacao CalculaEPreparaEscrituracoes(Database& db, Interaction& ui, const DeclarationKey& key) {
     using R = Preparacao::Resultado;
     Preparacao result;
     const auto stop = [&](const QString& message) {
@@ -762,7 +762,7 @@ Preparacao PreparaDeclaracao(const ContextoPreparacao& ctx, const DeclarationKey
     } catch (const DbError& e) {
         return stop(ClosingError(db, e));
     }
-    return PrepareDeclaration(db, ui, key);
+    return CalculaEPreparaEscrituracoes(db, ui, key);
 }
 
 }  // namespace vardo

@@ -101,10 +101,11 @@ struct ContextoPreparacao {
 // caller refuses the back-office mode before.
 Preparacao PreparaDeclaracao(const ContextoPreparacao& ctx, const DeclarationKey& key);
 
-// The last part of it: per open bookkeeping the notices, checks and
-// recalculation, the NFS-e questions, the construction housekeeping and
-// checks, and the state change with the voucher row.
-Preparacao PrepareDeclaration(Database& db, Interaction& ui, const DeclarationKey& key);
+// The last part of it, once the declaration as a whole passed: per open
+// bookkeeping the notices, checks and recalculation, the NFS-e questions, the
+// construction housekeeping and checks, and then the bookkeepings and the
+// declaration become "P" with the voucher row.
+Preparacao CalculaEPreparaEscrituracoes(Database& db, Interaction& ui, const DeclarationKey& key);
 
 extern const char* const kErroEncerramento;  // the closing-error message, before the error's text
 
