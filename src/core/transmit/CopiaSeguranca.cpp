@@ -129,12 +129,6 @@ void CarryReferenceTables(Database& current, Database& built, const QString& bui
 
 }  // namespace
 
-QString TiraAspas(const QString& name) {
-    QString s = name;
-    s.remove(QLatin1Char('"'));
-    return s.trimmed();
-}
-
 QString NomeCopiaSeguranca(const QString& folder) {
     const QString stem =
         folder + QLatin1Char('/') + kPrefix + Clock::now().toString(QStringLiteral("yyyyMMddHHmm"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FolderOps.h"  // TiraAspas, for the name the restore is given
+
 #include <QString>
 #include <QStringList>
 
@@ -44,9 +46,6 @@ GravacaoCopia GravaCopiaSeguranca(Database& db, const ProgramHome& home, const Q
 // the file written, or empty when the backup was not made (the reason shown).
 // Progress goes to `progress` when given (a form's own bar), else to the session's.
 QString FazCopiaSeguranca(Session& s, const QString& folder, Interaction* progress = nullptr);
-
-// A file name typed in the form: double quotes removed, blanks trimmed.
-QString TiraAspas(const QString& name);
 
 // What a restore came to.
 enum class Restauracao {

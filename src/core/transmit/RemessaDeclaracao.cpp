@@ -402,12 +402,6 @@ QString GravaPacote(const PacoteRemessa& pacote, const QString& pasta) {
     return target;
 }
 
-QString RetiraAspas(const QString& path) {
-    QString s = path;
-    s.remove(QLatin1Char('"'));
-    return s;
-}
-
 ResultadoRemessa ExecutaRemessa(Database& db, const ProgramHome& home, const Settings& settings,
                                 Interaction& ui, const PedidoRemessa& pedido) {
     using Origem = PedidoRemessa::Origem;
@@ -417,12 +411,12 @@ ResultadoRemessa ExecutaRemessa(Database& db, const ProgramHome& home, const Set
         ui.error(U(kNenhumaSelecionada));
         return result;
     }
-    const QString pasta = RetiraAspas(pedido.pastaDestino);
+    const QString pasta = TiraAspas(pedido.pastaDestino);
     if (pedido.destino == Destino::Arquivo && (pasta.isEmpty() || !QFileInfo(pasta).isDir())) {
         ui.error(U(kDiretorioNaoExiste));
         return result;
     }
-    const QString arquivo = RetiraAspas(pedido.arquivoOrigem);
+    const QString arquivo = TiraAspas(pedido.arquivoOrigem);
     if (pedido.origem == Origem::Arquivo && (arquivo.isEmpty() || !QFileInfo(arquivo).isFile())) {
         ui.error(U(kDiretorioNaoExiste));
         return result;
