@@ -6,6 +6,7 @@
 #include "db/Database.h"
 #include "db/TextTable.h"
 #include "db/Upgrade.h"
+#include "declaration/OrganizaContas.h"
 #include "declaration/Preparacao.h"
 #include "model/Declaration.h"
 #include "transmit/CopiaSeguranca.h"
@@ -26,21 +27,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 QString Untouched() {
     return QStringLiteral("O banco de dados atual não foi alterado.");
-}
-
-// CR LF and the apostrophe become blanks, in SQL; binds: CR LF.
-QString CleanSql(const QString& column) {
-    return QStringLiteral("replace(replace(%1, ?, ' '), '''', ' ')").arg(column);
-}
-QString DirtySql(const QString& column) {
-    return QStringLiteral("(%1 like ? or %1 like ?)").arg(column);
-}
-const QVariantList kDirty{QStringLiteral("%\r\n%"), QStringLiteral("%'%")};
-
-void CleanColumn(Database& db, const QString& table, const QString& column) {
-    db.exec(QStringLiteral("update %1 set %2 = %3 where %4")
-                .arg(table, column, CleanSql(column), DirtySql(column)),
-            QVariantList{kCrLf} + kDirty);
 }
 
 QString StopText(const Session& s, const QString& part) {
@@ -68,43 +54,30 @@ bool CleanAccounts(Session& s) {
     std::map<std::tuple<int, int, int>, Touched> declarations;
     try {
         db.exec(QStringLiteral("delete from MovCtaServ where ctrInscMun is null"));
-        CleanColumn(db, QStringLiteral("CtaServ"), QStringLiteral("ctaDesc"));
-        db.exec(QStringLiteral("update CtaServ set ctaCod = trim(%1) where %2")
-                    .arg(CleanSql(QStringLiteral("ctaCod")), DirtySql(QStringLiteral("ctaCod"))),
-                QVariantList{kCrLf} + kDirty);
+        LimpaColuna(db, QStringLiteral("CtaServ"), QStringLiteral("ctaDesc"),
+                    QStringLiteral("1 = 1"));
+        LimpaCodigosDoPlano(db, CodigosALimpar::Sujos);
 
         QSqlQuery names =
             db.exec(QStringLiteral("select distinct ctrInscMun, dcmCompet, dcmSeq from MovCtaServ "
                                    "where %1")
-                        .arg(DirtySql(QStringLiteral("mcsNomeConta"))),
-                    kDirty);
+                        .arg(TextoALimparSql(QStringLiteral("mcsNomeConta"))),
+                    TextoALimparBinds());
         while (names.next())
             declarations[{names.value(0).toInt(), names.value(1).toInt(), names.value(2).toInt()}]
                 .namesChanged = true;
         names.finish();
-        CleanColumn(db, QStringLiteral("MovCtaServ"), QStringLiteral("mcsNomeConta"));
+        LimpaColuna(db, QStringLiteral("MovCtaServ"), QStringLiteral("mcsNomeConta"),
+                    QStringLiteral("1 = 1"));
 
-        QSqlQuery codes = db.exec(
-            QStringLiteral("select ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
-                           "mcsCodCta from MovCtaServ where %1 order by ctrInscMun, dcmCompet, "
-                           "dcmSeq")
-                .arg(DirtySql(QStringLiteral("mcsCodCta"))),
-            kDirty);
-        std::vector<QVariantList> rows;
-        while (codes.next())
-            rows.push_back({codes.value(0), codes.value(1), codes.value(2), codes.value(3),
-                            codes.value(4), codes.value(5)});
-        codes.finish();
-        QSqlQuery update = db.prepare(QStringLiteral(
-            "update MovCtaServ set mcsCodCta = ? where ctrInscMun = ? and dcmCompet = ? and "
-            "dcmSeq = ? and escTipoEsc = ? and escNumSubDecl = ? and mcsCodCta = ?"));
-        for (const QVariantList& row : rows) {
-            const QString old = row[5].toString();
-            Database::run(update, QVariantList{LimpaTexto(old).trimmed()} + row);
-            declarations[{row[0].toInt(), row[1].toInt(), row[2].toInt()}].codes +=
-                old + QStringLiteral(" ");
-            ok = false;  // a sent declaration no longer matches what the authority holds
-        }
+        LimpaCodigosDosMovimentos(
+            db, CodigosALimpar::Sujos,
+            [&](const DeclarationKey& d, const QString& old, const DbError* falha) {
+                // Here a code that cannot be stored stops the reorganization.
+                if (falha) throw *falha;
+                declarations[{d.inscMun, d.compet, d.seq}].codes += old + QStringLiteral(" ");
+                ok = false;  // a sent declaration no longer matches what the authority holds
+            });
     } catch (const DbError&) {
         ok = false;
     }

@@ -7,7 +7,9 @@
 #include "db/Database.h"
 #include "db/TableDef.h"
 #include "declaration/NovaObra.h"
+#include "declaration/Preparacao.h"
 #include "model/Bookkeeping.h"
+#include "model/Declaration.h"
 #include "model/Reopen.h"
 #include "rules/Competencia.h"
 #include "rules/FormatFloat.h"
@@ -35,10 +37,6 @@ const char* const kJaEntregue =
 const char* const kErroInclusao =
     "Ocorreu um erro ao tentar incluir uma nova declaração! Inclusão cancelada.";
 
-int Count(Database& db, const QString& sql, const QVariantList& binds = {}) {
-    return db.scalar(sql, binds).toInt();
-}
-
 QString Trimmed(const QVariant& v) {
     return v.toString().trimmed();
 }
@@ -62,8 +60,8 @@ struct Plano {
 Plano Verifica(Database& db, const PedidoNovaDeclaracao& p) {
     const int insc = p.inscMun;
     const int c = p.compet();
-    if (Count(db,
-              QStringLiteral("select count(*) from CadContrib where ") + DeclarantWhere(insc)) == 0)
+    if (db.count(QStringLiteral("select count(*) from CadContrib where ") + DeclarantWhere(insc)) ==
+        0)
         Rejeitar(QStringLiteral("A inscrição municipal %1 não está cadastrada.")
                      .arg(FormatFloat(QStringLiteral("000000'-'0'-'0"), insc)));
     const std::vector<int> tipos = TiposHabilitados(db, insc);
@@ -114,10 +112,11 @@ Plano Verifica(Database& db, const PedidoNovaDeclaracao& p) {
             Rejeitar(
                 QStringLiteral("Declaração retificadora somente pode ser criada para "
                                "competência que esteja enviada."));
-    } else if (Count(db, QStringLiteral("select count(*) from DclMensal where %1 and dcmCompet <> "
-                                        "%2 and dcmSituacao in ('A', 'P')")
-                             .arg(DeclarantWhere(insc))
-                             .arg(c)) > 0) {
+    } else if (db.count(QStringLiteral("select count(*) from DclMensal where %1 and dcmCompet <> "
+                                       "%2 and dcmSituacao in ('%3', '%4')")
+                            .arg(DeclarantWhere(insc))
+                            .arg(c)
+                            .arg(Situacao::Aberta, Situacao::Preparada)) > 0) {
         Rejeitar(QStringLiteral(
             "Existe uma declaração aberta do mesmo contribuinte para outra competência. Feche "
             "todas as competências anteriores antes de abrir uma nova."));
@@ -125,9 +124,9 @@ Plano Verifica(Database& db, const PedidoNovaDeclaracao& p) {
 
     const QVariant max = db.scalar(QStringLiteral("select cfgMaxDclPend from Config"));
     if (!max.isNull() &&
-        Count(db, QStringLiteral("select count(*) from DclMensal where %1 and dcmSituacao in "
-                                 "('F', 'P') and dcmEntregue = 'F'")
-                      .arg(DeclarantWhere(insc))) >= max.toInt())
+        db.count(QStringLiteral("select count(*) from DclMensal where %1 and dcmSituacao in "
+                                "('F', 'P') and dcmEntregue = 'F'")
+                     .arg(DeclarantWhere(insc))) >= max.toInt())
         Rejeitar(QStringLiteral(
                      "Não é permitido haver mais de %1 declarações fechadas e não enviadas à "
                      "Prefeitura. Envie todas as declarações fechadas e ainda não remetidas antes "
@@ -150,19 +149,19 @@ Plano Verifica(Database& db, const PedidoNovaDeclaracao& p) {
         }
     }
 
-    if (Count(db, QStringLiteral("select count(*) from Escrit where %1 and dcmCompet < %2")
-                      .arg(DeclarantWhere(insc))
-                      .arg(c)) > 0 &&
-        Count(db, QStringLiteral("select count(*) from Escrit where ") +
-                      CompetWhere(insc, CompetAnterior(c))) == 0)
+    if (db.count(QStringLiteral("select count(*) from Escrit where %1 and dcmCompet < %2")
+                     .arg(DeclarantWhere(insc))
+                     .arg(c)) > 0 &&
+        db.count(QStringLiteral("select count(*) from Escrit where ") +
+                 CompetWhere(insc, CompetAnterior(c))) == 0)
         Rejeitar(QStringLiteral(
             "A escrituração dever ser feita mês a mês, em ordem cronológica, mesmo na ausência de "
             "movimento em qualquer competência."));
 
-    if (!ret && Count(db, QStringLiteral("select count(*) from Escrit where %1 and escSituacao in "
-                                         "('F', 'E') and escTipoEsc <> %2")
-                              .arg(competWhere)
-                              .arg(TipoEsc::CCiv)) > 0)
+    if (!ret && db.count(QStringLiteral("select count(*) from Escrit where %1 and escSituacao in "
+                                        "('F', 'E') and escTipoEsc <> %2")
+                             .arg(competWhere)
+                             .arg(TipoEsc::CCiv)) > 0)
         Rejeitar(QStringLiteral(
             "As escriturações desta declaração já estão fechadas, e não é possível acrescentar "
             "novas escriturações. Se necessário, crie uma declaração retificadora."));
@@ -191,22 +190,22 @@ Plano Verifica(Database& db, const PedidoNovaDeclaracao& p) {
         }
     }
 
-    if (!ret && Count(db, QStringLiteral("select count(*) from Escrit where %1 and dcmCompet > %2")
-                              .arg(DeclarantWhere(insc))
-                              .arg(c)) > 0)
+    if (!ret && db.count(QStringLiteral("select count(*) from Escrit where %1 and dcmCompet > %2")
+                             .arg(DeclarantWhere(insc))
+                             .arg(c)) > 0)
         Rejeitar(QStringLiteral(
             "A escrituração dever ser feita mês a mês, em ordem cronológica, não é possível "
             "incluir escriturações anteriores às cadastradas."));
-    if (ret && Count(db, QStringLiteral("select count(*) from Escrit where %1 and dcmCompet >= %2")
-                             .arg(DeclarantWhere(insc))
-                             .arg(c)) == 0)
+    if (ret && db.count(QStringLiteral("select count(*) from Escrit where %1 and dcmCompet >= %2")
+                            .arg(DeclarantWhere(insc))
+                            .arg(c)) == 0)
         Rejeitar(QStringLiteral(
             "Não existe declaração original para esta escrituração/competência. Não pode ser "
             "informada declaração retificadora nesta situação."));
     if (t == TipoEsc::MicEmp &&
-        Count(db, QStringLiteral("select count(*) from DclMensal where %1 and dcmSituacao in "
-                                 "('F', 'E') and dcmDesenqME = 'V'")
-                      .arg(DeclarantWhere(insc))) > 0)
+        db.count(QStringLiteral("select count(*) from DclMensal where %1 and dcmSituacao in "
+                                "('F', 'E') and dcmDesenqME = 'V'")
+                     .arg(DeclarantWhere(insc))) > 0)
         Rejeitar(QStringLiteral(
             "Este contribuinte teve sua microempresa desenquadrada em uma competência anterior, e "
             "não pode mais incluí-la na declaração do VARDO."));
@@ -323,9 +322,10 @@ public:
         copyType("CCivObra", QStringLiteral("11"));
         copyType("UnidAlien", QStringLiteral("11"));
         if (has(TipoEsc::CCiv) &&
-            Count(m_db, QStringLiteral("select count(*) from CCivObra where %1 and escTipoEsc = 11 "
-                                       "and escNumSubDecl > 0 and obrPrimDecl = 'V'")
-                            .arg(from)) > 0)
+            m_db.count(QStringLiteral("select count(*) from CCivObra where %1 and escTipoEsc = %2 "
+                                      "and escNumSubDecl > 0 and obrPrimDecl = 'V'")
+                           .arg(from)
+                           .arg(TipoEsc::CCiv)) > 0)
             m_ui.warn(QStringLiteral(
                 "ATENÇÃO: esta competência possui informações iniciais de obras. Se estas "
                 "informações forem alteradas, as competências posteriores também deverão ser "
@@ -494,7 +494,7 @@ private:
     // has none.
     void nfse(int rectified) {
         const QString from = bookkeeping(m_compet, rectified, TipoEsc::NFSE, 0).condition();
-        if (Count(m_db, QStringLiteral("select count(*) from NFSE where ") + from) > 0) {
+        if (m_db.count(QStringLiteral("select count(*) from NFSE where ") + from) > 0) {
             copy(QStringLiteral("NFSE"), from,
                  {{QStringLiteral("dcmSeq"), QString::number(m_seq)}});
             return;
@@ -752,19 +752,16 @@ InicioNovaDeclaracao IniciaNovaDeclaracao(Database& db, int inscMun) {
 }
 
 bool CompetenciaTemEscrituracao(Database& db, int inscMun, int compet) {
-    return Count(db, QStringLiteral("select count(*) from Escrit where ") +
-                         CompetWhere(inscMun, compet)) > 0;
+    return db.count(QStringLiteral("select count(*) from Escrit where ") +
+                    CompetWhere(inscMun, compet)) > 0;
 }
 
 bool PlanoDeContasLimpo(Database& db, int inscMun, const DeclarationKey* declaracao) {
-    const QVariantList patterns{QStringLiteral("%\r\n%"), QStringLiteral("%'%")};
     const auto dirty = [&](const QString& table, const QString& a, const QString& b,
                            const QString& where) {
-        return Count(db,
-                     QStringLiteral("select count(*) from %1 where %2 and (%3 like ? or %3 like ? "
-                                    "or %4 like ? or %4 like ?)")
-                         .arg(table, where, a, b),
-                     patterns + patterns) > 0;
+        return db.count(QStringLiteral("select count(*) from %1 where %2 and (%3 or %4)")
+                            .arg(table, where, TextoALimparSql(a), TextoALimparSql(b)),
+                        TextoALimparBinds() + TextoALimparBinds()) > 0;
     };
     if (dirty(QStringLiteral("CtaServ"), QStringLiteral("ctaDesc"), QStringLiteral("ctaCod"),
               DeclarantWhere(inscMun)))
@@ -799,10 +796,10 @@ void IncluiObraGeral(Database& db, const DeclarationKey& key, const QString& sem
                     .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                 binds);
     };
-    if (Count(db, QStringLiteral("select count(*) from Escrit where ") + geral.condition()) == 0)
+    if (db.count(QStringLiteral("select count(*) from Escrit where ") + geral.condition()) == 0)
         insert(QStringLiteral("Escrit"), {{QStringLiteral("escSituacao"), QStringLiteral("A")},
                                           {QStringLiteral("escSemMovimento"), semMovimento}});
-    if (Count(db, QStringLiteral("select count(*) from CCivObra where ") + geral.condition()) > 0)
+    if (db.count(QStringLiteral("select count(*) from CCivObra where ") + geral.condition()) > 0)
         return;
     QVariantMap row{{QStringLiteral("obrEnd"), QStringLiteral(" ")},
                     {QStringLiteral("obrPrimDecl"), QStringLiteral("V")},

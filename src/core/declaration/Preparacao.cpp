@@ -11,6 +11,7 @@
 #include "declaration/NovaDeclaracao.h"
 #include "declaration/VerificaCadastro.h"
 #include "model/Bookkeeping.h"
+#include "model/Declaration.h"
 #include "model/Reopen.h"
 #include "print/DataVencimento.h"
 #include "rules/FormatFloat.h"
@@ -42,44 +43,12 @@ QString ClosingError(const Database& db, const DbError& e) {
     return QString::fromUtf8(kErroEncerramento) + kCrLf + kCrLf + e.engineText();
 }
 
-int Count(Database& db, const QString& sql, const QVariantList& binds = {}) {
-    return db.scalar(sql, binds).toInt();
-}
-
 // A fixed-width code as the user typed it: the engine's padding dropped, the
 // blanks in front kept (they are what makes two codes look alike).
 QString AsTyped(const QVariant& v) {
     QString s = v.toString();
     while (s.endsWith(QLatin1Char(' '))) s.chop(1);
     return s;
-}
-
-// The clean-up rule in SQL, for set-based updates: the binds are CR LF and
-// CR, in this order, for each use.
-QString CleanSql(const QString& column, bool loneCarriageReturns) {
-    QString sql = QStringLiteral("replace(replace(%1, ?, ' '), '''', ' ')").arg(column);
-    if (loneCarriageReturns) sql = QStringLiteral("replace(%1, ?, ' ')").arg(sql);
-    return sql;
-}
-QVariantList CleanBinds(bool loneCarriageReturns) {
-    QVariantList b{kCrLf};
-    if (loneCarriageReturns) b << QStringLiteral("\r");
-    return b;
-}
-// Rows whose column the rule changes (binds: DirtyBinds).
-QString DirtySql(const QString& column) {
-    return QStringLiteral("(%1 like ? or %1 like ?)").arg(column);
-}
-QVariantList DirtyBinds(bool loneCarriageReturns) {
-    return {loneCarriageReturns ? QStringLiteral("%\r%") : QStringLiteral("%\r\n%"),
-            QStringLiteral("%'%")};
-}
-
-void CleanColumn(Database& db, const QString& table, const QString& column, const QString& where,
-                 bool loneCarriageReturns) {
-    db.exec(QStringLiteral("update %1 set %2 = %3 where %4 and %5")
-                .arg(table, column, CleanSql(column, loneCarriageReturns), where, DirtySql(column)),
-            CleanBinds(loneCarriageReturns) + DirtyBinds(loneCarriageReturns));
 }
 
 QString TypeDescription(int tipoEsc) {
@@ -122,6 +91,33 @@ QString LimpaTexto(const QString& text, bool loneCarriageReturns) {
     s.replace(QLatin1Char('\''), QLatin1Char(' '));
     if (loneCarriageReturns) s.replace(QLatin1Char('\r'), QLatin1Char(' '));
     return s;
+}
+
+// The binds come in the order the placeholders do: CR LF, then CR.
+QString LimpaTextoSql(const QString& column, bool loneCarriageReturns) {
+    QString sql = QStringLiteral("replace(replace(%1, ?, ' '), '''', ' ')").arg(column);
+    if (loneCarriageReturns) sql = QStringLiteral("replace(%1, ?, ' ')").arg(sql);
+    return sql;
+}
+QVariantList LimpaTextoBinds(bool loneCarriageReturns) {
+    QVariantList b{kCrLf};
+    if (loneCarriageReturns) b << QStringLiteral("\r");
+    return b;
+}
+QString TextoALimparSql(const QString& column) {
+    return QStringLiteral("(%1 like ? or %1 like ?)").arg(column);
+}
+QVariantList TextoALimparBinds(bool loneCarriageReturns) {
+    return {loneCarriageReturns ? QStringLiteral("%\r%") : QStringLiteral("%\r\n%"),
+            QStringLiteral("%'%")};
+}
+
+void LimpaColuna(Database& db, const QString& table, const QString& column, const QString& where,
+                 bool loneCarriageReturns) {
+    db.exec(QStringLiteral("update %1 set %2 = %3 where %4 and %5")
+                .arg(table, column, LimpaTextoSql(column, loneCarriageReturns), where,
+                     TextoALimparSql(column)),
+            LimpaTextoBinds(loneCarriageReturns) + TextoALimparBinds(loneCarriageReturns));
 }
 
 void CheckDeclarationOpen(Database& db, const DeclarationKey& key) {
@@ -168,9 +164,10 @@ bool CheckBookkeepingsPresent(Database& db, Interaction& ui, const DeclarationKe
         return false;
     }
     if (IsRectifying(key.seq) && flagValues[20].toString().trimmed() == QLatin1String("V") &&
-        Count(db, QStringLiteral("select count(*) from IdProf where %1 and escTipoEsc = 7 and "
-                                 "prfSocio = 'V'")
-                      .arg(key.condition())) <= 1) {
+        db.count(QStringLiteral("select count(*) from IdProf where %1 and escTipoEsc = %2 and "
+                                "prfSocio = 'V'")
+                     .arg(key.condition())
+                     .arg(TipoEsc::SocProf)) <= 1) {
         ui.error(
             QStringLiteral("Verifique o cadastro de profissionais. No mínimo dois "
                            "profissionais deverão estar registrados como sócios."));
@@ -227,7 +224,7 @@ bool CheckAccountTexts(Database& db, const DeclarationKey& key) {
 
 void CleanTakerNames(Database& db) {
     try {
-        CleanColumn(db, QStringLiteral("CadTomPrest"), QStringLiteral("tpsNome"),
+        LimpaColuna(db, QStringLiteral("CadTomPrest"), QStringLiteral("tpsNome"),
                     QStringLiteral("1 = 1"), true);
     } catch (const DbError&) {
         // A name that cannot be rewritten goes as it is.
@@ -236,7 +233,7 @@ void CleanTakerNames(Database& db) {
 
 bool CleanPartnerNames(Database& db) {
     try {
-        CleanColumn(db, QStringLiteral("QuadSoc"), QStringLiteral("qscNome"),
+        LimpaColuna(db, QStringLiteral("QuadSoc"), QStringLiteral("qscNome"),
                     QStringLiteral("1 = 1"), false);
         return true;
     } catch (const DbError&) {
@@ -246,7 +243,7 @@ bool CleanPartnerNames(Database& db) {
 
 void CleanProfessionalNames(Database& db, const DeclarationKey& key) {
     try {
-        CleanColumn(db, QStringLiteral("IdProf"), QStringLiteral("prfNome"), key.condition(),
+        LimpaColuna(db, QStringLiteral("IdProf"), QStringLiteral("prfNome"), key.condition(),
                     false);
     } catch (const DbError&) {
         // As with the takers: the name goes as it is.
@@ -255,7 +252,7 @@ void CleanProfessionalNames(Database& db, const DeclarationKey& key) {
 
 bool CleanProfessionalNames(Database& db) {
     try {
-        CleanColumn(db, QStringLiteral("IdProf"), QStringLiteral("prfNome"),
+        LimpaColuna(db, QStringLiteral("IdProf"), QStringLiteral("prfNome"),
                     QStringLiteral("1 = 1"), false);
         return true;
     } catch (const DbError&) {
@@ -393,8 +390,9 @@ bool FetchUfmValue(Database& db, const DeclarationKey& key, QString* detail) {
 bool ConstructionHousekeeping(Database& db, const DeclarationKey& key) {
     try {
         Transaction tx(db);
-        if (Count(db, QStringLiteral("select count(*) from Escrit where %1 and escTipoEsc = 11")
-                          .arg(key.condition())) > 0)
+        if (db.count(QStringLiteral("select count(*) from Escrit where %1 and escTipoEsc = %2")
+                         .arg(key.condition())
+                         .arg(TipoEsc::CCiv)) > 0)
             IncluiObraGeral(db, key, QStringLiteral("F"));
         db.exec(QStringLiteral(
                     "delete from ServTom where %1 and escTipoEsc = 11 and escNumSubDecl <> 0 and "
@@ -428,9 +426,9 @@ bool CheckWork(Database& db, Interaction& ui, const BookkeepingKey& work, const 
                QStringList& idle) {
     const int q = row.value(QStringLiteral("obrQualif")).toInt();
     const auto has = [&](const char* table, const char* kind, const char* value) {
-        return Count(db, QStringLiteral("select count(*) from %1 where %2 and %3 = '%4'")
-                             .arg(QLatin1String(table), work.condition(), QLatin1String(kind),
-                                  QLatin1String(value))) > 0;
+        return db.count(QStringLiteral("select count(*) from %1 where %2 and %3 = '%4'")
+                            .arg(QLatin1String(table), work.condition(), QLatin1String(kind),
+                                 QLatin1String(value))) > 0;
     };
     const bool s = has("ServTom", "svtTipoReg", "S");
     const bool m = has("ServTom", "svtTipoReg", "M");
@@ -471,8 +469,8 @@ const char* const kSemPrestados =
 
 void Notices(Database& db, Interaction& ui, const BookkeepingKey& k) {
     const auto none = [&](const char* table) {
-        return Count(db, QStringLiteral("select count(*) from %1 where %2")
-                             .arg(QLatin1String(table), k.condition())) == 0;
+        return db.count(QStringLiteral("select count(*) from %1 where %2")
+                            .arg(QLatin1String(table), k.condition())) == 0;
     };
     const auto notice = [&](const char* text) {
         ui.inform(QStringLiteral("VERIFICAÇÃO DE APOIO AO CONTRIBUINTE") + kCrLf +
@@ -502,17 +500,17 @@ void Notices(Database& db, Interaction& ui, const BookkeepingKey& k) {
 QString CheckCalculated(Database& db, const BookkeepingKey& k) {
     switch (k.tipoEsc) {
         case TipoEsc::SocProf:
-            if (Count(db, QStringLiteral("select count(*) from IdProf where ") + k.condition()) < 2)
+            if (db.count(QStringLiteral("select count(*) from IdProf where ") + k.condition()) < 2)
                 return Framed(
                     TipoEsc::SocProf,
                     QStringLiteral(" - A sociedade de profissionais deve conter no mínimo "
                                    "dois sócios ou profissionais relacionados."));
             break;
         case TipoEsc::RegEsp:
-            if (Count(db,
-                      QStringLiteral("select count(*) from MovCtaServ where %1 and mcsSldMesAnt > "
-                                     "mcsSldMesAtual")
-                          .arg(k.condition())) > 0)
+            if (db.count(
+                    QStringLiteral("select count(*) from MovCtaServ where %1 and mcsSldMesAnt > "
+                                   "mcsSldMesAtual")
+                        .arg(k.condition())) > 0)
                 return QStringLiteral(
                     "Saldo das contas de serviço não pode ser negativo. Verifique se você digitou "
                     "corretamente o saldo do mês atual ou se não houve um ajuste de saldo das "
@@ -588,8 +586,9 @@ Preparacao CalculaEPreparaEscrituracoes(Database& db, Interaction& ui, const Dec
             const bool moved = semMov == QLatin1String("F");
             if (moved) Notices(db, ui, k);
             if (k.tipoEsc == TipoEsc::NFSE &&
-                Count(db, QStringLiteral("select count(*) from NFSE where %1 and escTipoEsc = 20")
-                              .arg(key.condition())) == 0)
+                db.count(QStringLiteral("select count(*) from NFSE where %1 and escTipoEsc = %2")
+                             .arg(key.condition())
+                             .arg(TipoEsc::NFSE)) == 0)
                 return stop(Framed(TipoEsc::NFSE,
                                    QStringLiteral(" - Os valores de NFSE devem ser atualizados a "
                                                   "partir do banco da Nota")));
@@ -731,29 +730,34 @@ Preparacao PreparaDeclaracao(const ContextoPreparacao& ctx, const DeclarationKey
             return stop(DataProblem(ctx.settings, QStringLiteral("na relação de Veiculos")));
         if (contrib) DeduplicateDocumentSeries(db, key.inscMun);
 
-        const QString negative = ctx.current
-                                     ? ctx.current->condition()
-                                     : key.condition() + QStringLiteral(" and escSituacao = 'A'");
-        if (Count(db, QStringLiteral("select count(*) from Escrit where %1 and (escTotRec < 0 or "
-                                     "escSubTotARec < 0)")
-                          .arg(negative)) > 0)
+        const QString negative =
+            ctx.current
+                ? ctx.current->condition()
+                : key.condition() + QStringLiteral(" and escSituacao = '%1'").arg(Situacao::Aberta);
+        if (db.count(QStringLiteral("select count(*) from Escrit where %1 and (escTotRec < 0 or "
+                                    "escSubTotARec < 0)")
+                         .arg(negative)) > 0)
             return stop(
                 QStringLiteral("O valor total a recolher jamais poderá ser negativo; "
                                "verifique seus lançamentos."));
         CheckProEsporteLimit(db, key);
-        if (Count(db, QStringLiteral("select count(*) from ServPrest where %1 and svpTipoReg = "
-                                     "'P' and svpDocCanc = 'N' and escTipoEsc <> 20 and "
-                                     "coalesce(svpImpAliq, 0) = 0")
-                          .arg(key.condition())) > 0)
+        if (db.count(QStringLiteral("select count(*) from ServPrest where %1 and svpTipoReg = "
+                                    "'%2' and svpDocCanc = 'N' and escTipoEsc <> %3 and "
+                                    "coalesce(svpImpAliq, 0) = 0")
+                         .arg(key.condition())
+                         .arg(TipoRegPrest::Ordinario)
+                         .arg(TipoEsc::NFSE)) > 0)
             return stop(
                 QStringLiteral("Existem serviços prestados cuja alíquota não foi informada"));
-        if (Count(db, QStringLiteral("select count(*) from ServPrest where %1 and escTipoEsc = 15 "
-                                     "and svpTipoReg = 'P' and svpRedBaseCalc is null")
-                          .arg(key.condition())) > 0)
+        if (db.count(QStringLiteral("select count(*) from ServPrest where %1 and escTipoEsc = %2 "
+                                    "and svpTipoReg = '%3' and svpRedBaseCalc is null")
+                         .arg(key.condition())
+                         .arg(TipoEsc::RBRedBC)
+                         .arg(TipoRegPrest::Ordinario)) > 0)
             return stop(QStringLiteral(
                 "Existem serviços prestados cuja redução de base de cálculo não foi informada."));
-        if (Count(db, QStringLiteral("select count(*) from MovCtaServ where %1 and mcsAliq is null")
-                          .arg(key.condition())) > 0)
+        if (db.count(QStringLiteral("select count(*) from MovCtaServ where %1 and mcsAliq is null")
+                         .arg(key.condition())) > 0)
             return stop(QStringLiteral(
                 "Existem movimentos de contas de serviços cuja alíquota não foi informada"));
         if (!CheckConstructionWorks(db, ui, key)) return refused;

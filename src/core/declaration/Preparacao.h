@@ -3,6 +3,7 @@
 #include "model/Declaration.h"
 
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 
@@ -17,6 +18,19 @@ enum class OperatingMode;
 // loneCarriageReturns a carriage return left alone becomes one as well.
 // A lone line feed stays.
 QString LimpaTexto(const QString& text, bool loneCarriageReturns = false);
+
+// The same clean-up in SQL, for set-based updates: the column's cleaned value,
+// whose binds are LimpaTextoBinds, and the condition of the rows it changes,
+// whose binds are TextoALimparBinds.
+QString LimpaTextoSql(const QString& column, bool loneCarriageReturns = false);
+QVariantList LimpaTextoBinds(bool loneCarriageReturns = false);
+QString TextoALimparSql(const QString& column);
+QVariantList TextoALimparBinds(bool loneCarriageReturns = false);
+
+// The clean-up applied to the column of the rows the condition picks, in one
+// statement. Throws DbError.
+void LimpaColuna(Database& db, const QString& table, const QString& column, const QString& where,
+                 bool loneCarriageReturns = false);
 
 // Every bookkeeping type the declarant's register enables has a bookkeeping in
 // the declaration, and a rectifying declaration of a professional society
