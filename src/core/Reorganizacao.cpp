@@ -203,22 +203,21 @@ Reorganizacao Reorganiza(Session& s, Interaction* progress) {
                           kCrLf + kCrLf + saved.detail);
     }
 
-    const Reconstrucao built = SubstituiBanco(s, *hold, saved.file, &bar);
-    if (!built.ok) {
-        if (built.expansionFailed)
-            return failed(QStringLiteral("Atenção! Ocorreu um erro ao tentar expandir a cópia de "
-                                         "segurança. Reorganização cancelada.") +
-                          kCrLf + kCrLf + built.detail + kCrLf + kCrLf + Untouched());
-        return failed(QStringLiteral("Atenção! Ocorreu um erro durante a reorganização do banco "
-                                     "de dados, e ela não foi executada:") +
-                      kCrLf + kCrLf + built.detail + kCrLf + kCrLf + Untouched());
-    }
-    bar.progress(QString(), 0, 0);
-    ui.busy(false);
-    ui.inform(QStringLiteral("Reorganização executada com sucesso!"));
-    if (!s.start()) {
-        ui.error(QString::fromUtf8(kRecargaFalhou));
-        return Reorganizacao::Recarga;
+    QString falha;
+    switch (SubstituiEReinicia(
+        s, *hold, saved.file, bar,
+        {QStringLiteral("Atenção! Ocorreu um erro ao tentar expandir a cópia de segurança. "
+                        "Reorganização cancelada."),
+         QStringLiteral("Atenção! Ocorreu um erro durante a reorganização do banco de dados, e "
+                        "ela não foi executada:"),
+         QStringLiteral("Reorganização executada com sucesso!")},
+        &falha)) {
+        case Substituicao::Falhou:
+            return failed(falha);
+        case Substituicao::Recarga:
+            return Reorganizacao::Recarga;
+        case Substituicao::Substituida:
+            break;
     }
     return Reorganizacao::Reorganizada;
 }
