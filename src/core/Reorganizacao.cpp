@@ -8,6 +8,7 @@
 #include "db/Upgrade.h"
 #include "declaration/OrganizaContas.h"
 #include "declaration/Preparacao.h"
+#include "model/Bookkeeping.h"
 #include "model/Declaration.h"
 #include "transmit/CopiaSeguranca.h"
 
@@ -85,9 +86,11 @@ bool CleanAccounts(Session& s) {
         for (const auto& [d, t] : declarations) {
             const auto [insc, compet, seq] = d;
             const DeclarationKey key{insc, compet, seq};
-            if (db.scalar(QStringLiteral("select count(*) from Escrit where %1 and escTipoEsc = 9 "
-                                         "and escSituacao = 'E'")
-                              .arg(key.condition()))
+            if (db.scalar(QStringLiteral("select count(*) from Escrit where %1 and escTipoEsc = %2 "
+                                         "and escSituacao = '%3'")
+                              .arg(key.condition())
+                              .arg(TipoEsc::RegEsp)
+                              .arg(Situacao::Enviada))
                     .toInt() == 0)
                 continue;
             const QString last =

@@ -125,8 +125,9 @@ Plano Verifica(Database& db, const PedidoNovaDeclaracao& p) {
     const QVariant max = db.scalar(QStringLiteral("select cfgMaxDclPend from Config"));
     if (!max.isNull() &&
         db.count(QStringLiteral("select count(*) from DclMensal where %1 and dcmSituacao in "
-                                "('F', 'P') and dcmEntregue = 'F'")
-                     .arg(DeclarantWhere(insc))) >= max.toInt())
+                                "('%2', '%3') and dcmEntregue = 'F'")
+                     .arg(DeclarantWhere(insc))
+                     .arg(Situacao::Fechada, Situacao::Preparada)) >= max.toInt())
         Rejeitar(QStringLiteral(
                      "Não é permitido haver mais de %1 declarações fechadas e não enviadas à "
                      "Prefeitura. Envie todas as declarações fechadas e ainda não remetidas antes "
@@ -141,7 +142,7 @@ Plano Verifica(Database& db, const PedidoNovaDeclaracao& p) {
                                   .arg(t));
         if (q.next()) {
             const QString sit = Trimmed(q.value(0));
-            if (sit == QLatin1String("A") || sit == QLatin1String("P"))
+            if (sit == Situacao::Aberta || sit == Situacao::Preparada)
                 Rejeitar(QStringLiteral(
                     "Este contribuinte já possui uma declaração aberta para esta escrituração. "
                     "Utilize a declaração existente ou feche-a, antes de incluir uma nova."));
@@ -159,9 +160,10 @@ Plano Verifica(Database& db, const PedidoNovaDeclaracao& p) {
             "movimento em qualquer competência."));
 
     if (!ret && db.count(QStringLiteral("select count(*) from Escrit where %1 and escSituacao in "
-                                        "('F', 'E') and escTipoEsc <> %2")
+                                        "('%3', '%4') and escTipoEsc <> %2")
                              .arg(competWhere)
-                             .arg(TipoEsc::CCiv)) > 0)
+                             .arg(TipoEsc::CCiv)
+                             .arg(Situacao::Fechada, Situacao::Enviada)) > 0)
         Rejeitar(QStringLiteral(
             "As escriturações desta declaração já estão fechadas, e não é possível acrescentar "
             "novas escriturações. Se necessário, crie uma declaração retificadora."));
@@ -175,7 +177,7 @@ Plano Verifica(Database& db, const PedidoNovaDeclaracao& p) {
         } else {
             const int newest = q.value(0).toInt();
             const QString sit = Trimmed(q.value(1));
-            if (sit == QLatin1String("A") || sit == QLatin1String("P")) {
+            if (sit == Situacao::Aberta || sit == Situacao::Preparada) {
                 plano.seq = newest;
                 if (ret && newest == 0)
                     Rejeitar(QStringLiteral(
@@ -204,8 +206,9 @@ Plano Verifica(Database& db, const PedidoNovaDeclaracao& p) {
             "informada declaração retificadora nesta situação."));
     if (t == TipoEsc::MicEmp &&
         db.count(QStringLiteral("select count(*) from DclMensal where %1 and dcmSituacao in "
-                                "('F', 'E') and dcmDesenqME = 'V'")
-                     .arg(DeclarantWhere(insc))) > 0)
+                                "('%2', '%3') and dcmDesenqME = 'V'")
+                     .arg(DeclarantWhere(insc))
+                     .arg(Situacao::Fechada, Situacao::Enviada)) > 0)
         Rejeitar(QStringLiteral(
             "Este contribuinte teve sua microempresa desenquadrada em uma competência anterior, e "
             "não pode mais incluí-la na declaração do VARDO."));
@@ -311,16 +314,21 @@ public:
             return std::find(copied.begin(), copied.end(), t) != copied.end();
         };
         const QHash<QString, QString> toSeq{{QStringLiteral("dcmSeq"), seq}};
-        const auto copyType = [&](const char* table, const QString& types) {
-            copy(QLatin1String(table), from + QStringLiteral(" and escTipoEsc in (%1)").arg(types),
-                 toSeq);
+        const auto copyType = [&](const char* table, std::initializer_list<int> types) {
+            QStringList codes;
+            for (int t : types) codes << QString::number(t);
+            copy(
+                QLatin1String(table),
+                from +
+                    QStringLiteral(" and escTipoEsc in (%1)").arg(codes.join(QStringLiteral(", "))),
+                toSeq);
         };
-        copyType("IdProf", QStringLiteral("7, 19"));
-        copyType("Veiculo", QStringLiteral("8"));
-        copyType("MovCtaServ", QStringLiteral("9"));
-        copyType("EquipDia", QStringLiteral("10"));
-        copyType("CCivObra", QStringLiteral("11"));
-        copyType("UnidAlien", QStringLiteral("11"));
+        copyType("IdProf", {TipoEsc::SocProf, TipoEsc::EscrContSN});
+        copyType("Veiculo", {TipoEsc::Taxi});
+        copyType("MovCtaServ", {TipoEsc::RegEsp});
+        copyType("EquipDia", {TipoEsc::Cupom});
+        copyType("CCivObra", {TipoEsc::CCiv});
+        copyType("UnidAlien", {TipoEsc::CCiv});
         if (has(TipoEsc::CCiv) &&
             m_db.count(QStringLiteral("select count(*) from CCivObra where %1 and escTipoEsc = %2 "
                                       "and escNumSubDecl > 0 and obrPrimDecl = 'V'")
@@ -532,7 +540,9 @@ private:
                               "svpTipoReg, svpSeqDoc)")},
               {QStringLiteral("svpImpAliq"),
                QStringLiteral("case when coalesce(svpImpAliq, 0) <> 0 then svpImpAliq when "
-                              "escTipoEsc in (16, 19) then null else 0 end")}});
+                              "escTipoEsc in (%1, %2) then null else 0 end")
+                   .arg(TipoEsc::SuperSimples)
+                   .arg(TipoEsc::EscrContSN)}});
         copy(QStringLiteral("ServTom"), range,
              {{QStringLiteral("dcmSeq"), seq},
               {QStringLiteral("svtSeqDoc"),
@@ -578,9 +588,10 @@ private:
         const QString prevDecl = DeclarationKey{m_insc, prev->first, prev->second}.condition();
         QSqlQuery works = m_db.exec(
             QStringLiteral("select escNumSubDecl, obrCredMesAtu, obrSaldoComp from CCivObra where "
-                           "%1 and escTipoEsc = 11 and escNumSubDecl > 0 and coalesce(obrConc, "
+                           "%1 and escTipoEsc = %2 and escNumSubDecl > 0 and coalesce(obrConc, "
                            "'F') = 'F' order by escNumSubDecl")
-                .arg(prevDecl));
+                .arg(prevDecl)
+                .arg(TipoEsc::CCiv));
         std::vector<std::tuple<int, QVariant, QVariant>> carried;
         while (works.next())
             carried.emplace_back(works.value(0).toInt(), works.value(1), works.value(2));
@@ -723,13 +734,15 @@ InicioNovaDeclaracao IniciaNovaDeclaracao(Database& db, int inscMun) {
     InicioNovaDeclaracao inicio;
     inicio.tipos = TiposHabilitados(db, inscMun);
     const QVariant firstSent =
-        db.scalar(QStringLiteral("select min(dcmCompet) from Escrit where escSituacao = 'E' and ") +
+        db.scalar(QStringLiteral("select min(dcmCompet) from Escrit where escSituacao = '%1' and ")
+                      .arg(Situacao::Enviada) +
                   DeclarantWhere(inscMun));
     if (!firstSent.isNull()) inicio.primeiroAno = firstSent.toInt() / 100;
     inicio.ultimoAno = Clock::today().year();
     const QVariant latest = db.scalar(
-        QStringLiteral("select max(dcmCompet) from DclMensal where dcmSituacao in ('F', 'E', "
-                       "'P') and ") +
+        QStringLiteral("select max(dcmCompet) from DclMensal where dcmSituacao in ('%1', '%2', "
+                       "'%3') and ")
+            .arg(Situacao::Fechada, Situacao::Enviada, Situacao::Preparada) +
         DeclarantWhere(inscMun));
     if (!latest.isNull()) {
         const int c = latest.toInt();
@@ -742,7 +755,8 @@ InicioNovaDeclaracao IniciaNovaDeclaracao(Database& db, int inscMun) {
     // may be added to; with none, the month that ended last. Either is a
     // competence the rules take, so the dialog never starts without a month.
     const QVariant open = db.scalar(
-        QStringLiteral("select max(dcmCompet) from DclMensal where dcmSituacao = 'A' and ") +
+        QStringLiteral("select max(dcmCompet) from DclMensal where dcmSituacao = '%1' and ")
+            .arg(Situacao::Aberta) +
         DeclarantWhere(inscMun));
     const int c = open.isNull() ? CompetAnterior(AnoMes(Clock::today())) : open.toInt();
     inicio.ano = c / 100;

@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "db/Database.h"
 #include "declaration/Preparacao.h"
+#include "model/Bookkeeping.h"
 #include "model/Declaration.h"
 
 #include <QSqlQuery>
@@ -130,9 +131,11 @@ OrganizacaoContas OrganizaContasReceita(Database& db, Interaction& ui, const Set
         for (const auto& [d, t] : declarations) {
             const auto [insc, compet, seq] = d;
             const DeclarationKey key{insc, compet, seq};
-            if (db.scalar(QStringLiteral("select count(*) from Escrit where %1 and escTipoEsc = 9 "
-                                         "and escSituacao = 'E'")
-                              .arg(key.condition()))
+            if (db.scalar(QStringLiteral("select count(*) from Escrit where %1 and escTipoEsc = %2 "
+                                         "and escSituacao = '%3'")
+                              .arg(key.condition())
+                              .arg(TipoEsc::RegEsp)
+                              .arg(Situacao::Enviada))
                     .toInt() == 0)
                 continue;
             if (!t.rejected.isEmpty()) {

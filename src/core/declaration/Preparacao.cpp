@@ -130,7 +130,7 @@ void CheckDeclarationOpen(Database& db, const DeclarationKey& key) {
                 .arg(FormatFloat(QStringLiteral("000000'-'0'-'0"), key.inscMun))
                 .arg(key.compet)
                 .arg(key.seq));
-    if (q.value(0).toString().trimmed() != QLatin1String("A"))
+    if (q.value(0).toString().trimmed() != Situacao::Aberta)
         Rejeitar(QStringLiteral(
             "A declaração não está aberta; somente declarações abertas são preparadas."));
 }
@@ -337,8 +337,9 @@ bool CheckConstructionWorks(Database& db, Interaction& ui, const DeclarationKey&
                 "select o.escNumSubDecl from CCivObra o join ServTom t on t.ctrInscMun = "
                 "o.ctrInscMun and t.dcmCompet = o.dcmCompet and t.dcmSeq = o.dcmSeq and "
                 "t.escTipoEsc = o.escTipoEsc and t.escNumSubDecl = o.escNumSubDecl where %1 and "
-                "o.obrQualif = 2 and t.svtTipoReg = 'M' order by o.escNumSubDecl")
-                .arg(key.condition(QStringLiteral("o.")))));
+                "o.obrQualif = 2 and t.svtTipoReg = '%2' order by o.escNumSubDecl")
+                .arg(key.condition(QStringLiteral("o.")))
+                .arg(TipoRegTom::Materiais)));
         if (!materials.isEmpty()) {
             ui.error(QStringLiteral(
                          "Não são permitidas deduções de materiais para o Administrador da obra. "
@@ -395,22 +396,25 @@ bool ConstructionHousekeeping(Database& db, const DeclarationKey& key) {
                          .arg(TipoEsc::CCiv)) > 0)
             IncluiObraGeral(db, key, QStringLiteral("F"));
         db.exec(QStringLiteral(
-                    "delete from ServTom where %1 and escTipoEsc = 11 and escNumSubDecl <> 0 and "
-                    "svtTipoReg = 'M' and exists (select 1 from CCivObra o where o.ctrInscMun = "
+                    "delete from ServTom where %1 and escTipoEsc = %2 and escNumSubDecl <> 0 and "
+                    "svtTipoReg = '%3' and exists (select 1 from CCivObra o where o.ctrInscMun = "
                     "ServTom.ctrInscMun and o.dcmCompet = ServTom.dcmCompet and o.dcmSeq = "
                     "ServTom.dcmSeq and o.escTipoEsc = ServTom.escTipoEsc and o.escNumSubDecl = "
                     "ServTom.escNumSubDecl and o.obrTipoDed = 'E')")
-                    .arg(key.condition()));
+                    .arg(key.condition())
+                    .arg(TipoEsc::CCiv)
+                    .arg(TipoRegTom::Materiais));
         db.exec(QStringLiteral(
                     "update CCivObra set obrCredMesAtu = (select e.escCreditoObra from Escrit e "
                     "where e.ctrInscMun = CCivObra.ctrInscMun and e.dcmCompet = CCivObra.dcmCompet "
                     "and e.dcmSeq = CCivObra.dcmSeq and e.escTipoEsc = CCivObra.escTipoEsc and "
-                    "e.escNumSubDecl = CCivObra.escNumSubDecl) where %1 and escTipoEsc = 11 and "
+                    "e.escNumSubDecl = CCivObra.escNumSubDecl) where %1 and escTipoEsc = %2 and "
                     "escNumSubDecl <> 0 and exists (select 1 from Escrit e where e.ctrInscMun = "
                     "CCivObra.ctrInscMun and e.dcmCompet = CCivObra.dcmCompet and e.dcmSeq = "
                     "CCivObra.dcmSeq and e.escTipoEsc = CCivObra.escTipoEsc and e.escNumSubDecl = "
                     "CCivObra.escNumSubDecl)")
-                    .arg(key.condition()));
+                    .arg(key.condition())
+                    .arg(TipoEsc::CCiv));
         tx.commit();
         return true;
     } catch (const DbError&) {
@@ -572,8 +576,9 @@ Preparacao CalculaEPreparaEscrituracoes(Database& db, Interaction& ui, const Dec
         {
             QSqlQuery q = db.exec(
                 QStringLiteral("select escTipoEsc, escNumSubDecl, escSemMovimento from Escrit "
-                               "where escSituacao = 'A' and %1 order by escTipoEsc, escNumSubDecl")
-                    .arg(key.condition()));
+                               "where escSituacao = '%2' and %1 order by escTipoEsc, escNumSubDecl")
+                    .arg(key.condition())
+                    .arg(Situacao::Aberta));
             while (q.next())
                 open.push_back(
                     {{key.inscMun, key.compet, key.seq, q.value(0).toInt(), q.value(1).toInt()},
@@ -665,8 +670,10 @@ Preparacao CalculaEPreparaEscrituracoes(Database& db, Interaction& ui, const Dec
     // The state change and the voucher row: all of it or nothing.
     try {
         Transaction tx(db);
-        db.exec(QStringLiteral("update Escrit set escSituacao = 'P' where ") + key.condition());
-        db.exec(QStringLiteral("update DclMensal set dcmSituacao = 'P' where ") + key.condition());
+        db.exec(QStringLiteral("update Escrit set escSituacao = '%1' where %2")
+                    .arg(Situacao::Preparada, key.condition()));
+        db.exec(QStringLiteral("update DclMensal set dcmSituacao = '%1' where %2")
+                    .arg(Situacao::Preparada, key.condition()));
         QSqlQuery q = db.exec(
             QStringLiteral("select coalesce(dcmImpComp, 0), coalesce(dcmValRecOutGuias, 0), "
                            "(select coalesce(sum(escTotRec), 0) from Escrit where %1), (select "

@@ -25,11 +25,11 @@ QString SequenceKindText(int seq) {
 
 QString StateText(const QString& letter) {
     const QString l = letter.trimmed();
-    if (l == QLatin1String("A")) return QStringLiteral("Aberta");
-    if (l == QLatin1String("F")) return QStringLiteral("Fechada");
-    if (l == QLatin1String("P")) return QStringLiteral("Preparada");
-    if (l == QLatin1String("E")) return QStringLiteral("Enviada");
-    if (l == QLatin1String("R")) return QStringLiteral("Retificada");
+    if (l == Situacao::Aberta) return QStringLiteral("Aberta");
+    if (l == Situacao::Fechada) return QStringLiteral("Fechada");
+    if (l == Situacao::Preparada) return QStringLiteral("Preparada");
+    if (l == Situacao::Enviada) return QStringLiteral("Enviada");
+    if (l == Situacao::Retificada) return QStringLiteral("Retificada");
     return {};
 }
 
