@@ -38,15 +38,16 @@ public:
     bool cancelada() const { return m_cancelada; }
 
     void insereDclMensal() {
-        insert(QStringLiteral("DclMensal"), {{QStringLiteral("ctrInscMun"), m_insc},
-                                             {QStringLiteral("dcmCompet"), m_compet},
-                                             {QStringLiteral("dcmSeq"), m_seq},
-                                             {QStringLiteral("dcmEntregue"), QStringLiteral("F")},
-                                             {QStringLiteral("dcmSituacao"), QStringLiteral("A")},
-                                             {QStringLiteral("dcmValUFM"), 0.0},
-                                             {QStringLiteral("dcmDesenqME"), QStringLiteral("F")},
-                                             {QStringLiteral("dcmValRecOutGuias"), 0.0},
-                                             {QStringLiteral("dcmOrigem"), QStringLiteral("D")}});
+        insert(QStringLiteral("DclMensal"),
+               {{QStringLiteral("ctrInscMun"), m_insc},
+                {QStringLiteral("dcmCompet"), m_compet},
+                {QStringLiteral("dcmSeq"), m_seq},
+                {QStringLiteral("dcmEntregue"), QStringLiteral("F")},
+                {QStringLiteral("dcmSituacao"), QString(Situacao::Aberta)},
+                {QStringLiteral("dcmValUFM"), 0.0},
+                {QStringLiteral("dcmDesenqME"), QStringLiteral("F")},
+                {QStringLiteral("dcmValRecOutGuias"), 0.0},
+                {QStringLiteral("dcmOrigem"), QStringLiteral("D")}});
     }
 
     // A bookkeeping of the type with the rows it starts with; from a
@@ -201,7 +202,7 @@ private:
 
     void insertEscrit(int tipo, int sub, const QString& semMovimento) {
         QVariantMap row = zeroRow(QStringLiteral("Escrit"), tipo, sub);
-        row.insert(QStringLiteral("escSituacao"), QStringLiteral("A"));
+        row.insert(QStringLiteral("escSituacao"), QString(Situacao::Aberta));
         row.insert(QStringLiteral("escSemMovimento"), semMovimento);
         insert(QStringLiteral("Escrit"), row);
     }

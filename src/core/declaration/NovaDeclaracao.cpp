@@ -347,8 +347,9 @@ void IncluiObraGeral(Database& db, const DeclarationKey& key, const QString& sem
                 binds);
     };
     if (db.count(QStringLiteral("select count(*) from Escrit where ") + geral.condition()) == 0)
-        insert(QStringLiteral("Escrit"), {{QStringLiteral("escSituacao"), QStringLiteral("A")},
-                                          {QStringLiteral("escSemMovimento"), semMovimento}});
+        insert(QStringLiteral("Escrit"),
+               {{QStringLiteral("escSituacao"), QString(Situacao::Aberta)},
+                {QStringLiteral("escSemMovimento"), semMovimento}});
     if (db.count(QStringLiteral("select count(*) from CCivObra where ") + geral.condition()) > 0)
         return;
     QVariantMap row{{QStringLiteral("obrEnd"), QStringLiteral(" ")},
