@@ -96,4 +96,10 @@ void RemoveDatabaseFiles(const QString& file) {
         QFile::remove(file + QLatin1String(suffix));
 }
 
+QString TiraAspas(const QString& name) {
+    QString s = name;
+    s.remove(QLatin1Char('"'));
+    return s.trimmed();
+}
+
 }  // namespace vardo

@@ -27,6 +27,11 @@ bool PrepareWorkFolder(const ProgramHome& home, const QString& folder);
 // Empties Temp/ when it exists, creates it otherwise.
 bool PrepareTempFolder(const ProgramHome& home);
 
+// A file or folder name typed or picked by the user: every double quote
+// removed (a path copied from a file manager brings them), blanks around it
+// trimmed.
+QString TiraAspas(const QString& name);
+
 // mask: a folder path followed by a file pattern, e.g. ".../Temp/*.txt".
 int CountFiles(const QString& mask);
 

@@ -6,7 +6,9 @@
 #include "db/Database.h"
 #include "db/TextTable.h"
 #include "db/Upgrade.h"
+#include "declaration/OrganizaContas.h"
 #include "declaration/Preparacao.h"
+#include "model/Bookkeeping.h"
 #include "model/Declaration.h"
 #include "transmit/CopiaSeguranca.h"
 
@@ -26,21 +28,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 QString Untouched() {
     return QStringLiteral("O banco de dados atual não foi alterado.");
-}
-
-// CR LF and the apostrophe become blanks, in SQL; binds: CR LF.
-QString CleanSql(const QString& column) {
-    return QStringLiteral("replace(replace(%1, ?, ' '), '''', ' ')").arg(column);
-}
-QString DirtySql(const QString& column) {
-    return QStringLiteral("(%1 like ? or %1 like ?)").arg(column);
-}
-const QVariantList kDirty{QStringLiteral("%\r\n%"), QStringLiteral("%'%")};
-
-void CleanColumn(Database& db, const QString& table, const QString& column) {
-    db.exec(QStringLiteral("update %1 set %2 = %3 where %4")
-                .arg(table, column, CleanSql(column), DirtySql(column)),
-            QVariantList{kCrLf} + kDirty);
 }
 
 QString StopText(const Session& s, const QString& part) {
@@ -68,43 +55,30 @@ bool CleanAccounts(Session& s) {
     std::map<std::tuple<int, int, int>, Touched> declarations;
     try {
         db.exec(QStringLiteral("delete from MovCtaServ where ctrInscMun is null"));
-        CleanColumn(db, QStringLiteral("CtaServ"), QStringLiteral("ctaDesc"));
-        db.exec(QStringLiteral("update CtaServ set ctaCod = trim(%1) where %2")
-                    .arg(CleanSql(QStringLiteral("ctaCod")), DirtySql(QStringLiteral("ctaCod"))),
-                QVariantList{kCrLf} + kDirty);
+        LimpaColuna(db, QStringLiteral("CtaServ"), QStringLiteral("ctaDesc"),
+                    QStringLiteral("1 = 1"));
+        LimpaCodigosDoPlano(db, CodigosALimpar::Sujos);
 
         QSqlQuery names =
             db.exec(QStringLiteral("select distinct ctrInscMun, dcmCompet, dcmSeq from MovCtaServ "
                                    "where %1")
-                        .arg(DirtySql(QStringLiteral("mcsNomeConta"))),
-                    kDirty);
+                        .arg(TextoALimparSql(QStringLiteral("mcsNomeConta"))),
+                    TextoALimparBinds());
         while (names.next())
             declarations[{names.value(0).toInt(), names.value(1).toInt(), names.value(2).toInt()}]
                 .namesChanged = true;
         names.finish();
-        CleanColumn(db, QStringLiteral("MovCtaServ"), QStringLiteral("mcsNomeConta"));
+        LimpaColuna(db, QStringLiteral("MovCtaServ"), QStringLiteral("mcsNomeConta"),
+                    QStringLiteral("1 = 1"));
 
-        QSqlQuery codes = db.exec(
-            QStringLiteral("select ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
-                           "mcsCodCta from MovCtaServ where %1 order by ctrInscMun, dcmCompet, "
-                           "dcmSeq")
-                .arg(DirtySql(QStringLiteral("mcsCodCta"))),
-            kDirty);
-        std::vector<QVariantList> rows;
-        while (codes.next())
-            rows.push_back({codes.value(0), codes.value(1), codes.value(2), codes.value(3),
-                            codes.value(4), codes.value(5)});
-        codes.finish();
-        QSqlQuery update = db.prepare(QStringLiteral(
-            "update MovCtaServ set mcsCodCta = ? where ctrInscMun = ? and dcmCompet = ? and "
-            "dcmSeq = ? and escTipoEsc = ? and escNumSubDecl = ? and mcsCodCta = ?"));
-        for (const QVariantList& row : rows) {
-            const QString old = row[5].toString();
-            Database::run(update, QVariantList{LimpaTexto(old).trimmed()} + row);
-            declarations[{row[0].toInt(), row[1].toInt(), row[2].toInt()}].codes +=
-                old + QStringLiteral(" ");
-            ok = false;  // a sent declaration no longer matches what the authority holds
-        }
+        LimpaCodigosDosMovimentos(
+            db, CodigosALimpar::Sujos,
+            [&](const DeclarationKey& d, const QString& old, const DbError* falha) {
+                // Here a code that cannot be stored stops the reorganization.
+                if (falha) throw *falha;
+                declarations[{d.inscMun, d.compet, d.seq}].codes += old + QStringLiteral(" ");
+                ok = false;  // a sent declaration no longer matches what the authority holds
+            });
     } catch (const DbError&) {
         ok = false;
     }
@@ -112,9 +86,11 @@ bool CleanAccounts(Session& s) {
         for (const auto& [d, t] : declarations) {
             const auto [insc, compet, seq] = d;
             const DeclarationKey key{insc, compet, seq};
-            if (db.scalar(QStringLiteral("select count(*) from Escrit where %1 and escTipoEsc = 9 "
-                                         "and escSituacao = 'E'")
-                              .arg(key.condition()))
+            if (db.scalar(QStringLiteral("select count(*) from Escrit where %1 and escTipoEsc = %2 "
+                                         "and escSituacao = '%3'")
+                              .arg(key.condition())
+                              .arg(TipoEsc::RegEsp)
+                              .arg(Situacao::Enviada))
                     .toInt() == 0)
                 continue;
             const QString last =
@@ -230,22 +206,21 @@ Reorganizacao Reorganiza(Session& s, Interaction* progress) {
                           kCrLf + kCrLf + saved.detail);
     }
 
-    const Reconstrucao built = SubstituiBanco(s, *hold, saved.file, &bar);
-    if (!built.ok) {
-        if (built.expansionFailed)
-            return failed(QStringLiteral("Atenção! Ocorreu um erro ao tentar expandir a cópia de "
-                                         "segurança. Reorganização cancelada.") +
-                          kCrLf + kCrLf + built.detail + kCrLf + kCrLf + Untouched());
-        return failed(QStringLiteral("Atenção! Ocorreu um erro durante a reorganização do banco "
-                                     "de dados, e ela não foi executada:") +
-                      kCrLf + kCrLf + built.detail + kCrLf + kCrLf + Untouched());
-    }
-    bar.progress(QString(), 0, 0);
-    ui.busy(false);
-    ui.inform(QStringLiteral("Reorganização executada com sucesso!"));
-    if (!s.start()) {
-        ui.error(QString::fromUtf8(kRecargaFalhou));
-        return Reorganizacao::Recarga;
+    QString falha;
+    switch (SubstituiEReinicia(
+        s, *hold, saved.file, bar,
+        {QStringLiteral("Atenção! Ocorreu um erro ao tentar expandir a cópia de segurança. "
+                        "Reorganização cancelada."),
+         QStringLiteral("Atenção! Ocorreu um erro durante a reorganização do banco de dados, e "
+                        "ela não foi executada:"),
+         QStringLiteral("Reorganização executada com sucesso!")},
+        &falha)) {
+        case Substituicao::Falhou:
+            return failed(falha);
+        case Substituicao::Recarga:
+            return Reorganizacao::Recarga;
+        case Substituicao::Substituida:
+            break;
     }
     return Reorganizacao::Reorganizada;
 }
@@ -256,7 +231,7 @@ bool ReparaTabelas(Session& s) {
     Database& db = s.db();
     ui.busy(true);
     QString findings;
-    const bool healthy = RepairTables(db, &findings);
+    const bool healthy = CheckIntegrity(db, &findings);
     // Damage in an index alone goes away when the index is built again from its table.
     bool rebuilt = true;
     try {
@@ -266,7 +241,7 @@ bool ReparaTabelas(Session& s) {
         if (findings.isEmpty()) findings = e.engineText();
     }
     QString after;
-    const bool healthyNow = healthy || (rebuilt && RepairTables(db, &after));
+    const bool healthyNow = healthy || (rebuilt && CheckIntegrity(db, &after));
     ui.busy(false);
     if (healthy && rebuilt) {
         ui.inform(

@@ -330,7 +330,7 @@ bool Session::openExisting() {
         backupOverride ? backupOverride : std::function<bool(QString*)>([this](QString* error) {
             return !BackupDatabase(m_db, m_home, error).isEmpty();
         }),
-        [this](QString* findings) { return RepairTables(m_db, findings); },
+        [this](QString* findings) { return CheckIntegrity(m_db, findings); },
         {}};
     switch (UpgradeDatabase(ctx, kSchemaVersion)) {
         case UpgradeResult::Ok:

@@ -4,6 +4,8 @@
 #include "calc/CalculaEscrituracao.h"
 #include "calc/Compensacao.h"
 #include "db/Database.h"
+#include "model/Bookkeeping.h"
+#include "model/Declaration.h"
 #include "rules/ListaDeErros.h"
 #include "rules/Validacoes.h"
 
@@ -25,16 +27,18 @@ QString Where(const DeclarationKey& k, const QString& alias = {}) {
 std::optional<double> PreviousClosingBalance(Database& db, const DeclarationKey& key) {
     const QVariant compet =
         db.scalar(QStringLiteral("select max(dcmCompet) from DclMensal where ctrInscMun = %1 "
-                                 "and dcmSituacao = 'E' and (dcmSeq = 0 or dcmSeq >= 21) "
+                                 "and dcmSituacao = '%3' and (dcmSeq = 0 or dcmSeq >= 21) "
                                  "and dcmCompet < %2")
                       .arg(key.inscMun)
-                      .arg(key.compet));
+                      .arg(key.compet)
+                      .arg(Situacao::Enviada));
     if (compet.isNull()) return std::nullopt;
     QSqlQuery q = db.exec(
         QStringLiteral("select coalesce(dcmSaldoFinal, 0) from DclMensal where ctrInscMun = %1 "
-                       "and dcmCompet = %2 and dcmSituacao = 'E' order by dcmSeq desc")
+                       "and dcmCompet = %2 and dcmSituacao = '%3' order by dcmSeq desc")
             .arg(key.inscMun)
-            .arg(compet.toInt()));
+            .arg(compet.toInt())
+            .arg(Situacao::Enviada));
     if (!q.next()) return std::nullopt;
     return q.value(0).toDouble();
 }
@@ -42,7 +46,8 @@ std::optional<double> PreviousClosingBalance(Database& db, const DeclarationKey&
 Declaracao CalculaDeclaracao(Database& db, Interaction& ui, const DeclarationKey& key) {
     Declaracao d;
     const QString where = Where(key);
-    if (db.scalar(QStringLiteral("select count(*) from Escrit where escSituacao = 'A' and ") +
+    if (db.scalar(QStringLiteral("select count(*) from Escrit where escSituacao = '%1' and ")
+                      .arg(Situacao::Aberta) +
                   where)
             .toInt() == 0)
         return d;
@@ -68,16 +73,17 @@ Declaracao CalculaDeclaracao(Database& db, Interaction& ui, const DeclarationKey
     // Construction works keep their own balance: they stay out of this account.
     d.ImpAComp =
         db.scalar(QStringLiteral(
-                      "select coalesce(sum(cmpImpComp), 0) from CompImp where escTipoEsc <> 11 "
-                      "and ") +
+                      "select coalesce(sum(cmpImpComp), 0) from CompImp where escTipoEsc <> %1 "
+                      "and ")
+                      .arg(TipoEsc::CCiv) +
                   where)
             .toDouble();
     {
-        QSqlQuery q =
-            db.exec(QStringLiteral(
-                        "select coalesce(sum(escSubTotARec), 0), coalesce(sum(escImpRespProp), "
-                        "0), coalesce(sum(escImpST), 0) from Escrit where escTipoEsc <> 11 and ") +
-                    where);
+        QSqlQuery q = db.exec(
+            QStringLiteral("select coalesce(sum(escSubTotARec), 0), coalesce(sum(escImpRespProp), "
+                           "0), coalesce(sum(escImpST), 0) from Escrit where escTipoEsc <> %1 and ")
+                .arg(TipoEsc::CCiv) +
+            where);
         if (q.next()) {
             d.SubTotARec = std::max(0.0, q.value(0).toDouble());
             d.ImpRespProp = q.value(1).toDouble();

@@ -4,6 +4,8 @@
 
 #include "db/Database.h"
 #include "db/ListCache.h"
+#include "model/Bookkeeping.h"
+#include "model/Declaration.h"
 #include "rules/ListaDeErros.h"
 #include "rules/Validacoes.h"
 
@@ -130,13 +132,14 @@ void CloseWithSubstitution(Reader& r, Escrituracao& e) {
 // A. Revenue types.
 void Revenue(Reader& r, Escrituracao& e) {
     const QString travel = QStringLiteral("(%1 + %2)").arg(Z("svpPassAer"), Z("svpDiarias"));
-    const auto p = r.sums(
-        QStringLiteral("ServPrest"),
-        {Z("svpValServ"),
-         QStringLiteral("%1 - %2 * %3 / 100").arg(Z("svpImpValor"), travel, Z("svpImpAliq")),
-         Z("svpSTValor"), travel,
-         QStringLiteral("case when svpTipoReg = 'M' then %1 else 0 end").arg(Z("svpValServ"))},
-        kNotCancelled);
+    const auto p =
+        r.sums(QStringLiteral("ServPrest"),
+               {Z("svpValServ"),
+                QStringLiteral("%1 - %2 * %3 / 100").arg(Z("svpImpValor"), travel, Z("svpImpAliq")),
+                Z("svpSTValor"), travel,
+                QStringLiteral("case when svpTipoReg = '%1' then %2 else 0 end")
+                    .arg(TipoRegPrest::ForaMunicipio, Z("svpValServ"))},
+               kNotCancelled);
     e.RecBruta = p[0];
     e.ImpRespProp = p[1];
     e.ImpST = p[2];
@@ -150,17 +153,17 @@ void Revenue(Reader& r, Escrituracao& e) {
 
 // B. Publicity: the tax on the deductible services taken is deducted.
 void Publicity(Reader& r, Escrituracao& e, double rate) {
-    const auto p = r.sums(
-        QStringLiteral("ServPrest"),
-        {Z("svpValServ"), Z("svpSTValor"), Z("svpImpValor"),
-         QStringLiteral("case when svpTipoReg = 'M' then %1 else 0 end").arg(Z("svpValServ"))},
-        kNotCancelled);
+    const auto p = r.sums(QStringLiteral("ServPrest"),
+                          {Z("svpValServ"), Z("svpSTValor"), Z("svpImpValor"),
+                           QStringLiteral("case when svpTipoReg = '%1' then %2 else 0 end")
+                               .arg(TipoRegPrest::ForaMunicipio, Z("svpValServ"))},
+                          kNotCancelled);
     e.RecBruta = p[0];
     e.ImpST = p[1];
     const double impValor = p[2];
     e.RecForaQLM = p[3];
-    e.DedLeg =
-        r.sum(QStringLiteral("ServTom"), Z("svtValTot"), QStringLiteral(" and svtTipoReg = 'P'"));
+    e.DedLeg = r.sum(QStringLiteral("ServTom"), Z("svtValTot"),
+                     QStringLiteral(" and svtTipoReg = '%1'").arg(TipoRegTom::Dedutivel));
     TSums(r, e);
     e.BaseCalc = e.RecBruta - e.RecForaQLM - e.DedLeg;
     e.ImpRespProp = e.BaseCalc > 0 && rate > 0 ? impValor - ArredValor(e.DedLeg * rate / 100) : 0;
@@ -303,11 +306,11 @@ void Estimate(Reader& r, Escrituracao& e) {
 
 // J. Health plans: a minimum of 2 % of the base before deductions.
 void HealthPlan(Reader& r, Escrituracao& e, double rate) {
-    const auto p = r.sums(
-        QStringLiteral("ServPrest"),
-        {Z("svpValServ"), Z("svpSTValor"),
-         QStringLiteral("case when svpTipoReg = 'M' then %1 else 0 end").arg(Z("svpValServ"))},
-        kNotCancelled);
+    const auto p = r.sums(QStringLiteral("ServPrest"),
+                          {Z("svpValServ"), Z("svpSTValor"),
+                           QStringLiteral("case when svpTipoReg = '%1' then %2 else 0 end")
+                               .arg(TipoRegPrest::ForaMunicipio, Z("svpValServ"))},
+                          kNotCancelled);
     e.RecBruta = p[0];
     e.ImpST = p[1];
     const double foraQLM = p[2];
@@ -319,7 +322,8 @@ void HealthPlan(Reader& r, Escrituracao& e, double rate) {
     const double b0 = e.RecBruta - foraQLM - atoCooper;
     const double minimum = b0 * 0.02;
     const double dedApres =
-        r.sum(QStringLiteral("ServTom"), Z("svtValTot"), QStringLiteral(" and svtTipoReg = 'P'"));
+        r.sum(QStringLiteral("ServTom"), Z("svtValTot"),
+              QStringLiteral(" and svtTipoReg = '%1'").arg(TipoRegTom::Dedutivel));
     const double d = std::min(dedApres, b0);
     e.BaseCalc = b0 - d;
     e.DedLeg = atoCooper + d;
@@ -365,10 +369,11 @@ void Nfse(Reader& r, Database& db, const BookkeepingKey& k, Escrituracao& e) {
     const bool hasAdmPub =
         db.scalar(QStringLiteral(
                       "select count(*) from Escrit where ctrInscMun = %1 and dcmCompet = %2 and "
-                      "dcmSeq = %3 and escTipoEsc = 5")
+                      "dcmSeq = %3 and escTipoEsc = %4")
                       .arg(k.inscMun)
                       .arg(k.compet)
-                      .arg(k.seq))
+                      .arg(k.seq)
+                      .arg(TipoEsc::AdmMun))
             .toInt() > 0;
 
     const double issRecolher = !hasAdmPub && !pagoSiaf ? respPropria + retidoTerc : respPropria;
@@ -435,21 +440,23 @@ Work ReadWork(Reader& r) {
 
 // I.1 Construction by contract.
 void ConstructionContract(Reader& r, Escrituracao& e, const Work& w, double rate) {
-    const auto p = r.sums(QStringLiteral("ServPrest"), {Z("svpValServ"), Z("svpSTValor")},
-                          kNotCancelled + QStringLiteral(" and svpTipoReg <> 'M'"));
+    const auto p = r.sums(
+        QStringLiteral("ServPrest"), {Z("svpValServ"), Z("svpSTValor")},
+        kNotCancelled + QStringLiteral(" and svpTipoReg <> '%1'").arg(TipoRegPrest::ForaMunicipio));
     e.RecBruta = p[0];
     e.ImpST = p[1];
     e.SaldoTranf = w.saldoComp;
-    const double dedMat = w.tipoDed == QLatin1String("E")
-                              ? ArredValor(e.RecBruta * w.percEstim / 100)
-                              : r.sum(QStringLiteral("ServTom"), Z("svtValDed"),
-                                      QStringLiteral(" and svtTipoReg = 'M'"));
+    const double dedMat =
+        w.tipoDed == QLatin1String("E")
+            ? ArredValor(e.RecBruta * w.percEstim / 100)
+            : r.sum(QStringLiteral("ServTom"), Z("svtValDed"),
+                    QStringLiteral(" and svtTipoReg = '%1'").arg(TipoRegTom::Materiais));
     const double dedServ =
         r.sum(QStringLiteral("ServTom"),
               w.tipoDed == QLatin1String("C")
                   ? Z("svtValTot")
                   : QStringLiteral("%1 - %2").arg(Z("svtValTot"), Z("svtMaterial")),
-              QStringLiteral(" and svtTipoReg = 'S'"));
+              QStringLiteral(" and svtTipoReg = '%1'").arg(TipoRegTom::Subempreitada));
     e.DedLeg = dedMat + dedServ;
     e.BaseCalc = e.RecBruta - e.DedLeg + w.credMesAnt;
     if (e.BaseCalc <= 0) {
@@ -477,11 +484,12 @@ struct DevelopmentCosts {
 
 DevelopmentCosts Costs(Reader& r, Database& db, const BookkeepingKey& k, const Work& w) {
     DevelopmentCosts c;
-    c.dedMat = w.tipoDed == QLatin1String("E") ? ArredValor(w.despesas * w.percEstim / 100)
-                                               : r.sum(QStringLiteral("ServTom"), Z("svtValDed"),
-                                                       QStringLiteral(" and svtTipoReg = 'M'"));
-    c.dedServ =
-        r.sum(QStringLiteral("ServTom"), Z("svtValTot"), QStringLiteral(" and svtTipoReg = 'S'"));
+    c.dedMat = w.tipoDed == QLatin1String("E")
+                   ? ArredValor(w.despesas * w.percEstim / 100)
+                   : r.sum(QStringLiteral("ServTom"), Z("svtValDed"),
+                           QStringLiteral(" and svtTipoReg = '%1'").arg(TipoRegTom::Materiais));
+    c.dedServ = r.sum(QStringLiteral("ServTom"), Z("svtValTot"),
+                      QStringLiteral(" and svtTipoReg = '%1'").arg(TipoRegTom::Subempreitada));
     c.custoMes = w.despesas + c.dedServ + (w.tipoDed == QLatin1String("E") ? 0 : c.dedMat);
     c.earlierTotal =
         db.scalar(QStringLiteral("select coalesce(sum(obrValTotMes), 0) from CCivObra where "
@@ -567,7 +575,7 @@ void Development(Reader& r, Database& db, const BookkeepingKey& k, Escrituracao&
 }
 
 void Write(Database& db, Reader& r, const BookkeepingKey& k, const Escrituracao& e) {
-    const bool construction = k.tipoEsc == 11;
+    const bool construction = k.tipoEsc == TipoEsc::CCiv;
     QVariantList v{
         ArredValor(e.RecBruta),       ArredValor(e.DedLeg),       ArredValor(e.BaseCalc),
         ArredValor(e.ImpRespProp),    ArredValor(e.ImpST),        ArredValor(e.ImpComp),
@@ -590,7 +598,7 @@ void Write(Database& db, Reader& r, const BookkeepingKey& k, const Escrituracao&
         sql += QStringLiteral("escCreditoObra = ? ");
         v << ArredValor(e.CreditoObra);
     } else {
-        sql += QStringLiteral("escSituacao = 'A' ");
+        sql += QStringLiteral("escSituacao = '%1' ").arg(Situacao::Aberta);
     }
     db.exec(sql + QStringLiteral("where ") + r.key(k), v);
 }

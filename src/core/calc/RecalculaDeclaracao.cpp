@@ -2,6 +2,7 @@
 
 #include "Rejection.h"
 #include "db/Database.h"
+#include "model/Declaration.h"
 #include "rules/FormatFloat.h"
 
 namespace vardo {
@@ -43,7 +44,7 @@ Recalculo RecalculaDeclaracao(Database& db, Interaction& ui, const DeclarationKe
                 .arg(key.seq));
     // As in the window, only an open declaration is recalculated: the
     // calculation reopens what it writes.
-    if (firstState != QLatin1String("A"))
+    if (firstState != Situacao::Aberta)
         throw Rejection(QStringLiteral(
             "A declaração não está aberta; somente declarações abertas são recalculadas."));
     return Recalculate(db, ui, key, bookkeepings);

@@ -148,6 +148,10 @@ QVariant Database::scalar(const QString& sql, const QVariantList& binds) {
     return q.next() ? q.value(0) : QVariant();
 }
 
+int Database::count(const QString& sql, const QVariantList& binds) {
+    return scalar(sql, binds).toInt();
+}
+
 void Database::copyTo(const QString& file) {
     const QString what = QStringLiteral("copy to ") + file;
     const QVariant h = handle().driver() ? handle().driver()->handle() : QVariant();

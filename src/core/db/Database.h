@@ -78,6 +78,8 @@ public:
     QSqlQuery prepare(const QString& sql);
     static void run(QSqlQuery& prepared, const QVariantList& binds);
     QVariant scalar(const QString& sql, const QVariantList& binds = {});
+    // The answer of a "select count(*) ..." (0 when it gives no row).
+    int count(const QString& sql, const QVariantList& binds = {});
     bool tableExists(const QString& name);
 
     // SQLite only: writes a copy of the whole database into `file` (which must

@@ -4,7 +4,9 @@
 #include "Schema.h"
 #include "Settings.h"
 #include "db/Database.h"
+#include "model/Bookkeeping.h"
 #include "model/CorrectSentStates.h"
+#include "model/Declaration.h"
 
 #include <QSet>
 
@@ -249,9 +251,9 @@ QString Version12Message(const Settings& settings) {
 
 void RenumberLegacyWorks(Database& db) {
     // Works numbered 1 and up keep their number and record it as their identification.
-    db.exec(
-        QStringLiteral("update CCivObra set obrMatricula = cast(escNumSubDecl as varchar(17)) "
-                       "where escTipoEsc = 11 and escNumSubDecl >= 1"));
+    db.exec(QStringLiteral("update CCivObra set obrMatricula = cast(escNumSubDecl as varchar(17)) "
+                           "where escTipoEsc = %1 and escNumSubDecl >= 1")
+                .arg(TipoEsc::CCiv));
 
     // A legacy number (0 or negative) names the same work in every competence
     // of its declarant, so each (declarant, number) pair gets one new number:
@@ -260,7 +262,8 @@ void RenumberLegacyWorks(Database& db) {
     {
         QSqlQuery q =
             db.exec(QStringLiteral("select distinct ctrInscMun, escNumSubDecl from CCivObra "
-                                   "where escTipoEsc = 11 and escNumSubDecl >= 1"));
+                                   "where escTipoEsc = %1 and escNumSubDecl >= 1")
+                        .arg(TipoEsc::CCiv));
         while (q.next()) used[q.value(0).toInt()].insert(q.value(1).toInt());
     }
     struct Move {
@@ -268,9 +271,11 @@ void RenumberLegacyWorks(Database& db) {
     };
     std::vector<Move> moves;
     {
-        QSqlQuery q = db.exec(QStringLiteral(
-            "select distinct ctrInscMun, escNumSubDecl from CCivObra where escTipoEsc = 11 and "
-            "escNumSubDecl < 1 order by ctrInscMun, escNumSubDecl desc"));
+        QSqlQuery q =
+            db.exec(QStringLiteral("select distinct ctrInscMun, escNumSubDecl from CCivObra where "
+                                   "escTipoEsc = %1 and escNumSubDecl < 1 order by ctrInscMun, "
+                                   "escNumSubDecl desc")
+                        .arg(TipoEsc::CCiv));
         while (q.next()) {
             const int insc = q.value(0).toInt();
             std::set<int>& taken = used[insc];
@@ -285,11 +290,13 @@ void RenumberLegacyWorks(Database& db) {
     for (const QString& table : BookkeepingTables(db))
         updates.push_back(
             db.prepare(QStringLiteral("update %1 set escNumSubDecl = ? where ctrInscMun = ? "
-                                      "and escTipoEsc = 11 and escNumSubDecl = ?")
-                           .arg(table)));
-    QSqlQuery ident = db.prepare(QStringLiteral(
-        "update CCivObra set obrMatricula = ?, obrIdentMatricula = 'I' where ctrInscMun = ? and "
-        "escTipoEsc = 11 and escNumSubDecl = ?"));
+                                      "and escTipoEsc = %2 and escNumSubDecl = ?")
+                           .arg(table)
+                           .arg(TipoEsc::CCiv)));
+    QSqlQuery ident = db.prepare(
+        QStringLiteral("update CCivObra set obrMatricula = ?, obrIdentMatricula = 'I' where "
+                       "ctrInscMun = ? and escTipoEsc = %1 and escNumSubDecl = ?")
+            .arg(TipoEsc::CCiv));
     for (const Move& m : moves) {
         for (QSqlQuery& u : updates) Database::run(u, {m.to, m.inscMun, m.from});
         Database::run(ident, {QString::number(m.to), m.inscMun, m.to});
@@ -297,10 +304,11 @@ void RenumberLegacyWorks(Database& db) {
 }
 
 void AddConstructionGeneralRows(Database& db) {
+    // %1 is the table each insert fills.
     const QString open = QStringLiteral(
-        " from Escrit e where e.escTipoEsc = 11 and e.escSituacao in ('A', 'P') and not exists "
+        " from Escrit e where e.escTipoEsc = %2 and e.escSituacao in ('%3', '%4') and not exists "
         "(select 1 from %1 x where x.ctrInscMun = e.ctrInscMun and x.dcmCompet = e.dcmCompet and "
-        "x.dcmSeq = e.dcmSeq and x.escTipoEsc = 11 and x.escNumSubDecl = 0)");
+        "x.dcmSeq = e.dcmSeq and x.escTipoEsc = %2 and x.escNumSubDecl = 0)");
 
     // Only the columns this database has now; later steps add (and fill) the rest.
     auto insert = [&](const char* table, const std::map<QString, QString>& fixed) {
@@ -310,7 +318,8 @@ void AddConstructionGeneralRows(Database& db) {
                          QStringLiteral("dcmSeq"), QStringLiteral("escTipoEsc"),
                          QStringLiteral("escNumSubDecl")};
         QStringList values{QStringLiteral("e.ctrInscMun"), QStringLiteral("e.dcmCompet"),
-                           QStringLiteral("e.dcmSeq"), QStringLiteral("11"), QStringLiteral("0")};
+                           QStringLiteral("e.dcmSeq"), QString::number(TipoEsc::CCiv),
+                           QStringLiteral("0")};
         for (const auto& c : def->columns) {
             const QString name = QLatin1String(c.name);
             if (cols.contains(name) || !existing.contains(name.toLower())) continue;
@@ -327,7 +336,9 @@ void AddConstructionGeneralRows(Database& db) {
         db.exec(QStringLiteral("insert into %1 (%2) select distinct %3")
                     .arg(QLatin1String(table), cols.join(QStringLiteral(", ")),
                          values.join(QStringLiteral(", "))) +
-                open.arg(QLatin1String(table)));
+                open.arg(QLatin1String(table))
+                    .arg(TipoEsc::CCiv)
+                    .arg(Situacao::Aberta, Situacao::Preparada));
     };
     // CCivObra first: it looks at Escrit's open construction rows, which the
     // Escrit insert below must not have changed yet.
@@ -340,10 +351,11 @@ void AddConstructionGeneralRows(Database& db) {
                         {QStringLiteral("obrMatricula"), QStringLiteral("'0'")},
                         {QStringLiteral("obrIdentMatricula"), QStringLiteral("'I'")},
                         {QStringLiteral("obrTipoDed"), QStringLiteral("'0'")}});
-    insert("Escrit", {{QStringLiteral("escSituacao"), QStringLiteral("'A'")}});
+    insert("Escrit",
+           {{QStringLiteral("escSituacao"), QStringLiteral("'%1'").arg(Situacao::Aberta)}});
 }
 
-bool RepairTables(Database& db, QString* findings) {
+bool CheckIntegrity(Database& db, QString* findings) {
     if (db.engine() != Engine::SQLite) return true;
     try {
         QSqlQuery q = db.exec(QStringLiteral("pragma integrity_check"));

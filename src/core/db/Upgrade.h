@@ -40,8 +40,10 @@ UpgradeResult UpgradeDatabase(UpgradeContext& ctx, int target);
 // text tables: no messages, no backups.
 bool UpgradeImportedDatabase(Database& db, int target, QString* error = nullptr);
 
-// The engine's own integrity check, standing in for the old repair tool.
-bool RepairTables(Database& db, QString* findings);
+// The engine's own integrity check, standing in for the old repair tool: it
+// only looks (the server keeps its own house, so there it answers true).
+// False with the findings when damage was found.
+bool CheckIntegrity(Database& db, QString* findings);
 
 // The version-12 refusal text, which names the support address.
 QString Version12Message(const Settings& settings);

@@ -5,6 +5,7 @@
 #include "db/ListCache.h"
 #include "model/Bookkeeping.h"
 #include "model/Declaration.h"
+#include "rules/Competencia.h"
 #include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
 #include "rules/Validacoes.h"
@@ -16,7 +17,7 @@ namespace vardo {
 const char* const kProgramVersion = "13.00.00";
 
 QString DeclarationLine::competenciaText() const {
-    return compet % 100 == 0 ? QString() : FormatCompetence(compet);
+    return compet % 100 == 0 ? QString() : CompetPorExtenso(compet);
 }
 QString DeclarationLine::tipoEscritText() const {
     return QString::fromUtf8(Escrit(TypeByCode(tipoEsc)).description);
@@ -133,21 +134,25 @@ QString DeclarationState(Database& db, const DeclarationKey& key) {
 }
 
 bool ChangeTypeAllowed(const DeclarationLine& line, bool contribMode) {
-    if (!contribMode || (line.sit != QLatin1String("A") && line.sit != QLatin1String("P")))
+    if (!contribMode || (line.sit != Situacao::Aberta && line.sit != Situacao::Preparada))
         return false;
-    static const std::set<int> always{1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 14, 15, 17, 18};
+    using namespace TipoEsc;
+    static const std::set<int> always{RecBruta, PublProp,   Turismo, STNaoPrest, AdmMun,
+                                      SocProf,  Taxi,       RegEsp,  Cupom,      CCiv,
+                                      Isento,   Estimativa, RBRedBC, PlanoSau,   SalBel};
     if (always.count(line.tipoEsc)) return true;
-    return (line.tipoEsc == 16 || line.tipoEsc == 19) && line.compet >= 200707;
+    return (line.tipoEsc == TipoEsc::SuperSimples || line.tipoEsc == TipoEsc::EscrContSN) &&
+           line.compet >= 200707;
 }
 
 std::vector<int> EntryTabCodes(int tipoEsc, int seq, int compet, const QString& escSituacao) {
     std::vector<int> out;
     for (int code : Escrit(TypeByCode(tipoEsc)).screens) {
-        if (code == 3 && IsComplementary(seq)) continue;
-        if (code == 24 && !IsRectifying(seq) &&
-            !(tipoEsc == 19 && escSituacao.trimmed() == QLatin1String("R")))
+        if (code == Tela::CompImp && IsComplementary(seq)) continue;
+        if (code == Tela::VlPgOutrGuias && !IsRectifying(seq) &&
+            !(tipoEsc == TipoEsc::EscrContSN && escSituacao.trimmed() == Situacao::Retificada))
             continue;
-        if (code == 5 && tipoEsc == 2 && compet > 200512) continue;
+        if (code == Tela::PublDedLeg && tipoEsc == TipoEsc::PublProp && compet > 200512) continue;
         out.push_back(code);
     }
     return out;
@@ -229,14 +234,15 @@ OpenedDeclaration OpenDeclarationLine(Database& db, Interaction& ui, const Decla
             .toInt();
 
     const int t = line.tipoEsc;
-    if ((t == 2 || t == 17 || t == 18) && RateInForce(db, t, line.compet) == 0) {
+    if ((t == TipoEsc::PublProp || t == TipoEsc::PlanoSau || t == TipoEsc::SalBel) &&
+        RateInForce(db, t, line.compet) == 0) {
         ui.warn(QStringLiteral(
             "Sua tabela Aliquota está desatualizada. É necessário atualizar as tabelas antes de "
             "prosseguir."));
         o.failed = true;
         return o;
     }
-    if (t == 7 || t == 8 || t == 19) {
+    if (t == TipoEsc::SocProf || t == TipoEsc::Taxi || t == TipoEsc::EscrContSN) {
         const double stored =
             db.scalar(QStringLiteral("select coalesce(dcmValUFM, 0) from DclMensal where ") + decl)
                 .toDouble();
@@ -267,8 +273,8 @@ OpenedDeclaration OpenDeclarationLine(Database& db, Interaction& ui, const Decla
             }
         }
     }
-    if (t == 13) {
-        const QString rows = decl + QStringLiteral(" and escTipoEsc = 13");
+    if (t == TipoEsc::MicEmp) {
+        const QString rows = decl + QStringLiteral(" and escTipoEsc = %1").arg(TipoEsc::MicEmp);
         const QVariant ufm = db.scalar(
             QStringLiteral("select min(coalesce(micValUFM, 0)) from OutRecMicEmp where ") + rows);
         if (!ufm.isNull() && ufm.toDouble() == 0) {

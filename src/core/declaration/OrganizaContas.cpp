@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "db/Database.h"
 #include "declaration/Preparacao.h"
+#include "model/Bookkeeping.h"
 #include "model/Declaration.h"
 
 #include <QSqlQuery>
@@ -16,15 +17,6 @@ namespace vardo {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-// CR LF and the apostrophe become blanks, in SQL; binds: CR LF.
-QString CleanSql(const QString& column) {
-    return QStringLiteral("replace(replace(%1, ?, ' '), '''', ' ')").arg(column);
-}
-QString DirtySql(const QString& column) {
-    return QStringLiteral("(%1 like ? or %1 like ?)").arg(column);
-}
-const QVariantList kDirty{QStringLiteral("%\r\n%"), QStringLiteral("%'%")};
 
 // A code as stored, without the padding a fixed-width column adds on the
 // server (on the embedded engine a trailing blank is the user's and counts).
@@ -40,7 +32,56 @@ struct Touched {
     QString rejected;  // codes followed by one blank each
 };
 
+// The codes the clean-up takes: with a line break or an apostrophe, and with
+// blanks around them as well when asked.
+QString CodigoALimpar(const QString& column, CodigosALimpar quais) {
+    QString sql = TextoALimparSql(column);
+    if (quais == CodigosALimpar::SujosOuComBrancos)
+        sql += QStringLiteral(" or %1 like ' %' or rtrim(%1) <> %1").arg(column);
+    return sql;
+}
+
 }  // namespace
+
+void LimpaCodigosDoPlano(Database& db, CodigosALimpar quais) {
+    db.exec(QStringLiteral("update CtaServ set ctaCod = trim(%1) where %2")
+                .arg(LimpaTextoSql(QStringLiteral("ctaCod")),
+                     CodigoALimpar(QStringLiteral("ctaCod"), quais)),
+            LimpaTextoBinds() + TextoALimparBinds());
+}
+
+void LimpaCodigosDosMovimentos(
+    Database& db, CodigosALimpar quais,
+    const std::function<void(const DeclarationKey& declaracao, const QString& antigo,
+                             const DbError* falha)>& feito) {
+    QSqlQuery codes = db.exec(
+        QStringLiteral("select ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+                       "mcsCodCta from MovCtaServ where %1 order by ctrInscMun, dcmCompet, dcmSeq")
+            .arg(CodigoALimpar(QStringLiteral("mcsCodCta"), quais)),
+        TextoALimparBinds());
+    // Read first: the server keeps one result at a time.
+    std::vector<QVariantList> rows;
+    while (codes.next())
+        rows.push_back({codes.value(0), codes.value(1), codes.value(2), codes.value(3),
+                        codes.value(4), codes.value(5)});
+    codes.finish();
+    QSqlQuery update = db.prepare(QStringLiteral(
+        "update MovCtaServ set mcsCodCta = ? where ctrInscMun = ? and dcmCompet = ? and "
+        "dcmSeq = ? and escTipoEsc = ? and escNumSubDecl = ? and mcsCodCta = ?"));
+    for (const QVariantList& row : rows) {
+        const QString old = Stored(db, row[5]);
+        const QString cleaned = LimpaTexto(old).trimmed();
+        if (cleaned == old) continue;
+        const DeclarationKey declaracao{row[0].toInt(), row[1].toInt(), row[2].toInt()};
+        try {
+            Database::run(update, QVariantList{cleaned} + row);
+        } catch (const DbError& e) {
+            feito(declaracao, old, &e);
+            continue;
+        }
+        feito(declaracao, old, nullptr);
+    }
+}
 
 OrganizacaoContas OrganizaContasReceita(Database& db, Interaction& ui, const Settings& settings) {
     if (!ui.confirm(QStringLiteral("Esta operação poderá demorar alguns minutos. Confirma?")))
@@ -52,15 +93,9 @@ OrganizacaoContas OrganizaContasReceita(Database& db, Interaction& ui, const Set
         {
             // The chart first: descriptions, then codes (all or nothing).
             Transaction tx(db);
-            db.exec(
-                QStringLiteral("update CtaServ set ctaDesc = %1 where %2")
-                    .arg(CleanSql(QStringLiteral("ctaDesc")), DirtySql(QStringLiteral("ctaDesc"))),
-                QVariantList{kCrLf} + kDirty);
-            db.exec(
-                QStringLiteral("update CtaServ set ctaCod = trim(%1) where %2 or ctaCod like ' %' "
-                               "or rtrim(ctaCod) <> ctaCod")
-                    .arg(CleanSql(QStringLiteral("ctaCod")), DirtySql(QStringLiteral("ctaCod"))),
-                QVariantList{kCrLf} + kDirty);
+            LimpaColuna(db, QStringLiteral("CtaServ"), QStringLiteral("ctaDesc"),
+                        QStringLiteral("1 = 1"));
+            LimpaCodigosDoPlano(db, CodigosALimpar::SujosOuComBrancos);
             tx.commit();
         }
 
@@ -69,59 +104,38 @@ OrganizacaoContas OrganizaContasReceita(Database& db, Interaction& ui, const Set
             QSqlQuery names = db.exec(
                 QStringLiteral("select distinct ctrInscMun, dcmCompet, dcmSeq from MovCtaServ "
                                "where %1")
-                    .arg(DirtySql(QStringLiteral("mcsNomeConta"))),
-                kDirty);
+                    .arg(TextoALimparSql(QStringLiteral("mcsNomeConta"))),
+                TextoALimparBinds());
             std::vector<std::tuple<int, int, int>> found;
             while (names.next())
                 found.emplace_back(names.value(0).toInt(), names.value(1).toInt(),
                                    names.value(2).toInt());
             try {
-                db.exec(QStringLiteral("update MovCtaServ set mcsNomeConta = %1 where %2")
-                            .arg(CleanSql(QStringLiteral("mcsNomeConta")),
-                                 DirtySql(QStringLiteral("mcsNomeConta"))),
-                        QVariantList{kCrLf} + kDirty);
+                LimpaColuna(db, QStringLiteral("MovCtaServ"), QStringLiteral("mcsNomeConta"),
+                            QStringLiteral("1 = 1"));
                 for (const auto& d : found) declarations[d].changed = true;
             } catch (const DbError&) {
                 // The names stay as they were; the codes are what matters.
             }
         }
-        {
-            QSqlQuery codes = db.exec(
-                QStringLiteral("select ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
-                               "mcsCodCta from MovCtaServ where %1 or mcsCodCta like ' %' or "
-                               "rtrim(mcsCodCta) <> mcsCodCta order by ctrInscMun, dcmCompet, "
-                               "dcmSeq")
-                    .arg(DirtySql(QStringLiteral("mcsCodCta"))),
-                kDirty);
-            // Read first: the server keeps one result at a time.
-            std::vector<QVariantList> rows;
-            while (codes.next())
-                rows.push_back({codes.value(0), codes.value(1), codes.value(2), codes.value(3),
-                                codes.value(4), codes.value(5)});
-            codes.finish();
-            QSqlQuery update = db.prepare(QStringLiteral(
-                "update MovCtaServ set mcsCodCta = ? where ctrInscMun = ? and dcmCompet = ? and "
-                "dcmSeq = ? and escTipoEsc = ? and escNumSubDecl = ? and mcsCodCta = ?"));
-            for (const QVariantList& row : rows) {
-                const QString old = Stored(db, row[5]);
-                const QString cleaned = LimpaTexto(old).trimmed();
-                if (cleaned == old) continue;
-                Touched& t = declarations[{row[0].toInt(), row[1].toInt(), row[2].toInt()}];
-                try {
-                    Database::run(update, QVariantList{cleaned} + row);
-                    t.changed = true;
-                } catch (const DbError&) {
-                    // The cleaned code already exists in that bookkeeping.
+        LimpaCodigosDosMovimentos(
+            db, CodigosALimpar::SujosOuComBrancos,
+            [&](const DeclarationKey& d, const QString& old, const DbError* falha) {
+                Touched& t = declarations[{d.inscMun, d.compet, d.seq}];
+                // A failure: the cleaned code already exists in that bookkeeping.
+                if (falha)
                     t.rejected += old + QStringLiteral(" ");
-                }
-            }
-        }
+                else
+                    t.changed = true;
+            });
         for (const auto& [d, t] : declarations) {
             const auto [insc, compet, seq] = d;
             const DeclarationKey key{insc, compet, seq};
-            if (db.scalar(QStringLiteral("select count(*) from Escrit where %1 and escTipoEsc = 9 "
-                                         "and escSituacao = 'E'")
-                              .arg(key.condition()))
+            if (db.scalar(QStringLiteral("select count(*) from Escrit where %1 and escTipoEsc = %2 "
+                                         "and escSituacao = '%3'")
+                              .arg(key.condition())
+                              .arg(TipoEsc::RegEsp)
+                              .arg(Situacao::Enviada))
                     .toInt() == 0)
                 continue;
             if (!t.rejected.isEmpty()) {

@@ -11,6 +11,7 @@
 #include "declaration/NovaDeclaracao.h"
 #include "declaration/VerificaCadastro.h"
 #include "model/Bookkeeping.h"
+#include "model/Declaration.h"
 #include "model/Reopen.h"
 #include "print/DataVencimento.h"
 #include "rules/FormatFloat.h"
@@ -19,9 +20,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <cmath>
-#include <map>
-#include <tuple>
+#include <vector>
 
 namespace vardo {
 
@@ -42,44 +43,12 @@ QString ClosingError(const Database& db, const DbError& e) {
     return QString::fromUtf8(kErroEncerramento) + kCrLf + kCrLf + e.engineText();
 }
 
-int Count(Database& db, const QString& sql, const QVariantList& binds = {}) {
-    return db.scalar(sql, binds).toInt();
-}
-
 // A fixed-width code as the user typed it: the engine's padding dropped, the
 // blanks in front kept (they are what makes two codes look alike).
 QString AsTyped(const QVariant& v) {
     QString s = v.toString();
     while (s.endsWith(QLatin1Char(' '))) s.chop(1);
     return s;
-}
-
-// The clean-up rule in SQL, for set-based updates: the binds are CR LF and
-// CR, in this order, for each use.
-QString CleanSql(const QString& column, bool loneCarriageReturns) {
-    QString sql = QStringLiteral("replace(replace(%1, ?, ' '), '''', ' ')").arg(column);
-    if (loneCarriageReturns) sql = QStringLiteral("replace(%1, ?, ' ')").arg(sql);
-    return sql;
-}
-QVariantList CleanBinds(bool loneCarriageReturns) {
-    QVariantList b{kCrLf};
-    if (loneCarriageReturns) b << QStringLiteral("\r");
-    return b;
-}
-// Rows whose column the rule changes (binds: DirtyBinds).
-QString DirtySql(const QString& column) {
-    return QStringLiteral("(%1 like ? or %1 like ?)").arg(column);
-}
-QVariantList DirtyBinds(bool loneCarriageReturns) {
-    return {loneCarriageReturns ? QStringLiteral("%\r%") : QStringLiteral("%\r\n%"),
-            QStringLiteral("%'%")};
-}
-
-void CleanColumn(Database& db, const QString& table, const QString& column, const QString& where,
-                 bool loneCarriageReturns) {
-    db.exec(QStringLiteral("update %1 set %2 = %3 where %4 and %5")
-                .arg(table, column, CleanSql(column, loneCarriageReturns), where, DirtySql(column)),
-            CleanBinds(loneCarriageReturns) + DirtyBinds(loneCarriageReturns));
 }
 
 QString TypeDescription(int tipoEsc) {
@@ -116,14 +85,6 @@ QString Numbers(QSqlQuery q) {
 
 }  // namespace
 
-QString LimpaTexto(const QString& text, bool loneCarriageReturns) {
-    QString s = text;
-    s.replace(kCrLf, QStringLiteral(" "));
-    s.replace(QLatin1Char('\''), QLatin1Char(' '));
-    if (loneCarriageReturns) s.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return s;
-}
-
 void CheckDeclarationOpen(Database& db, const DeclarationKey& key) {
     QSqlQuery q = db.exec(
         QStringLiteral("select escSituacao from Escrit where %1 order by escTipoEsc, escNumSubDecl")
@@ -134,7 +95,7 @@ void CheckDeclarationOpen(Database& db, const DeclarationKey& key) {
                 .arg(FormatFloat(QStringLiteral("000000'-'0'-'0"), key.inscMun))
                 .arg(key.compet)
                 .arg(key.seq));
-    if (q.value(0).toString().trimmed() != QLatin1String("A"))
+    if (q.value(0).toString().trimmed() != Situacao::Aberta)
         Rejeitar(QStringLiteral(
             "A declaração não está aberta; somente declarações abertas são preparadas."));
 }
@@ -168,9 +129,10 @@ bool CheckBookkeepingsPresent(Database& db, Interaction& ui, const DeclarationKe
         return false;
     }
     if (IsRectifying(key.seq) && flagValues[20].toString().trimmed() == QLatin1String("V") &&
-        Count(db, QStringLiteral("select count(*) from IdProf where %1 and escTipoEsc = 7 and "
-                                 "prfSocio = 'V'")
-                      .arg(key.condition())) <= 1) {
+        db.count(QStringLiteral("select count(*) from IdProf where %1 and escTipoEsc = %2 and "
+                                "prfSocio = 'V'")
+                     .arg(key.condition())
+                     .arg(TipoEsc::SocProf)) <= 1) {
         ui.error(
             QStringLiteral("Verifique o cadastro de profissionais. No mínimo dois "
                            "profissionais deverão estar registrados como sócios."));
@@ -225,104 +187,6 @@ bool CheckAccountTexts(Database& db, const DeclarationKey& key) {
     return PlanoDeContasLimpo(db, key.inscMun, &key);
 }
 
-void CleanTakerNames(Database& db) {
-    try {
-        CleanColumn(db, QStringLiteral("CadTomPrest"), QStringLiteral("tpsNome"),
-                    QStringLiteral("1 = 1"), true);
-    } catch (const DbError&) {
-        // A name that cannot be rewritten goes as it is.
-    }
-}
-
-bool CleanPartnerNames(Database& db) {
-    try {
-        CleanColumn(db, QStringLiteral("QuadSoc"), QStringLiteral("qscNome"),
-                    QStringLiteral("1 = 1"), false);
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
-}
-
-void CleanProfessionalNames(Database& db, const DeclarationKey& key) {
-    try {
-        CleanColumn(db, QStringLiteral("IdProf"), QStringLiteral("prfNome"), key.condition(),
-                    false);
-    } catch (const DbError&) {
-        // As with the takers: the name goes as it is.
-    }
-}
-
-bool CleanProfessionalNames(Database& db) {
-    try {
-        CleanColumn(db, QStringLiteral("IdProf"), QStringLiteral("prfNome"),
-                    QStringLiteral("1 = 1"), false);
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
-}
-
-int DeduplicateDocumentSeries(Database& db, int inscMun) {
-    struct Row {
-        int kind;
-        QVariant serie;
-        int first;
-        QVariant last, aut;
-    };
-    // Groups by kind, first number and trimmed series, each in reading order.
-    std::map<std::tuple<int, int, QString>, std::vector<Row>> groups;
-    std::vector<std::tuple<int, int, QString>> order;
-    QSqlQuery q = db.exec(QStringLiteral("select dcfEspDoc, dcfSerie, dcfInicial, dcfFinal, dcfAut "
-                                         "from DocFisc where ctrInscMun = %1 order by "
-                                         "ctrInscMun, dcfEspDoc, dcfInicial, dcfSerie")
-                              .arg(inscMun));
-    while (q.next()) {
-        Row r{q.value(0).toInt(), q.value(1), q.value(2).toInt(), q.value(3), q.value(4)};
-        const auto k = std::make_tuple(r.kind, r.first, r.serie.toString().trimmed());
-        auto& g = groups[k];
-        if (g.empty()) order.push_back(k);
-        g.push_back(r);
-    }
-    int merged = 0;
-    for (const auto& k : order) {
-        const std::vector<Row>& g = groups[k];
-        if (g.size() < 2) continue;
-        try {
-            Transaction tx(db);
-            for (const Row& r : g)
-                db.exec(QStringLiteral("delete from DocFisc where ctrInscMun = %1 and dcfEspDoc = "
-                                       "%2 and dcfInicial = %3 and dcfSerie = ?")
-                            .arg(inscMun)
-                            .arg(r.kind)
-                            .arg(r.first),
-                        {r.serie});
-            db.exec(QStringLiteral("insert into DocFisc (ctrInscMun, dcfEspDoc, dcfSerie, "
-                                   "dcfInicial, dcfFinal, dcfAut) values (%1, %2, ?, %3, ?, ?)")
-                        .arg(inscMun)
-                        .arg(g.front().kind)
-                        .arg(g.front().first),
-                    {g.front().serie, g.back().last, g.back().aut});
-            tx.commit();
-            ++merged;
-        } catch (const DbError&) {
-            // This group stays as it was; the others go on.
-        }
-    }
-    return merged;
-}
-
-bool RemoveBlankVehicles(Database& db, const DeclarationKey& key) {
-    try {
-        db.exec(QStringLiteral("delete from Veiculo where %1 and (vclPrefixo is null or "
-                               "trim(vclPrefixo) = '')")
-                    .arg(key.condition()));
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
-}
-
 bool CheckConstructionWorks(Database& db, Interaction& ui, const DeclarationKey& key) {
     try {
         const QString works = Numbers(db.exec(
@@ -340,8 +204,9 @@ bool CheckConstructionWorks(Database& db, Interaction& ui, const DeclarationKey&
                 "select o.escNumSubDecl from CCivObra o join ServTom t on t.ctrInscMun = "
                 "o.ctrInscMun and t.dcmCompet = o.dcmCompet and t.dcmSeq = o.dcmSeq and "
                 "t.escTipoEsc = o.escTipoEsc and t.escNumSubDecl = o.escNumSubDecl where %1 and "
-                "o.obrQualif = 2 and t.svtTipoReg = 'M' order by o.escNumSubDecl")
-                .arg(key.condition(QStringLiteral("o.")))));
+                "o.obrQualif = 2 and t.svtTipoReg = '%2' order by o.escNumSubDecl")
+                .arg(key.condition(QStringLiteral("o.")))
+                .arg(TipoRegTom::Materiais)));
         if (!materials.isEmpty()) {
             ui.error(QStringLiteral(
                          "Não são permitidas deduções de materiais para o Administrador da obra. "
@@ -368,58 +233,6 @@ bool CheckConstructionWorks(Database& db, Interaction& ui, const DeclarationKey&
     }
 }
 
-bool FetchUfmValue(Database& db, const DeclarationKey& key, QString* detail) {
-    const QString outdated = QStringLiteral(
-        " - A tabela UFM está desatualizada. É necessário atualizar as tabelas antes de "
-        "prosseguir.");
-    try {
-        QSqlQuery q = db.exec(QStringLiteral("select ufmValMes from UFM where ufmAno = %1 and "
-                                             "ufmMes = %2")
-                                  .arg(key.compet / 100)
-                                  .arg(key.compet % 100));
-        if (q.next()) {
-            const QVariant value = q.value(0);
-            q.finish();
-            db.exec(QStringLiteral("update DclMensal set dcmValUFM = ? where ") + key.condition(),
-                    {value});
-            return true;
-        }
-    } catch (const DbError&) {
-    }
-    if (detail) *detail = outdated;
-    return false;
-}
-
-bool ConstructionHousekeeping(Database& db, const DeclarationKey& key) {
-    try {
-        Transaction tx(db);
-        if (Count(db, QStringLiteral("select count(*) from Escrit where %1 and escTipoEsc = 11")
-                          .arg(key.condition())) > 0)
-            IncluiObraGeral(db, key, QStringLiteral("F"));
-        db.exec(QStringLiteral(
-                    "delete from ServTom where %1 and escTipoEsc = 11 and escNumSubDecl <> 0 and "
-                    "svtTipoReg = 'M' and exists (select 1 from CCivObra o where o.ctrInscMun = "
-                    "ServTom.ctrInscMun and o.dcmCompet = ServTom.dcmCompet and o.dcmSeq = "
-                    "ServTom.dcmSeq and o.escTipoEsc = ServTom.escTipoEsc and o.escNumSubDecl = "
-                    "ServTom.escNumSubDecl and o.obrTipoDed = 'E')")
-                    .arg(key.condition()));
-        db.exec(QStringLiteral(
-                    "update CCivObra set obrCredMesAtu = (select e.escCreditoObra from Escrit e "
-                    "where e.ctrInscMun = CCivObra.ctrInscMun and e.dcmCompet = CCivObra.dcmCompet "
-                    "and e.dcmSeq = CCivObra.dcmSeq and e.escTipoEsc = CCivObra.escTipoEsc and "
-                    "e.escNumSubDecl = CCivObra.escNumSubDecl) where %1 and escTipoEsc = 11 and "
-                    "escNumSubDecl <> 0 and exists (select 1 from Escrit e where e.ctrInscMun = "
-                    "CCivObra.ctrInscMun and e.dcmCompet = CCivObra.dcmCompet and e.dcmSeq = "
-                    "CCivObra.dcmSeq and e.escTipoEsc = CCivObra.escTipoEsc and e.escNumSubDecl = "
-                    "CCivObra.escNumSubDecl)")
-                    .arg(key.condition()));
-        tx.commit();
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
-}
-
 namespace {
 
 // One work of the declaration: false stops the preparation (its message was
@@ -428,9 +241,9 @@ bool CheckWork(Database& db, Interaction& ui, const BookkeepingKey& work, const 
                QStringList& idle) {
     const int q = row.value(QStringLiteral("obrQualif")).toInt();
     const auto has = [&](const char* table, const char* kind, const char* value) {
-        return Count(db, QStringLiteral("select count(*) from %1 where %2 and %3 = '%4'")
-                             .arg(QLatin1String(table), work.condition(), QLatin1String(kind),
-                                  QLatin1String(value))) > 0;
+        return db.count(QStringLiteral("select count(*) from %1 where %2 and %3 = '%4'")
+                            .arg(QLatin1String(table), work.condition(), QLatin1String(kind),
+                                 QLatin1String(value))) > 0;
     };
     const bool s = has("ServTom", "svtTipoReg", "S");
     const bool m = has("ServTom", "svtTipoReg", "M");
@@ -471,8 +284,8 @@ const char* const kSemPrestados =
 
 void Notices(Database& db, Interaction& ui, const BookkeepingKey& k) {
     const auto none = [&](const char* table) {
-        return Count(db, QStringLiteral("select count(*) from %1 where %2")
-                             .arg(QLatin1String(table), k.condition())) == 0;
+        return db.count(QStringLiteral("select count(*) from %1 where %2")
+                            .arg(QLatin1String(table), k.condition())) == 0;
     };
     const auto notice = [&](const char* text) {
         ui.inform(QStringLiteral("VERIFICAÇÃO DE APOIO AO CONTRIBUINTE") + kCrLf +
@@ -502,17 +315,17 @@ void Notices(Database& db, Interaction& ui, const BookkeepingKey& k) {
 QString CheckCalculated(Database& db, const BookkeepingKey& k) {
     switch (k.tipoEsc) {
         case TipoEsc::SocProf:
-            if (Count(db, QStringLiteral("select count(*) from IdProf where ") + k.condition()) < 2)
+            if (db.count(QStringLiteral("select count(*) from IdProf where ") + k.condition()) < 2)
                 return Framed(
                     TipoEsc::SocProf,
                     QStringLiteral(" - A sociedade de profissionais deve conter no mínimo "
                                    "dois sócios ou profissionais relacionados."));
             break;
         case TipoEsc::RegEsp:
-            if (Count(db,
-                      QStringLiteral("select count(*) from MovCtaServ where %1 and mcsSldMesAnt > "
-                                     "mcsSldMesAtual")
-                          .arg(k.condition())) > 0)
+            if (db.count(
+                    QStringLiteral("select count(*) from MovCtaServ where %1 and mcsSldMesAnt > "
+                                   "mcsSldMesAtual")
+                        .arg(k.condition())) > 0)
                 return QStringLiteral(
                     "Saldo das contas de serviço não pode ser negativo. Verifique se você digitou "
                     "corretamente o saldo do mês atual ou se não houve um ajuste de saldo das "
@@ -556,7 +369,7 @@ QString CheckCalculated(Database& db, const BookkeepingKey& k) {
 
 }  // namespace
 
-Preparacao PrepareDeclaration(Database& db, Interaction& ui, const DeclarationKey& key) {
+Preparacao CalculaEPreparaEscrituracoes(Database& db, Interaction& ui, const DeclarationKey& key) {
     using R = Preparacao::Resultado;
     Preparacao result;
     const auto stop = [&](const QString& message) {
@@ -574,8 +387,9 @@ Preparacao PrepareDeclaration(Database& db, Interaction& ui, const DeclarationKe
         {
             QSqlQuery q = db.exec(
                 QStringLiteral("select escTipoEsc, escNumSubDecl, escSemMovimento from Escrit "
-                               "where escSituacao = 'A' and %1 order by escTipoEsc, escNumSubDecl")
-                    .arg(key.condition()));
+                               "where escSituacao = '%2' and %1 order by escTipoEsc, escNumSubDecl")
+                    .arg(key.condition())
+                    .arg(Situacao::Aberta));
             while (q.next())
                 open.push_back(
                     {{key.inscMun, key.compet, key.seq, q.value(0).toInt(), q.value(1).toInt()},
@@ -588,8 +402,9 @@ Preparacao PrepareDeclaration(Database& db, Interaction& ui, const DeclarationKe
             const bool moved = semMov == QLatin1String("F");
             if (moved) Notices(db, ui, k);
             if (k.tipoEsc == TipoEsc::NFSE &&
-                Count(db, QStringLiteral("select count(*) from NFSE where %1 and escTipoEsc = 20")
-                              .arg(key.condition())) == 0)
+                db.count(QStringLiteral("select count(*) from NFSE where %1 and escTipoEsc = %2")
+                             .arg(key.condition())
+                             .arg(TipoEsc::NFSE)) == 0)
                 return stop(Framed(TipoEsc::NFSE,
                                    QStringLiteral(" - Os valores de NFSE devem ser atualizados a "
                                                   "partir do banco da Nota")));
@@ -666,8 +481,10 @@ Preparacao PrepareDeclaration(Database& db, Interaction& ui, const DeclarationKe
     // The state change and the voucher row: all of it or nothing.
     try {
         Transaction tx(db);
-        db.exec(QStringLiteral("update Escrit set escSituacao = 'P' where ") + key.condition());
-        db.exec(QStringLiteral("update DclMensal set dcmSituacao = 'P' where ") + key.condition());
+        db.exec(QStringLiteral("update Escrit set escSituacao = '%1' where %2")
+                    .arg(Situacao::Preparada, key.condition()));
+        db.exec(QStringLiteral("update DclMensal set dcmSituacao = '%1' where %2")
+                    .arg(Situacao::Preparada, key.condition()));
         QSqlQuery q = db.exec(
             QStringLiteral("select coalesce(dcmImpComp, 0), coalesce(dcmValRecOutGuias, 0), "
                            "(select coalesce(sum(escTotRec), 0) from Escrit where %1), (select "
@@ -731,29 +548,34 @@ Preparacao PreparaDeclaracao(const ContextoPreparacao& ctx, const DeclarationKey
             return stop(DataProblem(ctx.settings, QStringLiteral("na relação de Veiculos")));
         if (contrib) DeduplicateDocumentSeries(db, key.inscMun);
 
-        const QString negative = ctx.current
-                                     ? ctx.current->condition()
-                                     : key.condition() + QStringLiteral(" and escSituacao = 'A'");
-        if (Count(db, QStringLiteral("select count(*) from Escrit where %1 and (escTotRec < 0 or "
-                                     "escSubTotARec < 0)")
-                          .arg(negative)) > 0)
+        const QString negative =
+            ctx.current
+                ? ctx.current->condition()
+                : key.condition() + QStringLiteral(" and escSituacao = '%1'").arg(Situacao::Aberta);
+        if (db.count(QStringLiteral("select count(*) from Escrit where %1 and (escTotRec < 0 or "
+                                    "escSubTotARec < 0)")
+                         .arg(negative)) > 0)
             return stop(
                 QStringLiteral("O valor total a recolher jamais poderá ser negativo; "
                                "verifique seus lançamentos."));
         CheckProEsporteLimit(db, key);
-        if (Count(db, QStringLiteral("select count(*) from ServPrest where %1 and svpTipoReg = "
-                                     "'P' and svpDocCanc = 'N' and escTipoEsc <> 20 and "
-                                     "coalesce(svpImpAliq, 0) = 0")
-                          .arg(key.condition())) > 0)
+        if (db.count(QStringLiteral("select count(*) from ServPrest where %1 and svpTipoReg = "
+                                    "'%2' and svpDocCanc = 'N' and escTipoEsc <> %3 and "
+                                    "coalesce(svpImpAliq, 0) = 0")
+                         .arg(key.condition())
+                         .arg(TipoRegPrest::Ordinario)
+                         .arg(TipoEsc::NFSE)) > 0)
             return stop(
                 QStringLiteral("Existem serviços prestados cuja alíquota não foi informada"));
-        if (Count(db, QStringLiteral("select count(*) from ServPrest where %1 and escTipoEsc = 15 "
-                                     "and svpTipoReg = 'P' and svpRedBaseCalc is null")
-                          .arg(key.condition())) > 0)
+        if (db.count(QStringLiteral("select count(*) from ServPrest where %1 and escTipoEsc = %2 "
+                                    "and svpTipoReg = '%3' and svpRedBaseCalc is null")
+                         .arg(key.condition())
+                         .arg(TipoEsc::RBRedBC)
+                         .arg(TipoRegPrest::Ordinario)) > 0)
             return stop(QStringLiteral(
                 "Existem serviços prestados cuja redução de base de cálculo não foi informada."));
-        if (Count(db, QStringLiteral("select count(*) from MovCtaServ where %1 and mcsAliq is null")
-                          .arg(key.condition())) > 0)
+        if (db.count(QStringLiteral("select count(*) from MovCtaServ where %1 and mcsAliq is null")
+                         .arg(key.condition())) > 0)
             return stop(QStringLiteral(
                 "Existem movimentos de contas de serviços cuja alíquota não foi informada"));
         if (!CheckConstructionWorks(db, ui, key)) return refused;
@@ -762,7 +584,7 @@ Preparacao PreparaDeclaracao(const ContextoPreparacao& ctx, const DeclarationKey
     } catch (const DbError& e) {
         return stop(ClosingError(db, e));
     }
-    return PrepareDeclaration(db, ui, key);
+    return CalculaEPreparaEscrituracoes(db, ui, key);
 }
 
 }  // namespace vardo

@@ -3,6 +3,7 @@
 #include "model/Declaration.h"
 
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 
@@ -17,6 +18,19 @@ enum class OperatingMode;
 // loneCarriageReturns a carriage return left alone becomes one as well.
 // A lone line feed stays.
 QString LimpaTexto(const QString& text, bool loneCarriageReturns = false);
+
+// The same clean-up in SQL, for set-based updates: the column's cleaned value,
+// whose binds are LimpaTextoBinds, and the condition of the rows it changes,
+// whose binds are TextoALimparBinds.
+QString LimpaTextoSql(const QString& column, bool loneCarriageReturns = false);
+QVariantList LimpaTextoBinds(bool loneCarriageReturns = false);
+QString TextoALimparSql(const QString& column);
+QVariantList TextoALimparBinds(bool loneCarriageReturns = false);
+
+// The clean-up applied to the column of the rows the condition picks, in one
+// statement. Throws DbError.
+void LimpaColuna(Database& db, const QString& table, const QString& column, const QString& where,
+                 bool loneCarriageReturns = false);
 
 // Every bookkeeping type the declarant's register enables has a bookkeeping in
 // the declaration, and a rectifying declaration of a professional society
@@ -101,10 +115,11 @@ struct ContextoPreparacao {
 // caller refuses the back-office mode before.
 Preparacao PreparaDeclaracao(const ContextoPreparacao& ctx, const DeclarationKey& key);
 
-// The last part of it: per open bookkeeping the notices, checks and
-// recalculation, the NFS-e questions, the construction housekeeping and
-// checks, and the state change with the voucher row.
-Preparacao PrepareDeclaration(Database& db, Interaction& ui, const DeclarationKey& key);
+// The last part of it, once the declaration as a whole passed: per open
+// bookkeeping the notices, checks and recalculation, the NFS-e questions, the
+// construction housekeeping and checks, and then the bookkeepings and the
+// declaration become "P" with the voucher row.
+Preparacao CalculaEPreparaEscrituracoes(Database& db, Interaction& ui, const DeclarationKey& key);
 
 extern const char* const kErroEncerramento;  // the closing-error message, before the error's text
 

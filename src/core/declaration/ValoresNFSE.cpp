@@ -91,7 +91,8 @@ std::optional<TelaNFSE> TotaisDaEscrituracao(Database& db, const DeclarationKey&
         db.exec(QStringLiteral("select coalesce(escValRecBruta, 0), coalesce(escValDedLeg, 0), "
                                "coalesce(escImpST, 0), coalesce(escImpRespProp, 0), "
                                "coalesce(escSubTotARec, 0), coalesce(escImpRetSubst, 0), "
-                               "coalesce(escTotRec, 0) from Escrit where escTipoEsc = 20 and ") +
+                               "coalesce(escTotRec, 0) from Escrit where escTipoEsc = %1 and ")
+                    .arg(TipoEsc::NFSE) +
                 key.condition());
     if (!e.next()) return std::nullopt;
     TelaNFSE t;
@@ -110,7 +111,8 @@ std::optional<TelaNFSE> TotaisDaEscrituracao(Database& db, const DeclarationKey&
 // declaration has services provided in it. Throws DbError.
 bool CreateFromBookkeeping(Database& db, Interaction& ui, const DeclarationKey& key) {
     const int services =
-        db.scalar(QStringLiteral("select count(*) from ServPrest where escTipoEsc = 20 and ") +
+        db.scalar(QStringLiteral("select count(*) from ServPrest where escTipoEsc = %1 and ")
+                      .arg(TipoEsc::NFSE) +
                   key.condition())
             .toInt();
     const std::optional<TelaNFSE> e = services > 0 ? TotaisDaEscrituracao(db, key) : std::nullopt;
@@ -166,7 +168,8 @@ std::optional<double> LeValorNFSE(const QString& text) {
 }
 
 bool TemAdmPub(Database& db, const DeclarationKey& key) {
-    return db.scalar(QStringLiteral("select count(*) from Escrit where escTipoEsc = 5 and ") +
+    return db.scalar(QStringLiteral("select count(*) from Escrit where escTipoEsc = %1 and ")
+                         .arg(TipoEsc::AdmMun) +
                      key.condition())
                .toInt() > 0;
 }

@@ -9,6 +9,7 @@
 #include "entry/RulesRegistry.h"
 #include "io/FieldFile.h"
 #include "model/Bookkeeping.h"
+#include "model/Declaration.h"
 #include "rules/FormatFloat.h"
 #include "rules/ListaDeErros.h"
 
@@ -42,7 +43,7 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
                      .arg(key.tipoEsc)
                      .arg(key.subDecl));
     // As in the window: a sent, closed or superseded declaration keeps its documents.
-    if (state != QLatin1String("A") && state != QLatin1String("P"))
+    if (state != Situacao::Aberta && state != Situacao::Preparada)
         Rejeitar(QStringLiteral("A declaração está %1; seus documentos não podem ser alterados.")
                      .arg(StateText(state).toLower()));
     const std::vector<int> tabs = EntryTabCodes(key.tipoEsc, key.seq, key.compet, state);

@@ -2,6 +2,7 @@
 
 #include "Interaction.h"
 #include "db/Database.h"
+#include "model/Declaration.h"
 
 namespace vardo {
 
@@ -32,11 +33,13 @@ const char* const kHasReceipt =
     " exists (select 1 from Recibo r where r.ctrInscMun = d.ctrInscMun and "
     "r.rcbCompet = d.dcmCompet and r.rcbDclSeq = d.dcmSeq) ";
 
-QString HasBookkeepingIn(const char* states) {
+QString HasBookkeepingIn(std::initializer_list<QLatin1String> states) {
+    QStringList quoted;
+    for (QLatin1String s : states) quoted << QStringLiteral("'%1'").arg(s);
     return QStringLiteral(
                " exists (select 1 from Escrit e where e.ctrInscMun = d.ctrInscMun and "
                "e.dcmCompet = d.dcmCompet and e.dcmSeq = d.dcmSeq and e.escSituacao in (%1)) ")
-        .arg(QLatin1String(states));
+        .arg(quoted.join(QStringLiteral(", ")));
 }
 
 }  // namespace
@@ -52,40 +55,43 @@ void CorrectSentStates(Database& db, Interaction& ui) {
     // 1. Declarations with a receipt are delivered and sent.
     {
         Transaction tx(db);
-        db.exec(
-            QStringLiteral("update DclMensal set dcmEntregue = 'V', dcmSituacao = 'E' where "
-                           "exists (select 1 from Recibo r where r.ctrInscMun = "
-                           "DclMensal.ctrInscMun and r.rcbCompet = DclMensal.dcmCompet and "
-                           "r.rcbDclSeq = DclMensal.dcmSeq) and (dcmEntregue is null or "
-                           "dcmEntregue <> 'V' or dcmSituacao is null or dcmSituacao <> 'E')"));
+        db.exec(QStringLiteral("update DclMensal set dcmEntregue = 'V', dcmSituacao = '%1' where "
+                               "exists (select 1 from Recibo r where r.ctrInscMun = "
+                               "DclMensal.ctrInscMun and r.rcbCompet = DclMensal.dcmCompet and "
+                               "r.rcbDclSeq = DclMensal.dcmSeq) and (dcmEntregue is null or "
+                               "dcmEntregue <> 'V' or dcmSituacao is null or dcmSituacao <> '%1')")
+                    .arg(Situacao::Enviada));
         tx.commit();
     }
     // 2. Sent declarations that a later rectifying declaration supersedes.
     SetBookkeepingStates(
         db,
         QStringLiteral("select d.ctrInscMun, d.dcmCompet, d.dcmSeq from DclMensal d where") +
-            QLatin1String(kHasReceipt) + QStringLiteral("and") + HasBookkeepingIn("'E', 'P'") +
+            QLatin1String(kHasReceipt) + QStringLiteral("and") +
+            HasBookkeepingIn({Situacao::Enviada, Situacao::Preparada}) +
             QStringLiteral(
                 "and exists (select 1 from DclMensal n where n.ctrInscMun = d.ctrInscMun "
                 "and n.dcmCompet = d.dcmCompet and n.dcmSeq > d.dcmSeq and n.dcmSeq > 20)"),
-        QStringLiteral("R"));
+        Situacao::Retificada);
     // 3. Sent declarations still marked prepared, unless a later rectifying
     //    declaration of the competence was sent too.
     SetBookkeepingStates(
         db,
         QStringLiteral("select d.ctrInscMun, d.dcmCompet, d.dcmSeq from DclMensal d where") +
-            QLatin1String(kHasReceipt) + QStringLiteral("and") + HasBookkeepingIn("'P'") +
+            QLatin1String(kHasReceipt) + QStringLiteral("and") +
+            HasBookkeepingIn({Situacao::Preparada}) +
             QStringLiteral("and not exists (select 1 from Recibo n where n.ctrInscMun = "
                            "d.ctrInscMun and n.rcbCompet = d.dcmCompet and n.rcbDclSeq > "
                            "d.dcmSeq and n.rcbDclSeq > 20)"),
-        QStringLiteral("E"));
+        Situacao::Enviada);
     // 4. Prepared bookkeepings of a declaration that is open again.
     SetBookkeepingStates(
         db,
         QStringLiteral("select d.ctrInscMun, d.dcmCompet, d.dcmSeq from DclMensal d where "
-                       "d.dcmSituacao = 'A' and") +
-            HasBookkeepingIn("'P'"),
-        QStringLiteral("A"));
+                       "d.dcmSituacao = '%1' and")
+                .arg(Situacao::Aberta) +
+            HasBookkeepingIn({Situacao::Preparada}),
+        Situacao::Aberta);
 
     ui.inform(QStringLiteral("Correção efetuada. Verifique."));
 }

@@ -1,7 +1,5 @@
 #include "Declaration.h"
 
-#include "rules/Competencia.h"
-
 namespace vardo {
 
 bool IsRectifying(int seq) {
@@ -27,27 +25,16 @@ QString SequenceKindText(int seq) {
 
 QString StateText(const QString& letter) {
     const QString l = letter.trimmed();
-    if (l == QLatin1String("A")) return QStringLiteral("Aberta");
-    if (l == QLatin1String("F")) return QStringLiteral("Fechada");
-    if (l == QLatin1String("P")) return QStringLiteral("Preparada");
-    if (l == QLatin1String("E")) return QStringLiteral("Enviada");
-    if (l == QLatin1String("R")) return QStringLiteral("Retificada");
+    if (l == Situacao::Aberta) return QStringLiteral("Aberta");
+    if (l == Situacao::Fechada) return QStringLiteral("Fechada");
+    if (l == Situacao::Preparada) return QStringLiteral("Preparada");
+    if (l == Situacao::Enviada) return QStringLiteral("Enviada");
+    if (l == Situacao::Retificada) return QStringLiteral("Retificada");
     return {};
 }
 
 bool Situacao::Editavel() const {
     return m_letra == Aberta || m_letra == Preparada;
-}
-
-// One rule each: the field checks and the declaration model share them.
-int PreviousCompetence(int compet) {
-    return CompetAnterior(compet);
-}
-QString FormatCompetence(int compet) {
-    return CompetPorExtenso(compet);
-}
-bool MonthsElapsed(int compet, int n, const QDate& date) {
-    return DataAlemDoLimite(compet, n, date);
 }
 
 QString DeclarationKey::condition(const QString& alias) const {

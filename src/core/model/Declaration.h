@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDate>
 #include <QString>
 
 namespace vardo {
@@ -83,11 +82,5 @@ constexpr QLatin1String Mensal{"M"};
 constexpr QLatin1String Anual{"A"};
 constexpr QLatin1String Estimativa{"P"};
 }  // namespace TipoRecibo
-
-// Competence arithmetic.
-int PreviousCompetence(int compet);
-QString FormatCompetence(int compet);
-// True when the date's year-month is at or after the competence plus n + 1 months.
-bool MonthsElapsed(int compet, int n, const QDate& date);
 
 }  // namespace vardo

@@ -3,6 +3,7 @@
 #include "Interaction.h"
 #include "Rejection.h"
 #include "db/Database.h"
+#include "model/Declaration.h"
 
 namespace vardo {
 
@@ -83,40 +84,46 @@ bool ReopenDeclaration(Database& db, Interaction& ui, const DeclarationKey& key)
             db.scalar(QStringLiteral("select dcmSituacao from DclMensal where ") + where)
                 .toString();
         db.exec(
-            QStringLiteral("update DclMensal set dcmSituacao = 'A' where dcmSituacao = 'P' and ") +
+            QStringLiteral("update DclMensal set dcmSituacao = '%1' where dcmSituacao = '%2' and ")
+                .arg(Situacao::Aberta, Situacao::Preparada) +
             where);
-        db.exec(QStringLiteral("update Escrit set escSituacao = 'A' where escSituacao = 'P' and ") +
+        db.exec(QStringLiteral("update Escrit set escSituacao = '%1' where escSituacao = '%2' and ")
+                    .arg(Situacao::Aberta, Situacao::Preparada) +
                 where);
-        if (listed.trimmed() != QLatin1String("E"))
+        if (listed.trimmed() != Situacao::Enviada)
             db.exec(QStringLiteral("delete from GuiaPag where ") + where);
     });
 }
 
 bool ReopenDeclarant(Database& db, Interaction& ui, int inscMun) {
     return Reopening(db, ui, [&] {
-        db.exec(QStringLiteral("update DclMensal set dcmSituacao = 'A' where dcmSituacao = 'P' and "
-                               "ctrInscMun = %1")
-                    .arg(inscMun));
         db.exec(
-            QStringLiteral(
-                "update Escrit set escSituacao = 'A' where escSituacao = 'P' and ctrInscMun = %1")
-                .arg(inscMun));
+            QStringLiteral("update DclMensal set dcmSituacao = '%2' where dcmSituacao = '%3' and "
+                           "ctrInscMun = %1")
+                .arg(inscMun)
+                .arg(Situacao::Aberta, Situacao::Preparada));
+        db.exec(QStringLiteral("update Escrit set escSituacao = '%2' where escSituacao = '%3' and "
+                               "ctrInscMun = %1")
+                    .arg(inscMun)
+                    .arg(Situacao::Aberta, Situacao::Preparada));
         db.exec(QStringLiteral(
                     "delete from GuiaPag where ctrInscMun = %1 and exists (select 1 from "
                     "Escrit e where e.ctrInscMun = GuiaPag.ctrInscMun and e.dcmCompet = "
-                    "GuiaPag.dcmCompet and e.dcmSeq = GuiaPag.dcmSeq and e.escSituacao = 'A')")
-                    .arg(inscMun));
+                    "GuiaPag.dcmCompet and e.dcmSeq = GuiaPag.dcmSeq and e.escSituacao = '%2')")
+                    .arg(inscMun)
+                    .arg(Situacao::Aberta));
     });
 }
 
 void MarkRectified(Database& db, int inscMun, int compet) {
     const QString range = RectifiedRange(db, inscMun, compet);
     db.exec(QStringLiteral(
-                "update Escrit set escSituacao = 'R' where ctrInscMun = %1 and dcmCompet = %2 "
-                "and %3 and escSituacao in ('E', 'F')")
+                "update Escrit set escSituacao = '%4' where ctrInscMun = %1 and dcmCompet = %2 "
+                "and %3 and escSituacao in ('%5', '%6')")
                 .arg(inscMun)
                 .arg(compet)
-                .arg(range));
+                .arg(range)
+                .arg(Situacao::Retificada, Situacao::Enviada, Situacao::Fechada));
 }
 
 void UnmarkRectified(Database& db, int inscMun, int compet, int tipoEsc) {
@@ -126,12 +133,13 @@ void UnmarkRectified(Database& db, int inscMun, int compet, int tipoEsc) {
     const QString range =
         RectifiedRange(db, inscMun, compet, QStringLiteral(" and escTipoEsc = %1").arg(tipoEsc));
     db.exec(QStringLiteral(
-                "update Escrit set escSituacao = 'E' where ctrInscMun = %1 and dcmCompet = %2 "
-                "and escTipoEsc = %3 and %4 and escSituacao = 'R'")
+                "update Escrit set escSituacao = '%5' where ctrInscMun = %1 and dcmCompet = %2 "
+                "and escTipoEsc = %3 and %4 and escSituacao = '%6'")
                 .arg(inscMun)
                 .arg(compet)
                 .arg(tipoEsc)
-                .arg(range));
+                .arg(range)
+                .arg(Situacao::Enviada, Situacao::Retificada));
 }
 
 }  // namespace vardo

@@ -7,14 +7,6 @@
 
 namespace vardo {
 
-namespace {
-
-bool Blank(const QVariant& v) {
-    return v.isNull() || v.toString().trimmed().isEmpty();
-}
-
-}  // namespace
-
 void ValidaContaDoPlano(Database& db, const Dataset& ds) {
     if (Blank(ds.value(QStringLiteral("ctaCod"))))
         Rejeitar(NaoInformado(QStringLiteral("Código da conta")));

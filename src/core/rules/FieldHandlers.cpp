@@ -109,6 +109,10 @@ std::optional<double> LerNumero(const QString& text) {
     return value;
 }
 
+bool Blank(const QVariant& value) {
+    return value.isNull() || value.toString().trimmed().isEmpty();
+}
+
 QString CNPJCPFGetText(const QVariant& value, bool editing) {
     return FormataCNPJCPF(value, editing);
 }

@@ -23,6 +23,9 @@ namespace vardo {
 // is not a number.
 std::optional<double> LerNumero(const QString& text);
 
+// A field left empty: null, or nothing but blanks.
+bool Blank(const QVariant& value);
+
 QString CNPJCPFGetText(const QVariant& value, bool editing = false);
 // Registration numbers: "001234-2-0"; while edited, the eight digits "00123420".
 QString InscMunGetText(const QVariant& value, bool editing = false);

@@ -43,10 +43,6 @@ QString OpenBookkeeping(Database& db, int inscMun, const PartnerLookup& l) {
         .condition();
 }
 
-bool Blank(const QVariant& v) {
-    return v.isNull() || v.toString().trimmed().isEmpty();
-}
-
 }  // namespace
 
 void QuadSocRules::attach(Dataset& ds) {

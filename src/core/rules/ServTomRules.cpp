@@ -70,9 +70,6 @@ double Num(const QVariant& v) {
 qint64 Cents(double x) {
     return std::llround(x * 100);
 }
-bool Blank(const QVariant& v) {
-    return v.isNull() || v.toString().trimmed().isEmpty();
-}
 QString Normalized(const QVariant& v) {
     return v.isNull() ? QString() : v.toString().trimmed().toUpper();
 }

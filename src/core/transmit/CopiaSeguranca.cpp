@@ -129,12 +129,6 @@ void CarryReferenceTables(Database& current, Database& built, const QString& bui
 
 }  // namespace
 
-QString TiraAspas(const QString& name) {
-    QString s = name;
-    s.remove(QLatin1Char('"'));
-    return s.trimmed();
-}
-
 QString NomeCopiaSeguranca(const QString& folder) {
     const QString stem =
         folder + QLatin1Char('/') + kPrefix + Clock::now().toString(QStringLiteral("yyyyMMddHHmm"));
@@ -472,24 +466,43 @@ Restauracao RestauraCopia(Session& s, const QString& typed, Interaction* progres
         return failed(QStringLiteral("Erro na cópia dos arquivos originais") + kCrLf + kCrLf +
                       QStringLiteral("Restauração cancelada. ") + Untouched());
 
-    const Reconstrucao built = SubstituiBanco(s, *hold, file, &bar);
+    QString falha;
+    switch (SubstituiEReinicia(
+        s, *hold, file, bar,
+        {QStringLiteral("Atenção! Ocorreu um erro ao tentar expandir a cópia de segurança "
+                        "informada. Restauração cancelada."),
+         QStringLiteral("Atenção! Ocorreu um erro durante a restauração da cópia de segurança, e "
+                        "ela não foi restaurada:"),
+         QStringLiteral("Cópia restaurada sem erros.")},
+        &falha)) {
+        case Substituicao::Falhou:
+            return failed(falha);
+        case Substituicao::Recarga:
+            return Restauracao::Recarga;
+        case Substituicao::Substituida:
+            break;
+    }
+    return Restauracao::Restaurada;
+}
+
+Substituicao SubstituiEReinicia(Session& s, ExclusiveHold& hold, const QString& archive,
+                                Interaction& bar, const TextosSubstituicao& textos,
+                                QString* falha) {
+    Interaction& ui = s.ui();
+    const Reconstrucao built = SubstituiBanco(s, hold, archive, &bar);
     if (!built.ok) {
-        if (built.expansionFailed)
-            return failed(QStringLiteral("Atenção! Ocorreu um erro ao tentar expandir a cópia de "
-                                         "segurança informada. Restauração cancelada.") +
-                          kCrLf + kCrLf + built.detail + kCrLf + kCrLf + Untouched());
-        return failed(QStringLiteral("Atenção! Ocorreu um erro durante a restauração da cópia de "
-                                     "segurança, e ela não foi restaurada:") +
-                      kCrLf + kCrLf + built.detail + kCrLf + kCrLf + Untouched());
+        *falha = (built.expansionFailed ? textos.expansaoFalhou : textos.substituicaoFalhou) +
+                 kCrLf + kCrLf + built.detail + kCrLf + kCrLf + Untouched();
+        return Substituicao::Falhou;
     }
     bar.progress(QString(), 0, 0);
     ui.busy(false);
-    ui.inform(QStringLiteral("Cópia restaurada sem erros."));
+    ui.inform(textos.sucesso);
     if (!s.start()) {
         ui.error(QString::fromUtf8(kRecargaFalhou));
-        return Restauracao::Recarga;
+        return Substituicao::Recarga;
     }
-    return Restauracao::Restaurada;
+    return Substituicao::Substituida;
 }
 
 void RemoveInterruptedCopies(const ProgramHome& home) {

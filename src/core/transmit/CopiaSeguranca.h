@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FolderOps.h"  // TiraAspas, for the name the restore is given
+
 #include <QString>
 #include <QStringList>
 
@@ -45,9 +47,6 @@ GravacaoCopia GravaCopiaSeguranca(Database& db, const ProgramHome& home, const Q
 // Progress goes to `progress` when given (a form's own bar), else to the session's.
 QString FazCopiaSeguranca(Session& s, const QString& folder, Interaction* progress = nullptr);
 
-// A file name typed in the form: double quotes removed, blanks trimmed.
-QString TiraAspas(const QString& name);
-
 // What a restore came to.
 enum class Restauracao {
     Cancelada,   // refused before anything changed, or the user answered No
@@ -80,6 +79,27 @@ Reconstrucao ReconstroiBanco(Session& s, const QString& archive, Interaction* ui
 // one stays and nothing of the attempt is left behind.
 Reconstrucao SubstituiBanco(Session& s, ExclusiveHold& hold, const QString& archive,
                             Interaction* ui);
+
+// How a restore or a reorganization ended once its backup file was made.
+enum class Substituicao {
+    Falhou,       // the current database stays; the message is the caller's to show
+    Substituida,  // the success was told and the start-up ran again
+    Recarga,      // replaced, but the start-up that followed failed (kRecargaFalhou shown)
+};
+// The words of the caller: when the archive could not be expanded, when the
+// rebuild or the swap failed (each followed by the cause and the words that
+// the current database was not changed), and the success.
+struct TextosSubstituicao {
+    QString expansaoFalhou;
+    QString substituicaoFalhou;
+    QString sucesso;
+};
+// SubstituiBanco, and when the new database took the current one's place the
+// progress cleared, the success told and the start-up run again. On Falhou
+// nothing was shown: *falha holds the message for the caller's way out, which
+// gives the hold back and restarts the program on the database it had.
+Substituicao SubstituiEReinicia(Session& s, ExclusiveHold& hold, const QString& archive,
+                                Interaction& bar, const TextosSubstituicao& textos, QString* falha);
 
 // Puts the built database in the place of the current one in one rename,
 // while the hold keeps every other connection from writing, and then closes

@@ -6,6 +6,7 @@
 #include "Settings.h"
 #include "db/Database.h"
 #include "db/TextTable.h"
+#include "model/Declaration.h"
 #include "rules/ReciboRules.h"
 #include "transmit/Envelope.h"
 #include "transmit/RemessaDeclaracao.h"
@@ -144,18 +145,18 @@ void MarcaEntregue(Database& db, const PacoteRemessa& p) {
     const QString insc = QString::number(p.inscMun.toLongLong());
     const QString compet = QString::number(p.compet.toLongLong());
     const QString seq = QString::number(p.seq.toLongLong());
-    if (p.letra == QLatin1String("M")) {
-        db.exec(QStringLiteral("update DclMensal set dcmEntregue = 'V', dcmSituacao = 'E' where "
+    if (p.letra == TipoRecibo::Mensal) {
+        db.exec(QStringLiteral("update DclMensal set dcmEntregue = 'V', dcmSituacao = '%4' where "
                                "ctrInscMun = %1 and dcmCompet = %2 and dcmSeq = %3")
-                    .arg(insc, compet, seq));
-        db.exec(QStringLiteral("update Escrit set escSituacao = 'E' where ctrInscMun = %1 and "
+                    .arg(insc, compet, seq, Situacao::Enviada));
+        db.exec(QStringLiteral("update Escrit set escSituacao = '%4' where ctrInscMun = %1 and "
                                "dcmCompet = %2 and dcmSeq = %3")
-                    .arg(insc, compet, seq));
-    } else if (p.letra == QLatin1String("A")) {
-        db.exec(QStringLiteral("update DclAnual set dcaEntregue = 'V', dcaSituacao = 'E' where "
+                    .arg(insc, compet, seq, Situacao::Enviada));
+    } else if (p.letra == TipoRecibo::Anual) {
+        db.exec(QStringLiteral("update DclAnual set dcaEntregue = 'V', dcaSituacao = '%4' where "
                                "ctrInscMun = %1 and dcaAnoBase = %2 and dcaSeq = %3")
-                    .arg(insc, compet, seq));
-    } else if (p.letra == QLatin1String("P")) {
+                    .arg(insc, compet, seq, Situacao::Enviada));
+    } else if (p.letra == TipoRecibo::Estimativa) {
         db.exec(QStringLiteral("update PedEst set pdeAlt = 'F' where ctrInscMun = %1").arg(insc));
     }
 }

@@ -152,17 +152,18 @@ std::vector<LinhaRemessa> LoadRemittanceList(Database& db, const QDate& today) {
         QStringLiteral(
             "select 'Mensal', c.ctrNome, d.dcmCompet, d.ctrInscMun, d.dcmSeq, 0 "
             "from DclMensal d join CadContrib c on c.ctrInscMun = d.ctrInscMun "
-            "where d.dcmEntregue = 'F' and d.dcmSituacao in ('P', 'F') "
+            "where d.dcmEntregue = 'F' and d.dcmSituacao in ('%2', '%3') "
             "union "
             "select 'Anual', c.ctrNome, a.dcaAnoBase, a.ctrInscMun, a.dcaSeq, a.dcaFinalidade "
             "from DclAnual a join CadContrib c on c.ctrInscMun = a.ctrInscMun "
-            "where a.dcaEntregue = 'F' and a.dcaSituacao in ('P', 'F') "
+            "where a.dcaEntregue = 'F' and a.dcaSituacao in ('%2', '%3') "
             "union "
             "select 'Ped.Est.', c.ctrNome, %1, p.ctrInscMun, 0, 0 "
             "from PedEst p join CadContrib c on c.ctrInscMun = p.ctrInscMun "
             "where p.pdeAlt = 'V' "
             "order by 4, 1, 3, 5")
-            .arg(AnoMes(today));
+            .arg(AnoMes(today))
+            .arg(Situacao::Preparada, Situacao::Fechada);
     std::vector<LinhaRemessa> out;
     QSqlQuery q = db.exec(sql);
     while (q.next()) {
@@ -180,8 +181,8 @@ std::vector<LinhaRemessa> LoadRemittanceList(Database& db, const QDate& today) {
 
 QString RemittanceTipoText(const LinhaRemessa& line, const ListCache& lists) {
     const QString letra = line.letra();
-    if (letra == QLatin1String("M")) return SequenceKindText(line.seq);
-    if (letra == QLatin1String("A")) {
+    if (letra == TipoRecibo::Mensal) return SequenceKindText(line.seq);
+    if (letra == TipoRecibo::Anual) {
         QStringList codes, texts;
         lists.GetList(QStringLiteral("DCAFINALID"), &codes, &texts);
         const int i = int(codes.indexOf(QString::number(line.finalidade)));
@@ -191,7 +192,7 @@ QString RemittanceTipoText(const LinhaRemessa& line, const ListCache& lists) {
 }
 
 QString RemittanceCompetText(const LinhaRemessa& line) {
-    if (line.letra() == QLatin1String("A")) return QString::number(line.compet);
+    if (line.letra() == TipoRecibo::Anual) return QString::number(line.compet);
     const QString text = CompetPorExtenso(line.compet);
     return text.isEmpty() ? QString::number(line.compet) : text;
 }
@@ -236,7 +237,7 @@ QStringList ControlLines(Database& db, const QString& chave, const LinhaRemessa&
         QStringLiteral("rcbVersao=") + QLatin1String(kVersaoRemessa),
     };
     QString dtVenc, recBruta, valImp;
-    if (letra == QLatin1String("M")) {
+    if (letra == TipoRecibo::Mensal) {
         // The earliest due date alone; a row without one comes last.
         QSqlQuery g = db.exec(
             QStringLiteral("select gpgDtVenc, sum(gpgRecBruta), sum(gpgImpTot) from GuiaPag "
@@ -248,7 +249,7 @@ QStringList ControlLines(Database& db, const QString& chave, const LinhaRemessa&
             recBruta = PlainNumber(g.value(1).toDouble());
             valImp = PlainNumber(g.value(2).toDouble());
         }
-    } else if (letra == QLatin1String("A")) {
+    } else if (letra == TipoRecibo::Anual) {
         recBruta = valImp = Zero152();
     }
     lines << QStringLiteral("rcbDtVenc=") + dtVenc << QStringLiteral("rcbValRecBruta=") + recBruta
@@ -262,17 +263,17 @@ std::vector<TabelaRemessa> RemittanceTables(const LinhaRemessa& line, bool dados
     std::vector<TabelaRemessa> out;
     for (const TRegDefTab& t : TableCatalogue()) {
         QString where;
-        if (letra == QLatin1String("M") && t.monthly)
+        if (letra == TipoRecibo::Mensal && t.monthly)
             where = QStringLiteral("%1 and dcmCompet = %2 and dcmSeq = %3")
                         .arg(declarant)
                         .arg(line.compet)
                         .arg(line.seq);
-        else if (letra == QLatin1String("A") && t.annual)
+        else if (letra == TipoRecibo::Anual && t.annual)
             where = QStringLiteral("%1 and dcaAnoBase = %2 and dcaSeq = %3")
                         .arg(declarant)
                         .arg(line.compet)
                         .arg(line.seq);
-        else if (letra == QLatin1String("P") && t.estimate)
+        else if (letra == TipoRecibo::Estimativa && t.estimate)
             where = declarant;
         else if (dadosAlt && t.declarantRegister)
             where = declarant;
@@ -402,12 +403,6 @@ QString GravaPacote(const PacoteRemessa& pacote, const QString& pasta) {
     return target;
 }
 
-QString RetiraAspas(const QString& path) {
-    QString s = path;
-    s.remove(QLatin1Char('"'));
-    return s;
-}
-
 ResultadoRemessa ExecutaRemessa(Database& db, const ProgramHome& home, const Settings& settings,
                                 Interaction& ui, const PedidoRemessa& pedido) {
     using Origem = PedidoRemessa::Origem;
@@ -417,12 +412,12 @@ ResultadoRemessa ExecutaRemessa(Database& db, const ProgramHome& home, const Set
         ui.error(U(kNenhumaSelecionada));
         return result;
     }
-    const QString pasta = RetiraAspas(pedido.pastaDestino);
+    const QString pasta = TiraAspas(pedido.pastaDestino);
     if (pedido.destino == Destino::Arquivo && (pasta.isEmpty() || !QFileInfo(pasta).isDir())) {
         ui.error(U(kDiretorioNaoExiste));
         return result;
     }
-    const QString arquivo = RetiraAspas(pedido.arquivoOrigem);
+    const QString arquivo = TiraAspas(pedido.arquivoOrigem);
     if (pedido.origem == Origem::Arquivo && (arquivo.isEmpty() || !QFileInfo(arquivo).isFile())) {
         ui.error(U(kDiretorioNaoExiste));
         return result;

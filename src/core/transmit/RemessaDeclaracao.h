@@ -143,9 +143,6 @@ PacoteRemessa AbrePacote(const ProgramHome& home, const QString& arquivo);
 // of that name, and returns the path written. Throws ErroExport.
 QString GravaPacote(const PacoteRemessa& pacote, const QString& pasta);
 
-// Removes every double quote from a path typed or picked by the user.
-QString RetiraAspas(const QString& path);
-
 // The run of "&Enviar": what the form (or the command line) asks for.
 struct PedidoRemessa {
     enum class Origem { Banco, Arquivo };

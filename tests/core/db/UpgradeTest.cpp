@@ -39,7 +39,7 @@ struct Ladder {
                            },
                            [this](QString* f) {
                                trace << "repair";
-                               return RepairTables(*db, f);
+                               return CheckIntegrity(*db, f);
                            },
                            [this](int step) { trace << QString::number(step); }});
     }

@@ -51,19 +51,4 @@ TEST(Declaration, SequenceAndStateTexts) {
     EXPECT_EQ(StateText("X"), "");
 }
 
-TEST(Declaration, CompetenceArithmetic) {
-    EXPECT_EQ(PreviousCompetence(202401), 202312);
-    EXPECT_EQ(PreviousCompetence(202403), 202402);
-    EXPECT_EQ(FormatCompetence(200412), "Dez/2004");
-    EXPECT_EQ(FormatCompetence(202401), "Jan/2024");
-    EXPECT_EQ(FormatCompetence(0), "");
-    // November with offset 12: from December of the following year on.
-    EXPECT_TRUE(MonthsElapsed(202311, 12, QDate(2024, 12, 1)));
-    EXPECT_TRUE(MonthsElapsed(202311, 12, QDate(2025, 3, 15)));
-    EXPECT_FALSE(MonthsElapsed(202311, 12, QDate(2024, 11, 30)));
-    // Offset 0 asks whether the date falls after the competence's month.
-    EXPECT_TRUE(MonthsElapsed(202312, 0, QDate(2024, 1, 1)));
-    EXPECT_FALSE(MonthsElapsed(202312, 0, QDate(2023, 12, 31)));
-}
-
 }  // namespace

@@ -405,7 +405,7 @@ TEST_F(Backups, ReorganizationKeepsEveryRowAndLeavesABackup) {
     EXPECT_TRUE(QFileInfo::exists(home.home().copiaDados() + "/vardo.db"));
     EXPECT_EQ(session->schemaVersion(), 14);
     QString findings;
-    EXPECT_TRUE(RepairTables(db(), &findings)) << findings.toStdString();
+    EXPECT_TRUE(CheckIntegrity(db(), &findings)) << findings.toStdString();
 }
 
 TEST_F(Backups, ReorganizationThatCannotExportLeavesTheDatabaseAsItWas) {
@@ -589,12 +589,12 @@ TEST(Repair, IndexOutOfStepWithItsTableIsRebuilt) {
     auto session = home.session();
     ASSERT_TRUE(session->start());
     QString findings;
-    ASSERT_FALSE(RepairTables(session->db(), &findings));
+    ASSERT_FALSE(CheckIntegrity(session->db(), &findings));
     EXPECT_TRUE(ReparaTabelas(*session));
     EXPECT_EQ(home.ui().texts(), QStringList({"A verificação das tabelas encontrou problemas nos "
                                               "índices, que foram reconstruídos. As tabelas estão "
                                               "em ordem agora."}));
-    EXPECT_TRUE(RepairTables(session->db(), &findings));
+    EXPECT_TRUE(CheckIntegrity(session->db(), &findings));
 }
 
 TEST(Repair, DamagedTablePagesAreReportedWithWhatToDo) {
