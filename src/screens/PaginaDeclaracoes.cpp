@@ -63,7 +63,7 @@ PaginaDeclaracoes::PaginaDeclaracoes(Session& session, QWidget* parent)
     dbgPedEst = MakeList(this, "dbgPedEst", {QStringLiteral("Atividade")});
     pcListas->addTab(dbgPedEst, QStringLiteral("Estimativa"));
     connect(pcListas, &QTabWidget::currentChanged, this, [this](int i) {
-        m_kind = i == 1 ? TipoRecibo::Anual : i == 2 ? TipoRecibo::Estimativa : TipoRecibo::Mensal;
+        m_kind = i == 1 ? TipoDeclaracao::Anual : i == 2 ? TipoDeclaracao::Estimativa : TipoDeclaracao::Mensal;
         emit selectionChanged();
     });
     layout->addWidget(pcListas);
@@ -108,7 +108,7 @@ int PaginaDeclaracoes::currentRow() const {
 
 void PaginaDeclaracoes::showMonthlyList() {
     pcListas->setCurrentIndex(0);
-    m_kind = TipoRecibo::Mensal;
+    m_kind = TipoDeclaracao::Mensal;
 }
 
 void PaginaDeclaracoes::selectLine(int compet, int seq, int tipoEsc) {

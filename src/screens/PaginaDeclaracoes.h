@@ -44,7 +44,7 @@ signals:
 
 private:
     Session& m_session;
-    QString m_kind = TipoRecibo::Mensal;
+    QString m_kind = TipoDeclaracao::Mensal;
     DeclarationLineModel m_lines;
     QLabel* laDeclarante = nullptr;
     QTabWidget* pcListas = nullptr;

@@ -518,7 +518,7 @@ void TfmPrincipal::sendDeclarations() {
 
 bool TfmPrincipal::canOpenLine() const {
     // Only monthly lines open for now; annual and estimate pages come later.
-    return m_declarations->kind() == TipoRecibo::Mensal && m_declarations->currentRow() >= 0;
+    return m_declarations->kind() == TipoDeclaracao::Mensal && m_declarations->currentRow() >= 0;
 }
 
 bool TfmPrincipal::canRecalculate() const {
@@ -629,7 +629,7 @@ QWidget* TfmPrincipal::buildEntryPage() {
         if (!EntryFrameByCode(code)) return nullptr;
         auto* frame = new EntryFrame(m_session, m_ui, code, *m_aberta.escrituracao());
         if (m_session.mode() == OperatingMode::Xalm || !m_aberta.editavel())
-            frame->grid()->setEditable(false);
+            frame->setEditable(false);
         return frame;
     });
     QHBoxLayout* buttons = m_entry->buttons();
@@ -857,7 +857,7 @@ void TfmPrincipal::releaseEntryPages() {
 }
 
 void TfmPrincipal::openLine(int row) {
-    if (m_declarations->kind() != TipoRecibo::Mensal || row < 0 ||
+    if (m_declarations->kind() != TipoDeclaracao::Mensal || row < 0 ||
         row >= m_declarations->rowCount())
         return;
     m_actions.at("mniAbrirDeclaracao")->setEnabled(false);

@@ -47,7 +47,7 @@ bool TfmPrincipal::canPrepare() const {
 
 bool TfmPrincipal::canPrintVoucher() const {
     const int row = m_declarations->currentRow();
-    if (m_declarations->kind() != TipoRecibo::Mensal || row < 0) return false;
+    if (m_declarations->kind() != TipoDeclaracao::Mensal || row < 0) return false;
     const DeclarationLine& line = m_declarations->line(row);
     if (line.sit.trimmed() != Situacao::Enviada) return false;
     try {

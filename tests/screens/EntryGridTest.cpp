@@ -1,11 +1,13 @@
 #include "TestHome.h"
 
 #include "DatasetModel.h"
+#include "EntryForm.h"
 #include "EntryGrid.h"
 #include "GroupedHeader.h"
 #include "Rejection.h"
 #include "db/Dataset.h"
 #include "entry/EntryFrame.h"
+#include "model/Bookkeeping.h"
 #include "rules/ListaDeErros.h"
 
 #include <QApplication>
@@ -514,6 +516,68 @@ TEST(EntryFrameWidget, AnOrdinaryDocumentShowsItsTaxAndTheTotals) {
     EXPECT_EQ(askedKind, 0);
     EXPECT_EQ(frame.dataset().value("svpSTInscMun").toInt(), 10000127)
         << ui.texts().join('|').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A master/detail frame shows below the rows of the master's current row and
+// follows the cursor; a form frame shows its row in edits that stop at the
+// column's length. Neither needs a widget of its own: the definition is all.
+TEST(EntryFrameWidget, MasterDetailAndFormFramesAreDrawnFromTheirDefinitions) {
+    TestHome home;
+    auto session = home.session();
+    ASSERT_TRUE(session->start());
+    Database& db = session->db();
+    for (auto [compet, tipo] :
+         {std::pair{202301, TipoEsc::RecBruta}, std::pair{202306, TipoEsc::Taxi}}) {
+        Insert(db, "DclMensal", {{"ctrInscMun", 123420}, {"dcmCompet", compet}, {"dcmSeq", 0}});
+        Insert(db, "Escrit",
+               {{"ctrInscMun", 123420},
+                {"dcmCompet", compet},
+                {"dcmSeq", 0},
+                {"escTipoEsc", tipo},
+                {"escNumSubDecl", 0},
+                {"escSituacao", "A"}});
+    }
+    static const EntryFrameDef detail{
+        .name = "detalhe",
+        .table = "Escrit",
+        .key = FrameKey::Declarant,
+        .columns = {{.field = "escTipoEsc", .caption = "Tipo", .editor = EditorKind::Digits}}};
+    static const EntryFrameDef master{
+        .kind = FrameKind::MasterDetail,
+        .name = "mestre",
+        .table = "DclMensal",
+        .key = FrameKey::Declarant,
+        .columns = {{.field = "dcmCompet", .caption = "Competência", .editor = EditorKind::Digits}},
+        .detail = [] { return &detail; },
+        .links = {{"dcmCompet", "dcmCompet"}, {"dcmSeq", "dcmSeq"}}};
+    RecordingInteraction ui;
+    EntryFrame frame(*session, ui, master, BookkeepingKey{123420});
+    ASSERT_NE(frame.detail(), nullptr);
+    QTableView* view = frame.grid()->view();
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    for (int row : {1, 0}) {
+        view->setCurrentIndex(view->model()->index(row, 0));
+        Dataset& below = frame.detail()->dataset();
+        ASSERT_EQ(below.rowCount(), 1) << row;
+        EXPECT_EQ(below.value("dcmCompet"), frame.dataset().value("dcmCompet"));
+        EXPECT_EQ(below.value("escTipoEsc").toInt(),
+                  frame.dataset().value("dcmCompet").toInt() == 202301 ? TipoEsc::RecBruta
+                                                                       : TipoEsc::Taxi);
+    }
+
+    Insert(db, "ContResp", {{"ctrInscMun", 123420}, {"ctdNome", "Contador"}});
+    EntryFrame form(*session, ui, *RegisterFrame("tsResp"), BookkeepingKey{123420});
+    ASSERT_NE(form.form(), nullptr);
+    auto* nome = qobject_cast<QLineEdit*>(form.form()->editor("ctdNome"));
+    ASSERT_NE(nome, nullptr);
+    EXPECT_EQ(nome->objectName(), "dbedRespNome");
+    EXPECT_EQ(nome->text(), "Contador");
+    EXPECT_EQ(nome->maxLength(), form.dataset().maxLength("ctdNome"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(form.form()->editor("ctdEndCEP"))->inputMask(), "00000-000");
 }
 
 }  // namespace

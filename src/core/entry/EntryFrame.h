@@ -156,8 +156,9 @@ struct EntryFrameDef {
     bool canInsert = true;  // false where the rows come from another screen
     std::vector<const char*> warning = {};
     std::vector<FrameLabel> labels = {};
-    // MasterDetail: the name of the frame below and how its rows follow.
-    const char* detail = nullptr;
+    // MasterDetail: the frame below (as EntryFrameByName finds it) and how
+    // its rows follow the current row.
+    const EntryFrameDef* (*detail)() = nullptr;
     std::vector<FrameLink> links = {};
 
     // Columns with a field of their own, by index; -1 when none has the name.

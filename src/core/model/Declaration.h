@@ -76,11 +76,12 @@ constexpr QLatin1String Materiais{"M"};      // construction: materials deducted
 constexpr QLatin1String Subempreitada{"S"};  // construction: subcontracting deducted
 }  // namespace TipoRegTom
 
-// Kinds of delivery receipt (rcbTipo), as of the declaration it answers.
-namespace TipoRecibo {
+// Kinds of declaration: monthly, annual and estimate request, as the
+// declaration list chooses them and a delivery receipt (rcbTipo) names them.
+namespace TipoDeclaracao {
 constexpr QLatin1String Mensal{"M"};
 constexpr QLatin1String Anual{"A"};
 constexpr QLatin1String Estimativa{"P"};
-}  // namespace TipoRecibo
+}  // namespace TipoDeclaracao
 
 }  // namespace vardo

@@ -1,5 +1,7 @@
 #include "CtaServRules.h"
 
+#include "model/Declaration.h"
+
 #include "model/Reopen.h"
 #include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
@@ -112,8 +114,9 @@ void CtaServRules::afterPost(Dataset& ds) {
             "MovCtaServ.dcmSeq and d.dcmEntregue = 'F') and exists (select 1 from Escrit e where "
             "e.ctrInscMun = MovCtaServ.ctrInscMun and e.dcmCompet = MovCtaServ.dcmCompet and "
             "e.dcmSeq = MovCtaServ.dcmSeq and e.escTipoEsc = MovCtaServ.escTipoEsc and "
-            "e.escNumSubDecl = MovCtaServ.escNumSubDecl and e.escSituacao in ('A', 'P'))")
-            .arg(m_inscMun),
+            "e.escNumSubDecl = MovCtaServ.escNumSubDecl and e.escSituacao in ('%2', '%3'))")
+            .arg(m_inscMun)
+            .arg(Situacao::Aberta, Situacao::Preparada),
         {newCode, pattern});
 }
 

@@ -1,5 +1,6 @@
 #include "QuadSocRules.h"
 
+#include "model/Declaration.h"
 #include "model/Reopen.h"
 #include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
@@ -32,11 +33,12 @@ constexpr PartnerLookup kDeleteOrder[] = {
 QString OpenBookkeeping(Database& db, int inscMun, const PartnerLookup& l) {
     QSqlQuery q = db.exec(QStringLiteral("select dcmCompet, dcmSeq, escNumSubDecl from Escrit "
                                          "where ctrInscMun = %1 and escTipoEsc = %2 and %3 and "
-                                         "escSituacao in ('A', 'P') order by dcmCompet, dcmSeq, "
+                                         "escSituacao in ('%4', '%5') order by dcmCompet, dcmSeq, "
                                          "escTipoEsc, escNumSubDecl")
                               .arg(inscMun)
                               .arg(l.tipoEsc)
-                              .arg(QLatin1String(l.seqCondition)));
+                              .arg(QLatin1String(l.seqCondition))
+                              .arg(Situacao::Aberta, Situacao::Preparada));
     if (!q.next()) return {};
     return BookkeepingKey{inscMun, q.value(0).toInt(), q.value(1).toInt(), l.tipoEsc,
                           q.value(2).toInt()}

@@ -3,6 +3,7 @@
 #include "db/Dataset.h"
 #include "db/TableDef.h"
 #include "db/TextTable.h"
+#include "model/Declaration.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -56,11 +57,11 @@ QVariant Checked(const TableDef& t, int i, const TextRecord& row) {
 
 QString DescreveChaveRecibo(const ChaveRecibo& chave) {
     QString tipo;
-    if (chave.tipo == QLatin1String("M"))
+    if (chave.tipo == TipoDeclaracao::Mensal)
         tipo = QStringLiteral("Mensal");
-    else if (chave.tipo == QLatin1String("A"))
+    else if (chave.tipo == TipoDeclaracao::Anual)
         tipo = QStringLiteral("Anual");
-    else if (chave.tipo == QLatin1String("P"))
+    else if (chave.tipo == TipoDeclaracao::Estimativa)
         tipo = QStringLiteral("Ped.Est.");
     else
         tipo = QStringLiteral("Tipo \"%1\"").arg(chave.tipo);

@@ -145,18 +145,18 @@ void MarcaEntregue(Database& db, const PacoteRemessa& p) {
     const QString insc = QString::number(p.inscMun.toLongLong());
     const QString compet = QString::number(p.compet.toLongLong());
     const QString seq = QString::number(p.seq.toLongLong());
-    if (p.letra == TipoRecibo::Mensal) {
+    if (p.letra == TipoDeclaracao::Mensal) {
         db.exec(QStringLiteral("update DclMensal set dcmEntregue = 'V', dcmSituacao = '%4' where "
                                "ctrInscMun = %1 and dcmCompet = %2 and dcmSeq = %3")
                     .arg(insc, compet, seq, Situacao::Enviada));
         db.exec(QStringLiteral("update Escrit set escSituacao = '%4' where ctrInscMun = %1 and "
                                "dcmCompet = %2 and dcmSeq = %3")
                     .arg(insc, compet, seq, Situacao::Enviada));
-    } else if (p.letra == TipoRecibo::Anual) {
+    } else if (p.letra == TipoDeclaracao::Anual) {
         db.exec(QStringLiteral("update DclAnual set dcaEntregue = 'V', dcaSituacao = '%4' where "
                                "ctrInscMun = %1 and dcaAnoBase = %2 and dcaSeq = %3")
                     .arg(insc, compet, seq, Situacao::Enviada));
-    } else if (p.letra == TipoRecibo::Estimativa) {
+    } else if (p.letra == TipoDeclaracao::Estimativa) {
         db.exec(QStringLiteral("update PedEst set pdeAlt = 'F' where ctrInscMun = %1").arg(insc));
     }
 }

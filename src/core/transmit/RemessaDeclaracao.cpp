@@ -181,8 +181,8 @@ std::vector<LinhaRemessa> LoadRemittanceList(Database& db, const QDate& today) {
 
 QString RemittanceTipoText(const LinhaRemessa& line, const ListCache& lists) {
     const QString letra = line.letra();
-    if (letra == TipoRecibo::Mensal) return SequenceKindText(line.seq);
-    if (letra == TipoRecibo::Anual) {
+    if (letra == TipoDeclaracao::Mensal) return SequenceKindText(line.seq);
+    if (letra == TipoDeclaracao::Anual) {
         QStringList codes, texts;
         lists.GetList(QStringLiteral("DCAFINALID"), &codes, &texts);
         const int i = int(codes.indexOf(QString::number(line.finalidade)));
@@ -192,7 +192,7 @@ QString RemittanceTipoText(const LinhaRemessa& line, const ListCache& lists) {
 }
 
 QString RemittanceCompetText(const LinhaRemessa& line) {
-    if (line.letra() == TipoRecibo::Anual) return QString::number(line.compet);
+    if (line.letra() == TipoDeclaracao::Anual) return QString::number(line.compet);
     const QString text = CompetPorExtenso(line.compet);
     return text.isEmpty() ? QString::number(line.compet) : text;
 }
@@ -237,7 +237,7 @@ QStringList ControlLines(Database& db, const QString& chave, const LinhaRemessa&
         QStringLiteral("rcbVersao=") + QLatin1String(kVersaoRemessa),
     };
     QString dtVenc, recBruta, valImp;
-    if (letra == TipoRecibo::Mensal) {
+    if (letra == TipoDeclaracao::Mensal) {
         // The earliest due date alone; a row without one comes last.
         QSqlQuery g = db.exec(
             QStringLiteral("select gpgDtVenc, sum(gpgRecBruta), sum(gpgImpTot) from GuiaPag "
@@ -249,7 +249,7 @@ QStringList ControlLines(Database& db, const QString& chave, const LinhaRemessa&
             recBruta = PlainNumber(g.value(1).toDouble());
             valImp = PlainNumber(g.value(2).toDouble());
         }
-    } else if (letra == TipoRecibo::Anual) {
+    } else if (letra == TipoDeclaracao::Anual) {
         recBruta = valImp = Zero152();
     }
     lines << QStringLiteral("rcbDtVenc=") + dtVenc << QStringLiteral("rcbValRecBruta=") + recBruta
@@ -263,17 +263,17 @@ std::vector<TabelaRemessa> RemittanceTables(const LinhaRemessa& line, bool dados
     std::vector<TabelaRemessa> out;
     for (const TRegDefTab& t : TableCatalogue()) {
         QString where;
-        if (letra == TipoRecibo::Mensal && t.monthly)
+        if (letra == TipoDeclaracao::Mensal && t.monthly)
             where = QStringLiteral("%1 and dcmCompet = %2 and dcmSeq = %3")
                         .arg(declarant)
                         .arg(line.compet)
                         .arg(line.seq);
-        else if (letra == TipoRecibo::Anual && t.annual)
+        else if (letra == TipoDeclaracao::Anual && t.annual)
             where = QStringLiteral("%1 and dcaAnoBase = %2 and dcaSeq = %3")
                         .arg(declarant)
                         .arg(line.compet)
                         .arg(line.seq);
-        else if (letra == TipoRecibo::Estimativa && t.estimate)
+        else if (letra == TipoDeclaracao::Estimativa && t.estimate)
             where = declarant;
         else if (dadosAlt && t.declarantRegister)
             where = declarant;
