@@ -6,6 +6,7 @@
 #include "TextTableNotation.h"
 #include "TextTableSchema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>

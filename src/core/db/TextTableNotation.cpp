@@ -150,7 +150,6 @@ std::optional<qlonglong> ParseInteger(QStringView s) {
 
 }  // namespace
 
-// The text the Qt SQLite driver stores for a local QDateTime.
 QString IsoText(const DateAndTime& p) {
     char buf[32];
     const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d",
@@ -176,7 +175,6 @@ std::optional<DateAndTime> ToDateAndTime(const QVariant& v) {
     }
 }
 
-// The timestamps of a row as QDateTime, for Qt SQL and for the record filter.
 void WithDateTimes(QVariantList& row) {
     for (QVariant& v : row)
         if (IsDateAndTime(v)) {
@@ -192,7 +190,6 @@ QString DoubleText(double d) {
     return QString::fromLatin1(buf, r.ptr - buf);
 }
 
-// The field's text in the data file, quoting included; nothing on failure.
 std::optional<QString> ValueText(const QVariant& v, const Field& f) {
     if (v.isNull()) return QString();
     bool ok = true;
@@ -253,10 +250,6 @@ std::optional<QString> ValueText(const QVariant& v, const Field& f) {
     return std::nullopt;
 }
 
-// The field's value from its text in the data file (quotes already removed);
-// nothing when the text is no value of the field's type. `owned`, when given,
-// holds the same text as a string of its own, which a text field keeps
-// instead of a copy.
 std::optional<QVariant> ParseValue(QStringView raw, const QString* owned, bool quoted,
                                    const Field& f) {
     if (f.type == FieldType::Char) {
