@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace vardo {
 
@@ -335,6 +336,53 @@ BuscaNFSE BuscarValores(Database& db, const ProgramHome& home, const Settings& s
     t.commit();
     out.gravado = true;
     ui.inform(U(kAtualizados));
+    return out;
+}
+
+void ExigeBuscaValoresNFSE(Database& db, const DeclarationKey& key) {
+    const bool existe =
+        !db.scalar(QStringLiteral("select dcmSituacao from DclMensal where ") + key.condition())
+             .toString()
+             .trimmed()
+             .isEmpty();
+    if (!existe)
+        throw Rejection(QStringLiteral("A declaração %1 %2 %3 não existe.")
+                            .arg(key.inscMun)
+                            .arg(key.compet)
+                            .arg(key.seq));
+    if (db.scalar(QStringLiteral("select count(*) from Escrit where escTipoEsc = %1 and ")
+                      .arg(TipoEsc::NFSE) +
+                  key.condition())
+            .toInt() == 0)
+        throw Rejection(
+            QStringLiteral("Esta declaração não tem escrituração NFSE (tipo 20): os "
+                           "valores de NFSE só são buscados para ela."));
+    ExigeDeclaracaoEditavel(db, key);
+}
+
+bool TemLinhaNFSE(Database& db, const DeclarationKey& key) {
+    return RowCount(db, key) > 0;
+}
+
+std::vector<std::pair<QString, QString>> ValoresGravadosNFSE(Database& db,
+                                                             const DeclarationKey& key) {
+    static const char* const kAmounts[] = {
+        "nfsValServPrest",  "nfsValTributMun",   "nfsDeducoes",       "nfsDescIncond",
+        "nfsIssRetido",     "nfsImpProprioNFSE", "nfsIssRespPropria", "nfsValTotServTom",
+        "nfsIssRetidoTerc", "nfsValPlanoSaude",  "nfsValSalaoBeleza", "nfsIssRecolher",
+        "nfsValorGuia"};
+    static const char* const kFlags[] = {"nfsPH", "nfsEstimativa", "nfsRegimeEspecial"};
+    QStringList columns;
+    for (const char* c : kAmounts) columns << QLatin1String(c);
+    for (const char* c : kFlags) columns << QLatin1String(c);
+    QSqlQuery q = db.exec(QStringLiteral("select %1 from NFSE where ").arg(columns.join(", ")) +
+                          key.condition());
+    std::vector<std::pair<QString, QString>> out;
+    if (!q.next()) return out;
+    const int amounts = int(std::size(kAmounts));
+    for (int i = 0; i < columns.size(); ++i)
+        out.emplace_back(columns[i], i < amounts ? FormataValorNFSE(q.value(i).toDouble())
+                                                 : q.value(i).toString().trimmed());
     return out;
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vardo {
 
@@ -94,6 +96,22 @@ struct BuscaNFSE {
 };
 BuscaNFSE BuscarValores(Database& db, const ProgramHome& home, const Settings& settings,
                         Interaction& ui, const DeclarationKey& key, const TelaNFSE& tela);
+
+// What a fetch asked for outside the tab needs first: the declaration exists,
+// has an NFS-e bookkeeping (type 20), the only one the values are fetched
+// for, and may still be changed. Refuses (Rejection) with the first that
+// fails. Throws DbError.
+void ExigeBuscaValoresNFSE(Database& db, const DeclarationKey& key);
+
+// The declaration has its NFSE row (the tab has been entered or the values
+// fetched before).
+bool TemLinhaNFSE(Database& db, const DeclarationKey& key);
+
+// The stored NFSE row, column by column, as a person reads it: the amounts as
+// the tab shows them, the flags as stored. Empty when there is no row.
+// Throws DbError.
+std::vector<std::pair<QString, QString>> ValoresGravadosNFSE(Database& db,
+                                                             const DeclarationKey& key);
 
 // "Gravar Valores": checks the tab's boxes (each refusal told through `ui`,
 // with the box to focus) and stores them in the declaration's NFSE row.

@@ -77,6 +77,13 @@ void ExigeEditavel(Database& db, const BookkeepingKey& key) {
     if (!Situacao(letra).Editavel()) throw Rejection(QString::fromUtf8(kNaoEditavelMessage));
 }
 
+void ExigeDeclaracaoEditavel(Database& db, const DeclarationKey& key) {
+    const QString letra =
+        db.scalar(QStringLiteral("select dcmSituacao from DclMensal where ") + key.condition())
+            .toString();
+    if (!Situacao(letra).Editavel()) throw Rejection(QString::fromUtf8(kNaoEditavelMessage));
+}
+
 bool ReopenDeclaration(Database& db, Interaction& ui, const DeclarationKey& key) {
     return Reopening(db, ui, [&] {
         const QString where = Where(key);

@@ -26,6 +26,11 @@ extern const char* const kNaoEditavelMessage;
 // a command). A bookkeeping that does not exist refuses too.
 void ExigeEditavel(Database& db, const BookkeepingKey& key);
 
+// The same for a whole declaration, by its own state, with the same message:
+// for the commands that change what belongs to the declaration rather than
+// to one of its bookkeepings. A declaration that does not exist refuses too.
+void ExigeDeclaracaoEditavel(Database& db, const DeclarationKey& key);
+
 // A prepared declaration whose entries the user starts to change goes back to
 // "A" with its bookkeepings, and loses its payment-voucher row. Within the
 // caller's transaction an error is the caller's; otherwise it is rolled back,
