@@ -1,5 +1,7 @@
 #include "Arguments.h"
 
+#include "model/Declaration.h"
+
 #include "rules/Validacoes.h"
 
 namespace vardo {
@@ -33,11 +35,12 @@ bool IsOption(const QString& a, QLatin1String name) {
 std::optional<RemittanceKey> RemittanceArgs(const QStringList& positional) {
     if (positional.size() != 4) return std::nullopt;
     const QString letra = positional[3].toUpper();
-    if (letra != QLatin1String("M") && letra != QLatin1String("A") && letra != QLatin1String("P"))
+    if (letra != TipoDeclaracao::Mensal && letra != TipoDeclaracao::Anual &&
+        letra != TipoDeclaracao::Estimativa)
         return std::nullopt;
     const auto insc = InscMunArg(positional[0]);
     const auto compet =
-        letra == QLatin1String("A") ? AnoArg(positional[1]) : CompetArg(positional[1]);
+        letra == TipoDeclaracao::Anual ? AnoArg(positional[1]) : CompetArg(positional[1]);
     const auto seq = SeqArg(positional[2]);
     if (!insc || !compet || !seq) return std::nullopt;
     return RemittanceKey{*insc, *compet, *seq, letra};

@@ -27,7 +27,7 @@ DeclarationKey CheckedDeclaration(const QStringList& params) {
 }
 
 // "&Preparar" on the same code as the window; the questions take --yes or --no.
-int PrepareDeclaration(Session& s, const DeclarationKey& key, QTextStream& out) {
+int PrepareAndReport(Session& s, const DeclarationKey& key, QTextStream& out) {
     const Preparacao p = PreparaDeclaracao({s.db(), s.ui(), s.settings(), s.mode()}, key);
     if (!p.prepared()) return 1;
     out << "gpgImpTot: " << FormatFloat(QStringLiteral("###,###,###,###,##0.00"), p.gpgImpTot)
@@ -49,7 +49,7 @@ int NewDeclaration(Session& s, const QStringList& params, QTextStream& out) {
         << n.key.compet << " " << n.key.seq << Qt::endl;
     // As in the window: a declaration without movement has nothing to enter
     // and is prepared at once. Refused, it stays open for `prepare`.
-    if (n.semMovimento) return PrepareDeclaration(s, n.key, out);
+    if (n.semMovimento) return PrepareAndReport(s, n.key, out);
     return 0;
 }
 
@@ -126,7 +126,7 @@ int Verify(Session& s, const QStringList& params, QTextStream& out) {
 int Prepare(Session& s, const QStringList& params, QTextStream& out) {
     const DeclarationKey key = CheckedDeclaration(params);
     if (s.refuseInXalm()) return 1;
-    return PrepareDeclaration(s, key, out);
+    return PrepareAndReport(s, key, out);
 }
 
 // "Buscar Valores na Base de Dados da NFSE" of the tab "Valores de NFSE", for
