@@ -611,10 +611,6 @@ QWidget* TfmPrincipal::buildDeclarationPage() {
     return m_declarations;
 }
 
-namespace {
-constexpr int kTelaValoresNFSE = 29;
-}
-
 QWidget* TfmPrincipal::buildEntryPage() {
     m_entry = new PaginaMensal;
     // Each tab defined as a grid holds its frame over the open bookkeeping;
@@ -622,7 +618,7 @@ QWidget* TfmPrincipal::buildEntryPage() {
     m_entry->setFrameFactory([this](int code) -> QWidget* {
         if (!m_aberta.aberta()) return nullptr;
         // "Valores de NFSE" is a form of its own, not a grid.
-        if (code == kTelaValoresNFSE)
+        if (code == Tela::ServTomNFSE)
             return new TfrDclMensServTomNFSE(
                 m_session, m_ui, *m_aberta.declaracao(),
                 m_session.mode() != OperatingMode::Xalm && m_aberta.editavel());
