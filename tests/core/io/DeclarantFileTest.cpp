@@ -98,6 +98,11 @@ TEST_F(DeclarantFileTest, RefusalsNameTheirLinesAndLeaveNothingBehind) {
          atLine(13, U("O campo Alíquota não aceita o sinal \"-\"."))},
         {QByteArray(kDeclarant) + QByteArray(partner).replace("=60", "=-60"),
          atLine(13, U("O campo Participação (%) não aceita o sinal \"-\"."))},
+        // The declarant's own numbers too, as its form's edits keep the sign out.
+        {QByteArray(kDeclarant).replace("ctrEndNum=10", "ctrEndNum=-10"),
+         atLine(5, U("O campo Número não aceita o sinal \"-\"."))},
+        {QByteArray(kDeclarant).replace("=11.222", "=+11.222"),
+         atLine(3, U("O campo CNPJ / CPF não aceita o sinal \"+\"."))},
         {QByteArray(kDeclarant) + "ctrMesConstME=13\n",
          atLine(11, U("Mês de constituição inválido: informe um mês de 1 a 12."))},
         {QByteArray(kDeclarant) + "ctrAreaFis=-120\n",
