@@ -52,30 +52,6 @@ PastaCadastro PastaDaAba(int tab) {
     return PastaCadastro(tab);
 }
 
-// Captions of the type boxes, which differ a little from the type names.
-const char* const kTypeCaptions[21] = {
-    "",
-    "Demais empresas",
-    "Agência de Publicidade e Propaganda",
-    "Agência de Viagem e Operadora de Turismo",
-    "Empresa seguradora, companhia de aviação e outras",
-    "Entidade da administração pública",
-    "Prestador de serviço de limpeza, higiene, vigilância, segurança de pessoas e bens ",
-    "Sociedade de Profissionais",
-    "Táxi e Transporte Escolar",
-    "Banco e demais entidades financeiras",
-    "Equipamento Emissor de Cupom Fiscal ..........",
-    "Construtora e incorporadora imobiliária",
-    "Entidade Imune/Isenta ..........",
-    "Microempresa ..........",
-    "Regime de Estimativa",
-    "Receita Bruta Com Redução de Base de Cálculo",
-    "Simples Nacional",
-    "Planos de Saúde",
-    "Salões de Beleza, Barbearias e Congêneres",
-    "Escritório de Contabilidade - Simples Nacional",
-    "NFSE Nota Fiscal Eletrônica",
-};
 }  // namespace
 
 TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* parent)
@@ -122,7 +98,9 @@ TfmCadCont::TfmCadCont(Session& session, Interaction& ui, int inscMun, QWidget* 
     pcCadastro->setObjectName(QStringLiteral("pcCadastro"));
     pcCadastro->setStyleSheet(QStringLiteral("QTabBar::tab:selected { color: blue; }"));
     pcCadastro->addTab(buildForm("tsDados", *m_contrib), QStringLiteral("Dados do Declarante"));
-    pcCadastro->addTab(buildTiposTab(), QStringLiteral("Tipo de Escrituração"));
+    EntryForm* tipos = buildForm("tsTipos", *m_contrib);
+    connect(tipos, &EntryForm::changed, this, &TfmCadCont::applyTypeVisibility);
+    pcCadastro->addTab(tipos, QStringLiteral("Tipo de Escrituração"));
     pcCadastro->addTab(buildGridTab("tsQuadSoc", *m_quadSoc, {}),
                        QStringLiteral("Quadro Societário"));
     pcCadastro->addTab(buildContasTab(), QStringLiteral("Contas de Receitas"));
@@ -221,66 +199,6 @@ EntryForm* TfmCadCont::buildForm(const char* name, Dataset& ds) {
     return form;
 }
 
-// The authorisation numbers stand beside the type boxes they belong to.
-QLineEdit* TfmCadCont::bindAuthorisation(const char* field, const char* objectName) {
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QLatin1String(objectName));
-    const QString f = QLatin1String(field);
-    FilterEdit(edit, CharFilter::anything(), m_contrib->maxLength(f));
-    connect(edit, &QLineEdit::textEdited, this, [this, edit] {
-        edit->setProperty("dirty", true);
-        attempt([&] {
-            if (m_contrib->current() >= 0) m_contrib->edit();
-        });
-    });
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit, f] {
-        if (m_refreshing || m_contrib->current() < 0 || !m_contrib->isEditing() ||
-            !edit->property("dirty").toBool())
-            return;
-        if (attempt([&] { m_contrib->setText(f, edit->text()); }))
-            edit->setProperty("dirty", false);
-    });
-    m_authorisations.push_back({edit, f});
-    return edit;
-}
-
-QWidget* TfmCadCont::buildTiposTab() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsTipos"));
-    auto* layout = new QVBoxLayout(page);
-    auto* group = new QGroupBox(QStringLiteral("Tipos de Escrituração"), page);
-    auto* boxes = new QVBoxLayout(group);
-    for (int t = 1; t <= 20; ++t) {
-        auto* box = new QCheckBox(QString::fromUtf8(kTypeCaptions[t]), group);
-        box->setObjectName(QStringLiteral("cbTipo%1").arg(t));
-        // Cleaning and micro-enterprise types are no longer offered; their
-        // stored flags are kept as they are.
-        if (t == 6 || t == 13) {
-            box->setVisible(false);
-            box->setEnabled(false);
-        }
-        connect(box, &QCheckBox::toggled, this, [this, t](bool on) {
-            if (m_refreshing) return;
-            attempt([&] {
-                m_contrib->setValue(QLatin1String(Escrit(t).flagColumn),
-                                    on ? QStringLiteral("V") : QStringLiteral("F"));
-            });
-            applyTypeVisibility();
-        });
-        boxes->addWidget(box);
-        m_typeBoxes.push_back({box, t});
-    }
-    layout->addWidget(group);
-    auto* aut = new QGroupBox(QStringLiteral(" Nº Autorização "), page);
-    auto* autForm = new QFormLayout(aut);
-    m_autCupom = bindAuthorisation("ctrAutCupom", "dbedAutCupom");
-    m_autImune = bindAuthorisation("ctrAutImune", "dbedAutImune");
-    autForm->addRow(QStringLiteral("Cupom Fiscal"), m_autCupom);
-    autForm->addRow(QStringLiteral("Imune/Isenta"), m_autImune);
-    layout->addWidget(aut);
-    return page;
-}
-
 QWidget* TfmCadCont::buildGridTab(const char* name, Dataset& ds, const QString& title) {
     auto* page = new QWidget;
     page->setObjectName(QLatin1String(name));
@@ -303,15 +221,6 @@ bool TfmCadCont::attempt(const std::function<void()>& op) {
 void TfmCadCont::refreshEdits() {
     m_refreshing = true;
     for (EntryForm* form : m_forms) form->refresh();
-    for (auto& [edit, field] : m_authorisations) {
-        edit->setText(m_contrib->current() >= 0
-                          ? m_contrib->editTextAt(m_contrib->current(), m_contrib->column(field))
-                          : QString());
-        edit->setProperty("dirty", false);
-    }
-    for (auto& [box, t] : m_typeBoxes)
-        box->setChecked(m_contrib->value(QLatin1String(Escrit(t).flagColumn)).toString() ==
-                        QLatin1String("V"));
     if (m_semPlano)
         m_semPlano->setChecked(m_contrib->value(QStringLiteral("ctrTemPlCtas")).toString() ==
                                QLatin1String("F"));
@@ -326,8 +235,6 @@ void TfmCadCont::refreshEdits() {
 void TfmCadCont::applyTypeVisibility() {
     pcCadastro->setTabVisible(kContas, m_cadastro.pastaVisivel(PastaCadastro::Contas));
     pcCadastro->setTabVisible(kQuadSoc, m_cadastro.pastaVisivel(PastaCadastro::QuadSoc));
-    for (auto& [edit, field] : m_authorisations)
-        edit->setEnabled(m_cadastro.autorizacaoHabilitada(field));
     if (!m_refreshing) m_cadastro.limpaAutorizacoesSemTipo();
 }
 
@@ -352,13 +259,6 @@ void TfmCadCont::gravar() {
     // Values still in an edit go through their entry rules first.
     for (EntryForm* form : m_forms)
         if (!form->applyEdits()) return;
-    for (auto& [edit, field] : m_authorisations) {
-        if (m_contrib->current() < 0 || !m_contrib->isEditing() ||
-            !edit->property("dirty").toBool())
-            continue;
-        if (!attempt([&] { m_contrib->setText(field, edit->text()); })) return;
-        edit->setProperty("dirty", false);
-    }
     const Cadastro::Gravacao g = m_cadastro.gravar(PastaDaAba(currentTab()), m_including);
     m_inscMun = m_cadastro.inscMun();
     if (!g.gravado) return;

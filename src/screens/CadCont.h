@@ -58,9 +58,7 @@ protected:
 
 private:
     EntryForm* buildForm(const char* name, Dataset& ds);
-    QWidget* buildTiposTab();
     QWidget* buildGridTab(const char* name, Dataset& ds, const QString& title);
-    QLineEdit* bindAuthorisation(const char* field, const char* objectName);
     void refreshSemPlano();
     void openDatasets(int inscMun);
     void refreshEdits();
@@ -89,11 +87,7 @@ private:
     QPushButton* bbGravar = nullptr;
     QPushButton* bbCancelar = nullptr;
     QPushButton* bbVoltar = nullptr;
-    std::vector<EntryForm*> m_forms;  // tsDados, tsResp
-    std::vector<std::pair<QLineEdit*, QString>> m_authorisations;
-    std::vector<std::pair<QCheckBox*, int>> m_typeBoxes;
-    QLineEdit* m_autCupom = nullptr;
-    QLineEdit* m_autImune = nullptr;
+    std::vector<EntryForm*> m_forms;  // tsDados, tsTipos, tsResp
     bool m_refreshing = false;
     bool m_switching = false;
     int m_lastTab = 0;

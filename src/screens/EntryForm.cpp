@@ -5,6 +5,7 @@
 
 #include "db/Dataset.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -40,7 +41,22 @@ EntryForm::EntryForm(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
         b.field = &c;
         const EditorTraits t = TraitsOf(c, ds.maxLength(QLatin1String(c.field)));
         QWidget* w = nullptr;
-        if (t.list && !t.listTyped) {
+        if (t.flag) {
+            b.box = new QCheckBox(QString::fromUtf8(c.caption), this);
+            connect(b.box, &QCheckBox::toggled, this, [this, at](bool on) {
+                if (m_refreshing) return;
+                const Binding& bound = m_bindings[size_t(at)];
+                attempt([&] {
+                    startTyping();
+                    if (m_ds.current() >= 0)
+                        m_ds.setText(QLatin1String(bound.field->field),
+                                     on ? QStringLiteral("V") : QStringLiteral("F"));
+                });
+                refreshEnabled();
+                emit changed();
+            });
+            w = b.box;
+        } else if (t.list && !t.listTyped) {
             // Chosen, not typed: the list's texts, standing for its codes.
             QStringList texts;
             EntryPickList(lists, QLatin1String(c.list), key.tipoEsc, &b.codes, &texts);
@@ -54,6 +70,8 @@ EntryForm::EntryForm(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
                     startTyping();
                     if (m_ds.current() >= 0) m_ds.setText(QLatin1String(bound.field->field), code);
                 });
+                refreshEnabled();
+                emit changed();
             });
             w = b.combo;
         } else {
@@ -69,7 +87,14 @@ EntryForm::EntryForm(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
             w = b.edit;
         }
         w->setObjectName(c.objectName ? QLatin1String(c.objectName) : QLatin1String(c.field));
-        form->addRow(QString::fromUtf8(c.caption), w);
+        if (b.box)
+            form->addRow(w);  // a box carries its own caption
+        else
+            form->addRow(QString::fromUtf8(c.caption), w);
+        if (c.hidden) {
+            form->setRowVisible(w, false);
+            w->setEnabled(false);
+        }
         m_bindings.push_back(std::move(b));
     }
     for (const FrameLabel& l : def.labels) {
@@ -81,11 +106,7 @@ EntryForm::EntryForm(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
     for (const char* line : def.warning)
         layout->addWidget(new QLabel(QString::fromUtf8(line), this));
     layout->addStretch(1);
-    if (!m_bindings.empty()) {
-        QWidget* first = m_bindings.front().edit ? static_cast<QWidget*>(m_bindings.front().edit)
-                                                 : m_bindings.front().combo;
-        setFocusProxy(first);
-    }
+    if (!m_bindings.empty()) setFocusProxy(widget(m_bindings.front()));
     for (auto signal : {&Dataset::reset, &Dataset::stateChanged})
         connect(&ds, signal, this, [this] {
             if (!m_ds.isEditing()) refresh();
@@ -96,8 +117,27 @@ EntryForm::EntryForm(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
 QWidget* EntryForm::editor(const QString& field) const {
     for (const Binding& b : m_bindings)
         if (field.compare(QLatin1String(b.field->field), Qt::CaseInsensitive) == 0)
-            return b.edit ? static_cast<QWidget*>(b.edit) : b.combo;
+            return widget(b);
     return nullptr;
+}
+
+QWidget* EntryForm::widget(const Binding& b) {
+    if (b.edit) return b.edit;
+    if (b.combo) return b.combo;
+    return b.box;
+}
+
+// Fields that take input only with some values of the row follow it.
+void EntryForm::refreshEnabled() {
+    for (const Binding& b : m_bindings) {
+        if (b.field->hidden) continue;
+        const bool takes = !b.field->enabled || (m_ds.current() >= 0 && b.field->enabled(m_ds));
+        QWidget* w = widget(b);
+        if (b.edit)
+            w->setEnabled(takes);
+        else
+            w->setEnabled(takes && m_editable);
+    }
 }
 
 bool EntryForm::attempt(const std::function<void()>& op) {
@@ -130,7 +170,11 @@ void EntryForm::refresh() {
             const QString code =
                 row >= 0 ? m_ds.valueAt(row, column).toString().trimmed() : QString();
             b.combo->setCurrentIndex(int(b.codes.indexOf(code)));
-            b.combo->setEnabled(m_editable);
+            continue;
+        }
+        if (b.box) {
+            b.box->setChecked(row >= 0 &&
+                              m_ds.valueAt(row, column).toString().trimmed() == QLatin1String("V"));
             continue;
         }
         // A saved row's fixed value shows as it is displayed, and stays.
@@ -152,6 +196,7 @@ void EntryForm::refresh() {
     }
     for (auto& [def, label] : m_labels)
         label->setText(def->text ? def->text(m_ds.db(), m_key, m_ds) : QString());
+    refreshEnabled();
     m_refreshing = false;
 }
 

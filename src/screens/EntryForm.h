@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -32,7 +33,7 @@ public:
     const EntryFrameDef& definition() const { return m_def; }
     Dataset& dataset() { return m_ds; }
 
-    // The edit (or pick list) of a field; nullptr for a field it lacks.
+    // The edit (pick list, check box) of a field; nullptr for a field it lacks.
     QWidget* editor(const QString& field) const;
 
     // Shows the current row again (after a post, a cancel, another row).
@@ -46,14 +47,21 @@ public:
 
     void setEditable(bool editable);
 
+signals:
+    // A box was ticked or a choice made: the row changed at once.
+    void changed();
+
 private:
     struct Binding {
         const EntryColumn* field = nullptr;
         QLineEdit* edit = nullptr;
         QComboBox* combo = nullptr;
+        QCheckBox* box = nullptr;
         QStringList codes = {};
         bool dirty = false;
     };
+    static QWidget* widget(const Binding& b);
+    void refreshEnabled();
     bool attempt(const std::function<void()>& op);
     void startTyping();
     bool hand(Binding& b);

@@ -5,6 +5,7 @@
 #include "model/Bookkeeping.h"
 #include "rules/CadContribRules.h"
 #include "rules/CadTomPrestRules.h"
+#include "rules/Cadastro.h"
 #include "rules/CtaServRules.h"
 #include "rules/DocFiscRules.h"
 #include "rules/ListaDeErros.h"
@@ -592,6 +593,65 @@ std::vector<EntryFrameDef> MakeFrames() {
     return f;
 }
 
+// The bookkeeping types a declarant uses, one box each, and the
+// authorisation numbers that go with two of them. The captions differ a
+// little from the types' names.
+std::vector<EntryColumn> TiposDeEscrituracao() {
+    static const char* const captions[21] = {
+        "",
+        "Demais empresas",
+        "Agência de Publicidade e Propaganda",
+        "Agência de Viagem e Operadora de Turismo",
+        "Empresa seguradora, companhia de aviação e outras",
+        "Entidade da administração pública",
+        "Prestador de serviço de limpeza, higiene, vigilância, segurança de pessoas e bens ",
+        "Sociedade de Profissionais",
+        "Táxi e Transporte Escolar",
+        "Banco e demais entidades financeiras",
+        "Equipamento Emissor de Cupom Fiscal ..........",
+        "Construtora e incorporadora imobiliária",
+        "Entidade Imune/Isenta ..........",
+        "Microempresa ..........",
+        "Regime de Estimativa",
+        "Receita Bruta Com Redução de Base de Cálculo",
+        "Simples Nacional",
+        "Planos de Saúde",
+        "Salões de Beleza, Barbearias e Congêneres",
+        "Escritório de Contabilidade - Simples Nacional",
+        "NFSE Nota Fiscal Eletrônica",
+    };
+    static const char* const names[21] = {
+        "",         "cbTipo1",  "cbTipo2",  "cbTipo3",  "cbTipo4",  "cbTipo5",  "cbTipo6",
+        "cbTipo7",  "cbTipo8",  "cbTipo9",  "cbTipo10", "cbTipo11", "cbTipo12", "cbTipo13",
+        "cbTipo14", "cbTipo15", "cbTipo16", "cbTipo17", "cbTipo18", "cbTipo19", "cbTipo20"};
+    std::vector<EntryColumn> fields;
+    for (int t = 1; t <= 20; ++t)
+        fields.push_back({.field = Escrit(t).flagColumn,
+                          .caption = captions[t],
+                          .editor = K::Flag,
+                          .group = "Tipos de Escrituração",
+                          .objectName = names[t],
+                          // Cleaning and micro-enterprise types are no longer offered.
+                          .hidden = t == TipoEsc::HigSeg || t == TipoEsc::MicEmp});
+    fields.push_back({.field = "ctrAutCupom",
+                      .caption = "Cupom Fiscal",
+                      .editor = K::Code,
+                      .group = " Nº Autorização ",
+                      .objectName = "dbedAutCupom",
+                      .enabled = [](const Dataset& c) {
+                          return AutorizacaoHabilitada(c, QStringLiteral("ctrAutCupom"));
+                      }});
+    fields.push_back({.field = "ctrAutImune",
+                      .caption = "Imune/Isenta",
+                      .editor = K::Code,
+                      .group = " Nº Autorização ",
+                      .objectName = "dbedAutImune",
+                      .enabled = [](const Dataset& c) {
+                          return AutorizacaoHabilitada(c, QStringLiteral("ctrAutImune"));
+                      }});
+    return fields;
+}
+
 std::vector<EntryFrameDef> MakeRegisterFrames() {
     std::vector<EntryFrameDef> g;
     g.push_back(
@@ -707,6 +767,13 @@ std::vector<EntryFrameDef> MakeRegisterFrames() {
                .objectName = "dbedEMail"}},
          .canInsert = false,
          .warning = {"* Campos de preenchimento obrigatório"}});
+    g.push_back({.kind = FrameKind::Form,
+                 .name = "tsTipos",
+                 .table = "CadContrib",
+                 .key = FrameKey::Declarant,
+                 .rules = DeclarantRules,
+                 .columns = TiposDeEscrituracao(),
+                 .canInsert = false});
     g.push_back(
         {.kind = FrameKind::Form,
          .name = "tsResp",
@@ -871,6 +938,10 @@ EditorTraits TraitsOf(const EntryColumn& column, int columnLength) {
         case EditorKind::Letters:
             t.allowed = LetterChars();
             t.upperCase = true;
+            t.takesSign = false;
+            break;
+        case EditorKind::Flag:
+            t.flag = true;
             t.takesSign = false;
             break;
     }

@@ -31,6 +31,7 @@ enum class EditorKind {
     Cep,       // a postal code, typed into its mask 00000-000
     Phone,     // a telephone: digits, blanks, brackets and the hyphen
     Letters,   // letters only, shown in capitals (a state's abbreviation)
+    Flag,      // a check box: "V" ticked, "F" not
 };
 
 // One field of a frame: a column of a grid or an edit of a form.
@@ -64,6 +65,11 @@ struct EntryColumn {
     // Form: a saved row's value can no longer change (a declarant's
     // registration number); only a new row takes it.
     bool fixedOnceSaved = false;
+    // Form: no longer offered; a stored value is kept as it is.
+    bool hidden = false;
+    // Form: whether the field takes input, given its row (an authorisation
+    // number only with its bookkeeping type); none: always.
+    bool (*enabled)(const Dataset& row) = nullptr;
 };
 
 // What the editor of a field lets through, from its kind.
@@ -75,6 +81,7 @@ struct EditorTraits {
     int maxLength = 0;    // characters typed; 0: no limit
     bool takesSign = true;
     bool list = false;       // chosen from a pick list
+    bool flag = false;       // a check box
     bool listTyped = false;  // the list's value may be typed too (a rate)
     QString computeFormat;   // FormatFloat pattern of a computed value, empty: as it is
 };
@@ -176,8 +183,9 @@ const EntryFrameDef* EntryFrameByName(const QString& name);
 // A tab code ("1") or a frame name, as the command line takes it.
 const EntryFrameDef* EntryFrameFor(const QString& codeOrName);
 
-// The frames of the declarant form: the forms of its own data and its
-// responsible person (tsDados, tsResp) and the grids of partners, accounts,
+// The frames of the declarant form: the forms of its own data, its
+// bookkeeping types and its responsible person (tsDados, tsTipos, tsResp)
+// and the grids of partners, accounts,
 // authorised documents, takers and providers ("dbgQuadSoc"), by name.
 const EntryFrameDef* RegisterFrame(const QString& name);
 

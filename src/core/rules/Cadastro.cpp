@@ -100,10 +100,16 @@ bool Cadastro::pastaVisivel(PastaCadastro pasta) const {
     }
 }
 
-bool Cadastro::autorizacaoHabilitada(const QString& field) const {
+bool AutorizacaoHabilitada(const Dataset& contrib, const QString& field) {
     for (const Autorizacao& a : kAutorizacoes)
-        if (field.compare(QLatin1String(a.field), Qt::CaseInsensitive) == 0) return temTipo(a.tipo);
+        if (field.compare(QLatin1String(a.field), Qt::CaseInsensitive) == 0)
+            return contrib.value(QLatin1String(Escrit(a.tipo).flagColumn)).toString() ==
+                   QLatin1String("V");
     return true;
+}
+
+bool Cadastro::autorizacaoHabilitada(const QString& field) const {
+    return AutorizacaoHabilitada(contrib(), field);
 }
 
 void Cadastro::limpaAutorizacoesSemTipo() {

@@ -82,6 +82,11 @@ private:
     std::vector<std::unique_ptr<DatasetRules>> m_rules;
 };
 
+// Whether an authorisation number of the declarant's row takes input: the
+// coupon (ctrAutCupom) and immune (ctrAutImune) numbers only with their
+// bookkeeping types ticked; any other field always.
+bool AutorizacaoHabilitada(const Dataset& contrib, const QString& field);
+
 // The checks of a saved register that cross its rows: a professional
 // society has at least two partners and the partners' shares add up to no
 // more than the whole. Refuses (Rejection).

@@ -26,7 +26,7 @@ TEST(EntryFrames, EveryColumnNamesAFieldOfItsTableAndEveryListHasChoices) {
     std::vector<const EntryFrameDef*> defs;
     for (const EntryFrameDef& d : EntryFrames()) defs.push_back(&d);
     for (const char* g :
-         {"dbgQuadSoc", "dbgContas", "dbgDocFisc", "dbgTomPrest", "tsDados", "tsResp"})
+         {"dbgQuadSoc", "dbgContas", "dbgDocFisc", "dbgTomPrest", "tsDados", "tsTipos", "tsResp"})
         defs.push_back(RegisterFrame(QLatin1String(g)));
     for (const EntryFrameDef* d : defs) {
         ASSERT_NE(d, nullptr);
