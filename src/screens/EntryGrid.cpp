@@ -1,9 +1,7 @@
 #include "EntryGrid.h"
 
-#include "SelTomPrest.h"
 
 #include "DatasetModel.h"
-#include "EntryForm.h"
 #include "FilterDelegate.h"
 #include "GroupedHeader.h"
 #include "Interaction.h"
@@ -408,106 +406,6 @@ void EntryGrid::refreshTotals() {
     const auto totals = EntryTotals(m_def, m_ds);
     for (size_t i = 0; i < totals.size() && i < m_totals.size(); ++i)
         m_totals[i].second->setText(FormatFloat(kTotalFormat, totals[i].second));
-}
-
-namespace {
-const EntryFrameDef& FrameOfTab(int tabCode) {
-    const EntryFrameDef* def = EntryFrameByCode(tabCode);
-    if (!def) throw std::invalid_argument("entry tab without a frame definition");
-    return *def;
-}
-}  // namespace
-
-EntryFrame::EntryFrame(Session& session, Interaction& ui, int tabCode, const BookkeepingKey& key,
-                       QWidget* parent)
-    : EntryFrame(session, ui, FrameOfTab(tabCode), key, parent) {}
-
-EntryFrame::EntryFrame(Session& session, Interaction& ui, const EntryFrameDef& def,
-                       const BookkeepingKey& key, QWidget* parent)
-    : QWidget(parent), m_def(def), m_key(key) {
-    setObjectName(QLatin1String(def.name));
-    m_ds = std::make_unique<Dataset>(session.db(), QLatin1String(def.table));
-    m_rules = AttachFrameRules(def, *m_ds, ui, key);
-    m_ds->open();
-    build(session, ui);
-}
-
-void EntryFrame::build(Session& session, Interaction& ui) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (m_def.kind == FrameKind::Form) {
-        m_form = new EntryForm(m_def, *m_ds, ui, session.lists(), m_key, this);
-        layout->addWidget(m_form);
-        setFocusProxy(m_form);
-    } else {
-        m_grid = new EntryGrid(m_def, *m_ds, ui, session.lists(), m_key, this);
-        Database& db = session.db();
-        m_grid->setChooser([&db, insc = m_key.inscMun, this](int kind) {
-            return SelectTakerProvider(db, insc, kind, this);
-        });
-        layout->addWidget(m_grid, 1);
-        setFocusProxy(m_grid);
-    }
-    if (m_def.kind == FrameKind::MasterDetail && m_def.detail) {
-        const EntryFrameDef* below = m_def.detail();
-        if (!below) throw std::invalid_argument("master/detail frame without its detail frame");
-        // The detail's rows are those of the master's current row, read again
-        // whenever the cursor moves to another master row.
-        auto ds = std::make_unique<Dataset>(session.db(), QLatin1String(below->table));
-        auto rules = AttachFrameRules(*below, *ds, ui, m_key);
-        FilterDetailDataset(*ds, *below, m_def, *m_ds, m_key);
-        ds->open();
-        m_detail =
-            new EntryFrame(session, ui, *below, m_key, std::move(ds), std::move(rules), this);
-        layout->addWidget(m_detail, 1);
-        m_masterRow = m_ds->current();
-        connect(m_grid->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                &EntryFrame::followMaster);
-        connect(m_ds.get(), &Dataset::reset, this, &EntryFrame::followMaster);
-    }
-    // Without its rules a frame could store rows nothing checked: it only shows.
-    setEditable(m_rules != nullptr);
-}
-
-EntryFrame::EntryFrame(Session& session, Interaction& ui, const EntryFrameDef& def,
-                       const BookkeepingKey& key, std::unique_ptr<Dataset> ds,
-                       std::unique_ptr<DatasetRules> rules, QWidget* parent)
-    : QWidget(parent), m_def(def), m_key(key), m_ds(std::move(ds)), m_rules(std::move(rules)) {
-    setObjectName(QLatin1String(def.name));
-    build(session, ui);
-}
-
-void EntryFrame::followMaster() {
-    if (!m_detail || m_ds->current() == m_masterRow) return;
-    // What was typed below belongs to the row being left: refused, the
-    // cursor goes back to that row.
-    if (!m_detail->commitPending()) {
-        if (m_masterRow >= 0) m_grid->view()->selectRow(m_masterRow);
-        return;
-    }
-    m_masterRow = m_ds->current();
-    FilterDetailDataset(*m_detail->m_ds, m_detail->m_def, m_def, *m_ds, m_key);
-    m_detail->m_ds->open();
-}
-
-void EntryFrame::setEditable(bool editable) {
-    m_editable = editable && m_rules != nullptr;
-    if (m_grid) m_grid->setEditable(m_editable);
-    if (m_form) m_form->setEditable(m_editable);
-    if (m_detail) m_detail->setEditable(editable);
-}
-
-bool EntryFrame::commitPending() {
-    if (m_detail && !m_detail->commitPending()) return false;
-    if (m_form) return m_form->commitPending();
-    return m_grid->commitPending();
-}
-
-EntryFrame::~EntryFrame() {
-    // The frames (and an editor still open in one) go before the dataset.
-    delete m_detail;
-    delete m_grid;
-    delete m_form;
 }
 
 }  // namespace vardo

@@ -20,7 +20,6 @@ namespace vardo {
 class Dataset;
 class DatasetModel;
 class DatasetRules;
-class EntryForm;
 class Interaction;
 class ListCache;
 class Session;
@@ -86,55 +85,6 @@ private:
     Chooser m_chooser;
     const EntryColumn* m_pickerColumn = nullptr;
     std::vector<std::pair<int, QLabel*>> m_totals;  // column, label of its sum
-};
-
-// A frame as the window shows it, of whatever kind its definition says: its
-// dataset with the rules the definition names, drawn by an EntryGrid (a
-// grid), an EntryForm (a form), or a grid over a second frame that follows
-// its current row (master/detail). A frame without rules shows its rows
-// read-only. Adding a screen is a definition and its rules: nothing here.
-class EntryFrame : public QWidget, public PendingEdit {
-    Q_OBJECT
-public:
-    // Throws DbError when the rows cannot be read; std::invalid_argument for
-    // a tab that has no frame definition.
-    EntryFrame(Session& session, Interaction& ui, int tabCode, const BookkeepingKey& key,
-               QWidget* parent = nullptr);
-    EntryFrame(Session& session, Interaction& ui, const EntryFrameDef& def,
-               const BookkeepingKey& key, QWidget* parent = nullptr);
-    ~EntryFrame() override;
-
-    const EntryFrameDef& definition() const { return m_def; }
-    // The grid of a grid or of a master/detail frame's master; nullptr for a form.
-    EntryGrid* grid() const { return m_grid; }
-    EntryForm* form() const { return m_form; }
-    // The frame below a master/detail frame's grid; nullptr otherwise.
-    EntryFrame* detail() const { return m_detail; }
-    Dataset& dataset() { return *m_ds; }
-    bool hasRules() const { return m_rules != nullptr; }
-    // Whether rows may be typed, added and deleted (a declaration that may
-    // no longer change, the back office: not).
-    void setEditable(bool editable);
-    // The detail first, then the frame's own row.
-    bool commitPending() override;
-
-private:
-    // A detail frame over the dataset its master filtered.
-    EntryFrame(Session& session, Interaction& ui, const EntryFrameDef& def,
-               const BookkeepingKey& key, std::unique_ptr<Dataset> ds,
-               std::unique_ptr<DatasetRules> rules, QWidget* parent);
-    void build(Session& session, Interaction& ui);
-    void followMaster();
-
-    const EntryFrameDef& m_def;
-    BookkeepingKey m_key;
-    std::unique_ptr<Dataset> m_ds;
-    std::unique_ptr<DatasetRules> m_rules;
-    EntryGrid* m_grid = nullptr;
-    EntryForm* m_form = nullptr;
-    EntryFrame* m_detail = nullptr;
-    bool m_editable = true;
-    int m_masterRow = -1;
 };
 
 }  // namespace vardo

@@ -7,6 +7,7 @@
 #include "RemDecl.h"
 
 #include "EntryGrid.h"
+#include "FrameWidget.h"
 #include "entry/EntryFrame.h"
 
 #include "CadCont.h"

@@ -3,6 +3,7 @@
 #include "DatasetModel.h"
 #include "EntryForm.h"
 #include "EntryGrid.h"
+#include "FrameWidget.h"
 #include "GroupedHeader.h"
 #include "Rejection.h"
 #include "db/Dataset.h"
