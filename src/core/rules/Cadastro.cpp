@@ -84,9 +84,16 @@ bool Cadastro::editando() const {
     return false;
 }
 
-bool Cadastro::temTipo(int tipoEsc) const {
-    return contrib().value(QLatin1String(Escrit(tipoEsc).flagColumn)).toString() ==
+namespace {
+// Whether the declarant's row has the bookkeeping type ticked.
+bool TemTipo(const Dataset& contrib, int tipoEsc) {
+    return contrib.value(QLatin1String(Escrit(tipoEsc).flagColumn)).toString() ==
            QLatin1String("V");
+}
+}  // namespace
+
+bool Cadastro::temTipo(int tipoEsc) const {
+    return TemTipo(contrib(), tipoEsc);
 }
 
 bool Cadastro::pastaVisivel(PastaCadastro pasta) const {
@@ -103,8 +110,7 @@ bool Cadastro::pastaVisivel(PastaCadastro pasta) const {
 bool AutorizacaoHabilitada(const Dataset& contrib, const QString& field) {
     for (const Autorizacao& a : kAutorizacoes)
         if (field.compare(QLatin1String(a.field), Qt::CaseInsensitive) == 0)
-            return contrib.value(QLatin1String(Escrit(a.tipo).flagColumn)).toString() ==
-                   QLatin1String("V");
+            return TemTipo(contrib, a.tipo);
     return true;
 }
 
