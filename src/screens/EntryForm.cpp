@@ -3,91 +3,79 @@
 #include "DatasetModel.h"
 #include "FilterDelegate.h"
 
+#include "ErrorText.h"
+#include "Interaction.h"
 #include "db/Dataset.h"
+#include "rules/FormatFloat.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace vardo {
+
+namespace {
+bool SameName(const char* a, const char* b) {
+    return a && b && qstrcmp(a, b) == 0;
+}
+}  // namespace
 
 EntryForm::EntryForm(const EntryFrameDef& def, Dataset& ds, Interaction& ui, const ListCache& lists,
                      const BookkeepingKey& key, QWidget* parent)
     : QWidget(parent), m_def(def), m_ds(ds), m_ui(ui), m_key(key) {
     setObjectName(QLatin1String(def.name));
     auto* layout = new QVBoxLayout(this);
-    // Fields without a group stand in the form itself; each group has its box.
+    // Groups stand one below the other in columns; a field may begin a new
+    // column at the right. Fields without a group stand in the column itself.
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns, 1);
+    auto newColumn = [&] {
+        auto* column = new QVBoxLayout;
+        columns->addLayout(column, 1);
+        return column;
+    };
+    QVBoxLayout* column = newColumn();
     QFormLayout* form = nullptr;
     const char* group = nullptr;
     m_bindings.reserve(def.columns.size());
     for (const EntryColumn& c : def.columns) {
-        if (!form || (c.group != group && (!c.group || !group || qstrcmp(c.group, group) != 0))) {
+        if (c.startsColumn && form) {
+            column->addStretch(1);
+            column = newColumn();
+            form = nullptr;
+        }
+        if (!form || (c.group != group && !SameName(c.group, group))) {
             group = c.group;
             if (group) {
                 auto* box = new QGroupBox(QString::fromUtf8(group), this);
                 form = new QFormLayout(box);
-                layout->addWidget(box);
+                column->addWidget(box);
             } else {
                 form = new QFormLayout;
-                layout->addLayout(form);
+                column->addLayout(form);
             }
         }
         const int at = int(m_bindings.size());
         Binding b;
         b.field = &c;
-        const EditorTraits t = TraitsOf(c, ds.maxLength(QLatin1String(c.field)));
-        QWidget* w = nullptr;
-        if (t.flag) {
-            b.box = new QCheckBox(QString::fromUtf8(c.caption), this);
-            connect(b.box, &QCheckBox::toggled, this, [this, at](bool on) {
-                if (m_refreshing) return;
-                const Binding& bound = m_bindings[size_t(at)];
-                attempt([&] {
-                    startTyping();
-                    if (m_ds.current() >= 0)
-                        m_ds.setText(QLatin1String(bound.field->field),
-                                     on ? QStringLiteral("V") : QStringLiteral("F"));
-                });
-                refreshEnabled();
-                emit changed();
-            });
-            w = b.box;
-        } else if (t.list && !t.listTyped) {
-            // Chosen, not typed: the list's texts, standing for its codes.
-            QStringList texts;
-            EntryPickList(lists, QLatin1String(c.list), key.tipoEsc, &b.codes, &texts);
-            b.combo = new QComboBox(this);
-            b.combo->addItems(texts);
-            connect(b.combo, &QComboBox::activated, this, [this, at](int index) {
-                if (m_refreshing || index < 0) return;
-                Binding& bound = m_bindings[size_t(at)];
-                const QString code = bound.codes.value(index);
-                attempt([&] {
-                    startTyping();
-                    if (m_ds.current() >= 0) m_ds.setText(QLatin1String(bound.field->field), code);
-                });
-                refreshEnabled();
-                emit changed();
-            });
-            w = b.combo;
-        } else {
-            b.edit = new QLineEdit(this);
-            FilterEdit(b.edit, t);
-            connect(b.edit, &QLineEdit::textEdited, this, [this, at] {
-                m_bindings[size_t(at)].dirty = true;
-                attempt([&] { startTyping(); });
-            });
-            connect(b.edit, &QLineEdit::editingFinished, this, [this, at] {
-                if (!m_refreshing) hand(m_bindings[size_t(at)]);
-            });
-            w = b.edit;
+        b.form = form;
+        // Options that follow one another in a group are one choice.
+        if (c.editor == EditorKind::Option) {
+            const Binding* previous = at > 0 ? &m_bindings.back() : nullptr;
+            b.options = previous && previous->options && previous->form == form
+                            ? previous->options
+                            : new QButtonGroup(this);
         }
+        QWidget* w = makeEditor(b, at, lists);
         w->setObjectName(c.objectName ? QLatin1String(c.objectName) : QLatin1String(c.field));
-        if (b.box)
+        if (b.box || b.option)
             form->addRow(w);  // a box carries its own caption
         else
             form->addRow(QString::fromUtf8(c.caption), w);
@@ -96,8 +84,17 @@ EntryForm::EntryForm(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
             w->setEnabled(false);
         }
         m_bindings.push_back(std::move(b));
+        for (const FrameLabel& l : def.labels)
+            if (SameName(l.after, c.field) && *c.field) {
+                auto* label = new QLabel(this);
+                label->setObjectName(QLatin1String(l.name));
+                form->addRow(label);
+                m_labels.emplace_back(&l, label);
+            }
     }
+    column->addStretch(1);
     for (const FrameLabel& l : def.labels) {
+        if (l.after) continue;
         auto* label = new QLabel(this);
         label->setObjectName(QLatin1String(l.name));
         layout->addWidget(label);
@@ -105,13 +102,87 @@ EntryForm::EntryForm(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
     }
     for (const char* line : def.warning)
         layout->addWidget(new QLabel(QString::fromUtf8(line), this));
-    layout->addStretch(1);
-    if (!m_bindings.empty()) setFocusProxy(widget(m_bindings.front()));
+    for (const Binding& b : m_bindings)
+        if (widget(b)->focusPolicy() != Qt::NoFocus) {
+            setFocusProxy(widget(b));
+            break;
+        }
     for (auto signal : {&Dataset::reset, &Dataset::stateChanged})
         connect(&ds, signal, this, [this] {
             if (!m_ds.isEditing()) refresh();
         });
+    // A rule that computes one field from another shows its result at once.
+    connect(&ds, &Dataset::rowChanged, this, [this](int row) {
+        if (row == m_ds.current() && m_ds.isEditing() && !m_refreshing) followRow();
+    });
     refresh();
+}
+
+QWidget* EntryForm::makeEditor(Binding& b, int at, const ListCache& lists) {
+    const EntryColumn& c = *b.field;
+    const EditorTraits t = TraitsOf(c, *c.field ? m_ds.maxLength(QLatin1String(c.field)) : 0);
+    if (b.options) {
+        b.option = new QRadioButton(QString::fromUtf8(c.caption), this);
+        b.options->addButton(b.option);
+        connect(b.option, &QRadioButton::toggled, this, [this, at](bool on) {
+            if (on && !m_refreshing) choose(at);
+        });
+        return b.option;
+    }
+    if (t.flag) {
+        b.box = new QCheckBox(QString::fromUtf8(c.caption), this);
+        connect(b.box, &QCheckBox::toggled, this, [this, at](bool on) {
+            if (m_refreshing) return;
+            const Binding& bound = m_bindings[size_t(at)];
+            if (!attempt([&] {
+                    startTyping();
+                    if (m_ds.current() >= 0)
+                        m_ds.setText(QLatin1String(bound.field->field),
+                                     on ? QStringLiteral("V") : QStringLiteral("F"));
+                }))
+                refresh();
+            refreshEnabled();
+            emit changed();
+        });
+        return b.box;
+    }
+    if (t.list && !t.listTyped) {
+        // Chosen, not typed: the list's texts, standing for its codes.
+        QStringList texts;
+        EntryPickList(lists, QLatin1String(c.list), m_key.tipoEsc, &b.codes, &texts);
+        b.combo = new QComboBox(this);
+        b.combo->addItems(texts);
+        connect(b.combo, &QComboBox::activated, this, [this, at](int index) {
+            if (m_refreshing || index < 0) return;
+            Binding& bound = m_bindings[size_t(at)];
+            const QString code = bound.codes.value(index);
+            if (!attempt([&] {
+                    startTyping();
+                    if (m_ds.current() >= 0) m_ds.setText(QLatin1String(bound.field->field), code);
+                }))
+                refresh();
+            refreshEnabled();
+            emit changed();
+        });
+        return b.combo;
+    }
+    b.edit = new QLineEdit(this);
+    if (c.readOnly || c.compute) {
+        // Shown, never typed: the keyboard passes it by.
+        b.edit->setReadOnly(true);
+        b.edit->setFocusPolicy(Qt::NoFocus);
+    } else {
+        FilterEdit(b.edit, t);
+        connect(b.edit, &QLineEdit::textEdited, this, [this, at] {
+            m_bindings[size_t(at)].dirty = true;
+            attempt([&] { startTyping(); });
+        });
+        connect(b.edit, &QLineEdit::editingFinished, this, [this, at] {
+            if (!m_refreshing) hand(m_bindings[size_t(at)]);
+        });
+    }
+    if (c.editor == EditorKind::Money) b.edit->setAlignment(Qt::AlignRight);
+    return b.edit;
 }
 
 QWidget* EntryForm::editor(const QString& field) const {
@@ -124,24 +195,47 @@ QWidget* EntryForm::editor(const QString& field) const {
 QWidget* EntryForm::widget(const Binding& b) {
     if (b.edit) return b.edit;
     if (b.combo) return b.combo;
+    if (b.option) return b.option;
     return b.box;
 }
 
-// Fields that take input only with some values of the row follow it.
+// Fields that take input (or show at all) only with some values of the row
+// follow it.
 void EntryForm::refreshEnabled() {
     for (const Binding& b : m_bindings) {
         if (b.field->hidden) continue;
-        const bool takes = !b.field->enabled || (m_ds.current() >= 0 && b.field->enabled(m_ds));
+        const bool row = m_ds.current() >= 0;
+        const bool takes = !b.field->enabled || (row && b.field->enabled(m_ds));
         QWidget* w = widget(b);
         if (b.edit)
             w->setEnabled(takes);
         else
-            w->setEnabled(takes && m_editable);
+            w->setEnabled(takes && m_editable && row);
+        if (b.field->visible) b.form->setRowVisible(w, row && b.field->visible(m_ds));
     }
 }
 
 bool EntryForm::attempt(const std::function<void()>& op) {
-    return TellRefusal(m_ui, op, m_ds.db().params().databaseName);
+    int column = -1;
+    const bool done = TellRefusal(
+        m_ui,
+        [&] {
+            try {
+                op();
+            } catch (const ColumnRejection& r) {
+                column = r.column();
+                throw;
+            }
+        },
+        m_ds.db().params().databaseName);
+    if (!done && column >= 0) focusColumn(column);
+    return done;
+}
+
+void EntryForm::focusColumn(int column) {
+    const QString field = QLatin1String(m_ds.table().columns[size_t(column)].name);
+    QWidget* w = editor(field);
+    if (w && w->isVisibleTo(this) && w->isEnabled()) w->setFocus();
 }
 
 // Typing into the form changes its row, or starts it where the frame may add one.
@@ -157,43 +251,103 @@ bool EntryForm::hand(Binding& b) {
         return false;
     }
     b.dirty = false;
+    // The value as the field shows it ("1000" typed shows "1.000,00").
+    m_refreshing = true;
+    show(b);
+    m_refreshing = false;
     return true;
+}
+
+// An option was ticked: its field holds "V", the others of its choice "F"
+// (set first, so the rules never see two options at once).
+void EntryForm::choose(int at) {
+    const Binding& chosen = m_bindings[size_t(at)];
+    const bool done = attempt([&] {
+        startTyping();
+        if (m_ds.current() < 0) return;
+        for (const Binding& o : m_bindings)
+            if (o.options == chosen.options && &o != &chosen && *o.field->field)
+                m_ds.setText(QLatin1String(o.field->field), QStringLiteral("F"));
+        if (*chosen.field->field)
+            m_ds.setText(QLatin1String(chosen.field->field), QStringLiteral("V"));
+    });
+    if (!done) refresh();
+    followRow();
+    emit changed();
+}
+
+void EntryForm::show(Binding& b) {
+    const int row = m_ds.current();
+    const QString field = QLatin1String(b.field->field);
+    const int column = *b.field->field ? m_ds.column(field) : -1;
+    auto ticked = [&](const Binding& of) {
+        return row >= 0 && *of.field->field &&
+               m_ds.valueAt(row, m_ds.column(QLatin1String(of.field->field)))
+                       .toString()
+                       .trimmed() == QLatin1String("V");
+    };
+    if (b.option) {
+        // The option without a field stands for none of the others.
+        bool on = ticked(b);
+        if (!*b.field->field) {
+            on = row >= 0;
+            for (const Binding& o : m_bindings)
+                if (o.options == b.options && ticked(o)) on = false;
+        }
+        b.options->setExclusive(false);
+        b.option->setChecked(on);
+        b.options->setExclusive(true);
+        return;
+    }
+    if (b.combo) {
+        const QString code = row >= 0 ? m_ds.valueAt(row, column).toString().trimmed() : QString();
+        b.combo->setCurrentIndex(int(b.codes.indexOf(code)));
+        return;
+    }
+    if (b.box) {
+        b.box->setChecked(ticked(b));
+        return;
+    }
+    if (b.field->compute) {
+        const QString format = TraitsOf(*b.field, 0).computeFormat;
+        const QVariant v = row >= 0 ? EntryValue(*b.field, m_ds, row) : QVariant();
+        b.edit->setText(v.isNull() || format.isEmpty() ? v.toString()
+                                                       : FormatFloat(format, v.toDouble()));
+        return;
+    }
+    // A saved row's fixed value shows as it is displayed, and stays.
+    const bool fixed = b.field->fixedOnceSaved && m_ds.state() != Dataset::State::Insert;
+    if (b.field->fixedOnceSaved) {
+        if (fixed) {
+            b.edit->setValidator(nullptr);
+            b.edit->setMaxLength(32767);
+        } else {
+            FilterEdit(b.edit, TraitsOf(*b.field, m_ds.maxLength(field)));
+        }
+        b.edit->setFocusPolicy(fixed ? Qt::ClickFocus : Qt::StrongFocus);
+    }
+    const bool shownOnly = b.field->readOnly;
+    if (!shownOnly)
+        b.edit->setReadOnly(fixed || !m_editable || EntryColumnReadOnly(*b.field, m_key.tipoEsc));
+    QString text;
+    if (row >= 0) text = fixed || shownOnly ? m_ds.text(field) : m_ds.editTextAt(row, column);
+    b.edit->setText(text);
+    b.dirty = false;
 }
 
 void EntryForm::refresh() {
     m_refreshing = true;
-    const int row = m_ds.current();
-    for (Binding& b : m_bindings) {
-        const QString field = QLatin1String(b.field->field);
-        const int column = m_ds.column(field);
-        if (b.combo) {
-            const QString code =
-                row >= 0 ? m_ds.valueAt(row, column).toString().trimmed() : QString();
-            b.combo->setCurrentIndex(int(b.codes.indexOf(code)));
-            continue;
-        }
-        if (b.box) {
-            b.box->setChecked(row >= 0 &&
-                              m_ds.valueAt(row, column).toString().trimmed() == QLatin1String("V"));
-            continue;
-        }
-        // A saved row's fixed value shows as it is displayed, and stays.
-        const bool fixed = b.field->fixedOnceSaved && m_ds.state() != Dataset::State::Insert;
-        if (b.field->fixedOnceSaved) {
-            if (fixed) {
-                b.edit->setValidator(nullptr);
-                b.edit->setMaxLength(32767);
-            } else {
-                FilterEdit(b.edit, TraitsOf(*b.field, m_ds.maxLength(field)));
-            }
-            b.edit->setFocusPolicy(fixed ? Qt::ClickFocus : Qt::StrongFocus);
-        }
-        b.edit->setReadOnly(fixed || !m_editable || EntryColumnReadOnly(*b.field, m_key.tipoEsc));
-        QString text;
-        if (row >= 0) text = fixed ? m_ds.text(field) : m_ds.editTextAt(row, column);
-        b.edit->setText(text);
-        b.dirty = false;
-    }
+    for (Binding& b : m_bindings) show(b);
+    for (auto& [def, label] : m_labels)
+        label->setText(def->text ? def->text(m_ds.db(), m_key, m_ds) : QString());
+    refreshEnabled();
+    m_refreshing = false;
+}
+
+void EntryForm::followRow() {
+    m_refreshing = true;
+    for (Binding& b : m_bindings)
+        if (!b.dirty) show(b);
     for (auto& [def, label] : m_labels)
         label->setText(def->text ? def->text(m_ds.db(), m_key, m_ds) : QString());
     refreshEnabled();
@@ -206,7 +360,20 @@ bool EntryForm::applyEdits() {
     return true;
 }
 
+bool EntryForm::hasPendingEdit() const {
+    if (m_ds.isEditing()) return true;
+    for (const Binding& b : m_bindings)
+        if (b.dirty) return true;
+    return false;
+}
+
 bool EntryForm::commitPending() {
+    if (m_def.askToPost && m_editable && hasPendingEdit() &&
+        !m_ui.confirm(QString::fromUtf8(m_def.askToPost))) {
+        m_ds.cancel();
+        refresh();
+        return true;
+    }
     if (!applyEdits()) return false;
     if (!m_ds.isEditing()) return true;
     if (!attempt([&] { m_ds.post(); })) return false;

@@ -5,12 +5,16 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QRadioButton;
 
 namespace vardo {
 
@@ -42,8 +46,14 @@ public:
     // rules run); false, with the user told why and the keyboard back in the
     // field, when one was refused.
     bool applyEdits();
-    // applyEdits, then posts the row; false when refused.
+    // applyEdits, then posts the row; false when refused. A frame that asks
+    // before posting asks first, and No puts the stored values back.
     bool commitPending() override;
+    // Whether something was typed that the row has not stored yet.
+    bool hasPendingEdit() const;
+    // Runs an operation on the row, telling a refusal; a refusal naming a
+    // column puts the keyboard in its field. False when refused.
+    bool attempt(const std::function<void()>& op);
 
     void setEditable(bool editable);
 
@@ -54,17 +64,26 @@ signals:
 private:
     struct Binding {
         const EntryColumn* field = nullptr;
+        QFormLayout* form = nullptr;  // the layout holding its row
         QLineEdit* edit = nullptr;
         QComboBox* combo = nullptr;
         QCheckBox* box = nullptr;
+        QRadioButton* option = nullptr;
+        QButtonGroup* options = nullptr;  // the option's group
         QStringList codes = {};
         bool dirty = false;
     };
     static QWidget* widget(const Binding& b);
+    QWidget* makeEditor(Binding& b, int at, const ListCache& lists);
     void refreshEnabled();
-    bool attempt(const std::function<void()>& op);
     void startTyping();
     bool hand(Binding& b);
+    void choose(int at);
+    // Shows the current row's value of a field.
+    void show(Binding& b);
+    // Shows the row again after a rule changed it, keeping what is being typed.
+    void followRow();
+    void focusColumn(int column);
 
     const EntryFrameDef& m_def;
     Dataset& m_ds;

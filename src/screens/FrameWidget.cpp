@@ -1,13 +1,18 @@
 #include "FrameWidget.h"
 
 #include "EntryForm.h"
+#include "QuadroAviso.h"
 #include "SelTomPrest.h"
+#include "ErrorText.h"
 #include "Session.h"
 #include "db/Dataset.h"
 #include "entry/RulesRegistry.h"
 
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -28,7 +33,7 @@ EntryFrame::EntryFrame(Session& session, Interaction& ui, int tabCode, const Boo
 
 EntryFrame::EntryFrame(Session& session, Interaction& ui, const EntryFrameDef& def,
                        const BookkeepingKey& key, QWidget* parent)
-    : QWidget(parent), m_def(def), m_key(key) {
+    : QWidget(parent), m_def(def), m_key(key), m_session(session), m_ui(ui) {
     setObjectName(QLatin1String(def.name));
     m_ds = std::make_unique<Dataset>(session.db(), QLatin1String(def.table));
     m_rules = AttachFrameRules(def, *m_ds, ui, key);
@@ -69,14 +74,81 @@ void EntryFrame::build(Session& session, Interaction& ui) {
                 &EntryFrame::followMaster);
         connect(m_ds.get(), &Dataset::reset, this, &EntryFrame::followMaster);
     }
+    if (!m_def.actions.empty()) {
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        for (int i = 0; i < int(m_def.actions.size()); ++i) {
+            const FrameAction& a = m_def.actions[size_t(i)];
+            auto* b = new QPushButton(QString::fromUtf8(a.caption), this);
+            b->setObjectName(QLatin1String(a.objectName));
+            connect(b, &QPushButton::clicked, this, [this, i] { runAction(i); });
+            buttons->addWidget(b);
+            m_actions.push_back(b);
+        }
+        layout->addLayout(buttons);
+    }
     // Without its rules a frame could store rows nothing checked: it only shows.
     setEditable(m_rules != nullptr);
+}
+
+void EntryFrame::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_entered || !m_def.enter) return;
+    m_entered = true;
+    // Once the frame is on screen: entering may ask a server and tell things.
+    QTimer::singleShot(0, this, &EntryFrame::enter);
+}
+
+void EntryFrame::enter() {
+    int action = -1;
+    const bool done = TellRefusal(
+        m_ui,
+        [&] {
+            action = m_def.enter(FrameContext{m_session, m_ui, m_key, m_editable, *m_ds});
+            m_ds->refresh();
+        },
+        m_session.db().params().databaseName);
+    if (done && action >= 0) runAction(action);
+}
+
+void EntryFrame::refreshActions() {
+    for (QPushButton* b : m_actions) b->setEnabled(m_editable && !m_running);
+}
+
+void EntryFrame::runAction(int index) {
+    // A request lets the window repaint while it waits: a second click must
+    // not start another.
+    if (m_running || !m_editable || index < 0 || index >= int(m_def.actions.size())) return;
+    if (m_form && !m_form->applyEdits()) return;
+    const FrameAction& action = m_def.actions[size_t(index)];
+    m_running = true;
+    refreshActions();
+    FrameOutcome outcome;
+    auto run = [&] {
+        outcome = action.run(FrameContext{m_session, m_ui, m_key, m_editable, *m_ds});
+    };
+    const bool done = m_form ? m_form->attempt(run)
+                             : TellRefusal(m_ui, run, m_session.db().params().databaseName);
+    m_running = false;
+    refreshActions();
+    if (outcome.notice) {
+        TfmQuadroAviso board(m_session.home(), this);
+        board.exec();
+    }
+    if (done && outcome.stored)
+        TellRefusal(m_ui, [&] { m_ds->refresh(); }, m_session.db().params().databaseName);
 }
 
 EntryFrame::EntryFrame(Session& session, Interaction& ui, const EntryFrameDef& def,
                        const BookkeepingKey& key, std::unique_ptr<Dataset> ds,
                        std::unique_ptr<DatasetRules> rules, QWidget* parent)
-    : QWidget(parent), m_def(def), m_key(key), m_ds(std::move(ds)), m_rules(std::move(rules)) {
+    : QWidget(parent),
+      m_def(def),
+      m_key(key),
+      m_ds(std::move(ds)),
+      m_rules(std::move(rules)),
+      m_session(session),
+      m_ui(ui) {
     setObjectName(QLatin1String(def.name));
     build(session, ui);
 }
@@ -99,6 +171,7 @@ void EntryFrame::setEditable(bool editable) {
     if (m_grid) m_grid->setEditable(m_editable);
     if (m_form) m_form->setEditable(m_editable);
     if (m_detail) m_detail->setEditable(editable);
+    refreshActions();
 }
 
 bool EntryFrame::commitPending() {

@@ -7,6 +7,9 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
+
+class QPushButton;
 
 namespace vardo {
 
@@ -45,6 +48,12 @@ public:
     void setEditable(bool editable);
     // The detail first, then the frame's own row.
     bool commitPending() override;
+    // Runs the definition's action of that index (its button's click):
+    // what was typed is handed to the row first; stored rows are read again.
+    void runAction(int index);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     // A detail frame over the dataset its master filtered.
@@ -53,6 +62,8 @@ private:
                std::unique_ptr<DatasetRules> rules, QWidget* parent);
     void build(Session& session, Interaction& ui);
     void followMaster();
+    void enter();
+    void refreshActions();
 
     const EntryFrameDef& m_def;
     BookkeepingKey m_key;
@@ -61,8 +72,13 @@ private:
     EntryGrid* m_grid = nullptr;
     EntryForm* m_form = nullptr;
     EntryFrame* m_detail = nullptr;
+    Session& m_session;
+    Interaction& m_ui;
     bool m_editable = true;
     int m_masterRow = -1;
+    std::vector<QPushButton*> m_actions;
+    bool m_entered = false;
+    bool m_running = false;
 };
 
 }  // namespace vardo

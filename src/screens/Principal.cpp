@@ -11,7 +11,6 @@
 #include "entry/EntryFrame.h"
 
 #include "CadCont.h"
-#include "DclMensServTomNFSE.h"
 #include "DclNova.h"
 #include "ErrorText.h"
 #include "Interaction.h"
@@ -618,11 +617,6 @@ QWidget* TfmPrincipal::buildEntryPage() {
     // without rules yet it shows its rows read-only.
     m_entry->setFrameFactory([this](int code) -> QWidget* {
         if (!m_aberta.aberta()) return nullptr;
-        // "Valores de NFSE" is a form of its own, not a grid.
-        if (code == Tela::ServTomNFSE)
-            return new TfrDclMensServTomNFSE(
-                m_session, m_ui, *m_aberta.declaracao(),
-                m_session.mode() != OperatingMode::Xalm && m_aberta.editavel());
         if (!EntryFrameByCode(code)) return nullptr;
         auto* frame = new EntryFrame(m_session, m_ui, code, *m_aberta.escrituracao());
         if (m_session.mode() == OperatingMode::Xalm || !m_aberta.editavel())

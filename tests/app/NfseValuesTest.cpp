@@ -84,6 +84,33 @@ TEST(NfseValuesCommand, StoresAndPrintsTheValues) {
     auto after = home.session();
     ASSERT_TRUE(after->start());
     EXPECT_EQ(Row(after->db(), "select count(*) from NFSE where dcmCompet = 202406"), "0");
+    after.reset();
+
+    // The tab is a form: entry-add changes its one record, row 1, through the
+    // tab's rules; there is no record to change before the values are there.
+    auto entry = [&](const char* compet, const char* lines) {
+        home.writeFile("nfse.txt", lines);
+        return Cli({"--home", home.root(), "entry-add", "123420", compet, "0", "20",
+                    home.root() + "/nfse.txt"});
+    };
+    const CliRun changed = entry("202407", "29.1.nfsValorGuia=70\n29.1.nfsJustificativa=acordo\n");
+    EXPECT_EQ(changed.rc, 0) << changed.err.toStdString();
+    const CliRun second = entry("202407", "29.2.nfsJustificativa=outra\n");
+    EXPECT_EQ(second.rc, 1);
+    EXPECT_TRUE(second.err.contains(QString::fromUtf8("uma linha só"))) << second.err.toStdString();
+    const CliRun below = entry("202407", "29.1.nfsValorGuia=5\n");
+    EXPECT_EQ(below.rc, 1);
+    EXPECT_TRUE(below.err.contains(QString::fromUtf8("inferior ao valor total do imposto retido")))
+        << below.err.toStdString();
+    const CliRun absent = entry("202406", "29.1.nfsJustificativa=acordo\n");
+    EXPECT_EQ(absent.rc, 1);
+    EXPECT_TRUE(absent.err.contains(QString::fromUtf8("ainda não tem a sua linha")))
+        << absent.err.toStdString();
+    auto last = home.session();
+    ASSERT_TRUE(last->start());
+    EXPECT_EQ(Row(last->db(), "select nfsValorGuia, nfsJustificativa, count(*) from NFSE group by "
+                              "nfsValorGuia, nfsJustificativa"),
+              "70/acordo/1");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 #include "TestHome.h"
 
 #include "Clock.h"
-#include "DclMensServTomNFSE.h"
+#include "FrameWidget.h"
+#include "model/Bookkeeping.h"
 #include "Session.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ bool Eventually(const std::function<bool()>& done) {
 // The tab of the current month waits for its end and asks nothing; the tab
 // of a past month fetches its values, shows them formatted and recomputes
 // the own tax when health-plan deductions are typed; a declaration that may
-// not be changed leaves every box and button disabled.
+// not be changed leaves every box read-only and every button disabled.
 TEST(DclMensServTomNFSE, EntersFetchesAndRecomputes) {
     Clock::setFixed(QDateTime(QDate(2024, 8, 5), QTime(10, 0)));
     TestHome home;
@@ -72,7 +73,7 @@ TEST(DclMensServTomNFSE, EntersFetchesAndRecomputes) {
     }
 
     {
-        TfrDclMensServTomNFSE current(session, ui, DeclarationKey{123420, 202408, 0}, true);
+        EntryFrame current(session, ui, Tela::ServTomNFSE, BookkeepingKey{123420, 202408, 0, 20, 0});
         current.show();
         ASSERT_TRUE(Eventually([&] { return !ui.texts().isEmpty(); }));
         EXPECT_EQ(ui.texts(), QStringList{QString::fromUtf8(
@@ -80,7 +81,7 @@ TEST(DclMensServTomNFSE, EntersFetchesAndRecomputes) {
                                   "da Nota após o final do mês.")});
     }
 
-    TfrDclMensServTomNFSE tab(session, ui, DeclarationKey{123420, 202407, 0}, true);
+    EntryFrame tab(session, ui, Tela::ServTomNFSE, BookkeepingKey{123420, 202407, 0, 20, 0});
     tab.resize(1000, 420);
     tab.show();
     auto* servPrest = tab.findChild<QLineEdit*>("edValServPrest");
@@ -122,20 +123,24 @@ TEST(DclMensServTomNFSE, EntersFetchesAndRecomputes) {
         return Row(session.db(), "select nfsJustificativa from NFSE where dcmCompet = 202407");
     };
     const QString before = justified();
-    justificativa->setText("Ajuste do mes");
+    justificativa->setFocus();
+    QTest::keyClicks(justificativa, "Ajuste do mes");
     EXPECT_TRUE(tab.commitPending());
     EXPECT_EQ(ui.texts("confirm").size(), 1);
     EXPECT_EQ(justified(), before);
     EXPECT_EQ(justificativa->text(), before);
-    justificativa->setText("Ajuste do mes");
+    justificativa->selectAll();
+    QTest::keyClicks(justificativa, "Ajuste do mes");
     ui.answerConfirm(true);
     EXPECT_TRUE(tab.commitPending());
     EXPECT_EQ(justified(), "Ajuste do mes");
 
-    TfrDclMensServTomNFSE sent(session, ui, DeclarationKey{123420, 202407, 0}, false);
+    EntryFrame sent(session, ui, Tela::ServTomNFSE, BookkeepingKey{123420, 202407, 0, 20, 0});
+    sent.setEditable(false);
     for (const char* name : {"bbBuscarValores", "bbGravarValores"})
         EXPECT_FALSE(sent.findChild<QPushButton*>(name)->isEnabled()) << name;
-    EXPECT_FALSE(sent.findChild<QLineEdit*>("edValorGuia")->isEnabled());
+    EXPECT_TRUE(sent.findChild<QLineEdit*>("edValorGuia")->isReadOnly());
+    EXPECT_FALSE(sent.findChild<QRadioButton*>("rbPlanoSaude")->isEnabled());
     Clock::setFixed({});
 }
 

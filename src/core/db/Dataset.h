@@ -36,8 +36,8 @@ public:
 
 // How a field turns typed text into its value and its value into text.
 struct FieldHandler {
-    std::function<QVariant(const QString&)> setText;  // may throw Rejection
-    std::function<QString(const QVariant&, bool editing)> getText;
+    std::function<QVariant(const QString&)> setText = {};  // may throw Rejection
+    std::function<QString(const QVariant&, bool editing)> getText = {};
     bool clearOnRejection = false;  // a refused entry also empties the field
 };
 

@@ -17,6 +17,9 @@
 
 namespace vardo {
 
+const char* const kValoresNFSEAtualizados =
+    "Valores referentes a Serviços Prestados/Tomados através de NFSE foram atualizados";
+
 namespace {
 
 const char* const kAviso =
@@ -24,19 +27,15 @@ const char* const kAviso =
     "declarações eletrônicas somente poderão ser realizadas através do sistema NETDCL.\r\n"
     "INFORMAÇÃO: O sistema NETDCL permite visualizar as NFSE que compõem a apuração\r\n"
     "do imposto devido por serviços prestados e tomados.";
-const char* const kAtualizados =
-    "Valores referentes a Serviços Prestados/Tomados através de NFSE foram atualizados";
 const char* const kFimDoMes =
     "Os Valores de NFSE deverão ser atualizados a partir do banco da Nota após o final do mês.";
-const char* const kBusque = "Busque os valores na base de dados da NFSE";
 
 QString U(const char* text) {
     return QString::fromUtf8(text);
 }
 
-// Amounts are compared as the tab shows them: to the cent.
 bool Difere(double a, double b) {
-    return std::llround(a * 100) != std::llround(b * 100);
+    return !MesmoValorNFSE(a, b);
 }
 
 bool Sim(const QVariant& v) {
@@ -58,23 +57,6 @@ int RowCount(Database& db, const DeclarationKey& key) {
 
 double Val(const QString& text) {
     return LeValorNFSE(text).value_or(0.0);
-}
-
-// A deduction box as stored: empty when the box is empty.
-QVariant Stored(const QString& text) {
-    if (text.trimmed().isEmpty()) return QVariant(QMetaType(QMetaType::Double));
-    return Val(text);
-}
-
-QString Shown(const QVariant& v) {
-    return v.isNull() ? QString() : FormataValorNFSE(v.toDouble());
-}
-
-double DeducaoDaTela(Database& db, int compet, const TelaNFSE& t) {
-    const double a =
-        t.deducao == DeducaoNFSE::SalaoBeleza ? Val(t.autonomos) : Val(t.repasseMedico);
-    const double b = t.deducao == DeducaoNFSE::SalaoBeleza ? Val(t.materiais) : Val(t.repasseHosp);
-    return a + b > 0 ? ImpostoDeducoes(db, compet, t.deducao, a, b) : 0.0;
 }
 
 const char* const kRowColumns =
@@ -136,27 +118,30 @@ bool CreateFromBookkeeping(Database& db, Interaction& ui, const DeclarationKey& 
     return true;
 }
 
-// A box the user types an amount in, and what an unreadable one says.
-struct Caixa {
-    const QString* text;
-    CampoNFSE campo;
-    const char* message;
-};
-
-// The first unreadable box is told and given back; Nenhum when all read.
-CampoNFSE PrimeiraInvalida(Interaction& ui, std::initializer_list<Caixa> boxes) {
-    for (const Caixa& b : boxes)
-        if (!LeValorNFSE(*b.text)) {
-            ui.error(U(b.message));
-            return b.campo;
-        }
-    return CampoNFSE::Nenhum;
-}
-
 }  // namespace
 
 QString FormataValorNFSE(double value) {
     return FormatFloat(QStringLiteral("###,###,###,###,##0.00"), value);
+}
+
+bool MesmoValorNFSE(double a, double b) {
+    return std::llround(a * 100) == std::llround(b * 100);
+}
+
+QVariant ValorDaCaixaNFSE(const QString& text) {
+    if (text.trimmed().isEmpty()) return QVariant(QMetaType(QMetaType::Double));
+    return Val(text);
+}
+
+QString TextoDaCaixaNFSE(const QVariant& value) {
+    return value.isNull() ? QString() : FormataValorNFSE(value.toDouble());
+}
+
+double ImpostoDeducoesDaTela(Database& db, int compet, const TelaNFSE& t) {
+    const double a =
+        t.deducao == DeducaoNFSE::SalaoBeleza ? Val(t.autonomos) : Val(t.repasseMedico);
+    const double b = t.deducao == DeducaoNFSE::SalaoBeleza ? Val(t.materiais) : Val(t.repasseHosp);
+    return a + b > 0 ? ImpostoDeducoes(db, compet, t.deducao, a, b) : 0.0;
 }
 
 std::optional<double> LeValorNFSE(const QString& text) {
@@ -202,10 +187,10 @@ EntradaNFSE EntraValoresNFSE(Database& db, Interaction& ui, const DeclarationKey
         t.deducao = Sim(n.value(9))    ? DeducaoNFSE::PlanoSaude
                     : Sim(n.value(10)) ? DeducaoNFSE::SalaoBeleza
                                        : DeducaoNFSE::Nenhuma;
-        t.repasseMedico = Shown(n.value(11));
-        t.repasseHosp = Shown(n.value(12));
-        t.materiais = Shown(n.value(13));
-        t.autonomos = Shown(n.value(14));
+        t.repasseMedico = TextoDaCaixaNFSE(n.value(11));
+        t.repasseHosp = TextoDaCaixaNFSE(n.value(12));
+        t.materiais = TextoDaCaixaNFSE(n.value(13));
+        t.autonomos = TextoDaCaixaNFSE(n.value(14));
         t.pagoSiaf = Sim(n.value(15));
         const double recolher = n.value(16).toDouble();
         const double guia = n.value(17).toDouble();
@@ -241,37 +226,6 @@ EntradaNFSE EntraValoresNFSE(Database& db, Interaction& ui, const DeclarationKey
     return out;
 }
 
-void EscolheDeducaoNFSE(TelaNFSE& tela, DeducaoNFSE kind) {
-    tela.deducao = kind;
-    if (kind != DeducaoNFSE::SalaoBeleza) tela.materiais = tela.autonomos = QString();
-}
-
-CampoNFSE RecalculaNFSE(Database& db, Interaction& ui, int compet, bool temAdmPub, TelaNFSE& tela) {
-    CampoNFSE bad = CampoNFSE::Nenhum;
-    if (tela.deducao == DeducaoNFSE::PlanoSaude)
-        bad = PrimeiraInvalida(ui, {{&tela.repasseMedico, CampoNFSE::RepasseMedico,
-                                     "Valor inválido informado em Repasse para Medicos"},
-                                    {&tela.repasseHosp, CampoNFSE::RepasseHosp,
-                                     "Valor inválido informado em Repasse para Hospitais"}});
-    if (tela.deducao == DeducaoNFSE::SalaoBeleza)
-        bad = PrimeiraInvalida(
-            ui, {{&tela.materiais, CampoNFSE::Materiais, "Valor inválido informado em Materiais"},
-                 {&tela.autonomos, CampoNFSE::Autonomos, "Valor inválido informado em Autônomos"}});
-    if (bad != CampoNFSE::Nenhum) return bad;
-    tela.issRespPropria = std::max(0.0, tela.impProprioNFSE - DeducaoDaTela(db, compet, tela));
-    tela.proprioTotal = tela.issRespPropria + tela.issRetido;
-
-    const double anterior = tela.issRecolher;
-    tela.issRecolher =
-        temAdmPub || tela.pagoSiaf ? tela.issRespPropria : tela.issRespPropria + tela.issRetidoTerc;
-    // A voucher value the user chose stays while the tax to pay still covers it.
-    const std::optional<double> guia = LeValorNFSE(tela.valorGuia);
-    const bool escolhido =
-        guia && Difere(*guia, anterior) && !Difere(std::min(*guia, tela.issRecolher), *guia);
-    tela.valorGuia = FormataValorNFSE(escolhido ? *guia : tela.issRecolher);
-    return CampoNFSE::Nenhum;
-}
-
 namespace {
 // The values of a declaration closed, sent or rectified stay as they were,
 // whoever asks to change them.
@@ -298,7 +252,7 @@ BuscaNFSE BuscarValores(Database& db, const ProgramHome& home, const Settings& s
     const int rows = RowCount(db, key);
     if (rows == 1) {
         const double propria =
-            std::max(0.0, v.impProprioNFSE - DeducaoDaTela(db, key.compet, tela));
+            std::max(0.0, v.impProprioNFSE - ImpostoDeducoesDaTela(db, key.compet, tela));
         const double recolher = tela.pagoSiaf || admPub ? propria : propria + v.issRetidoTerc;
         const double guiaTela = Val(tela.valorGuia);
         const double guia = Difere(tela.issRecolher, guiaTela) ? guiaTela : recolher;
@@ -335,7 +289,7 @@ BuscaNFSE BuscarValores(Database& db, const ProgramHome& home, const Settings& s
     ReopenDeclaration(db, ui, key);
     t.commit();
     out.gravado = true;
-    ui.inform(U(kAtualizados));
+    ui.inform(U(kValoresNFSEAtualizados));
     return out;
 }
 
@@ -384,77 +338,6 @@ std::vector<std::pair<QString, QString>> ValoresGravadosNFSE(Database& db,
         out.emplace_back(columns[i], i < amounts ? FormataValorNFSE(q.value(i).toDouble())
                                                  : q.value(i).toString().trimmed());
     return out;
-}
-
-GravacaoNFSE GravarValores(Database& db, Interaction& ui, const DeclarationKey& key,
-                           const TelaNFSE& tela) {
-    if (!AceitaAlteracao(db, ui, key)) return {};
-    if (const CampoNFSE bad =
-            PrimeiraInvalida(ui, {{&tela.materiais, CampoNFSE::Materiais,
-                                   "Valor informado em deduções de materiais inválido!"},
-                                  {&tela.autonomos, CampoNFSE::Autonomos,
-                                   "Valor informado em repasse para autônomos inválido!"},
-                                  {&tela.repasseMedico, CampoNFSE::RepasseMedico,
-                                   "Valor informado em repasse para médicos inválido!"},
-                                  {&tela.repasseHosp, CampoNFSE::RepasseHosp,
-                                   "Valor informado em repasse para hospitais inválido!"}});
-        bad != CampoNFSE::Nenhum)
-        return {false, bad};
-    const std::optional<double> guia = LeValorNFSE(tela.valorGuia);
-    auto refuse = [&](const char* message, CampoNFSE campo) {
-        ui.error(U(message));
-        return GravacaoNFSE{false, campo};
-    };
-    if (!guia) return refuse("Valor a ser considerado na guia inválido!", CampoNFSE::ValorGuia);
-    if (Difere(std::max(tela.issRetidoTerc, *guia), *guia) && !TemAdmPub(db, key) && !tela.pagoSiaf)
-        return refuse(
-            "Valor a ser considerado na guia não pode ser inferior ao valor total do imposto "
-            "retido!",
-            CampoNFSE::ValorGuia);
-    if (Difere(tela.issRecolher, *guia) && tela.justificativa.trimmed().isEmpty())
-        return refuse(
-            "Informar uma justificativa para gerar guia de pagamento com valor menor que o "
-            "imposto a recolher!",
-            CampoNFSE::ValorGuia);
-    const double limite = tela.valTributMun;
-    if (Difere(std::min(Val(tela.materiais) + Val(tela.autonomos), limite),
-               Val(tela.materiais) + Val(tela.autonomos)))
-        return refuse(
-            "Valor de deduções não pode ser maior que o total de serviços prestados no "
-            "municipio!",
-            CampoNFSE::Materiais);
-    if (Difere(std::min(Val(tela.repasseMedico) + Val(tela.repasseHosp), limite),
-               Val(tela.repasseMedico) + Val(tela.repasseHosp)))
-        return refuse(
-            "Valor de deduções não pode ser maior que o total de serviços prestados no "
-            "municipio!",
-            CampoNFSE::RepasseMedico);
-
-    Transaction t(db);
-    if (RowCount(db, key) != 1) {
-        ui.inform(U(kBusque));
-        return {};
-    }
-    db.exec(
-        QStringLiteral("update NFSE set nfsValServPrest = ?, nfsValTributMun = ?, nfsDeducoes = ?, "
-                       "nfsDescIncond = ?, nfsIssRetido = ?, nfsImpProprioNFSE = ?, "
-                       "nfsIssRespPropria = ?, nfsValTotServTom = ?, nfsIssRetidoTerc = ?, "
-                       "nfsItemPlanoSaude = ?, nfsItemSalaoBeleza = ?, nfsRegimeEspecial = 'F', "
-                       "nfsEstimativa = 'F', nfsPH = 'F', nfsValPlanoSaude = null, "
-                       "nfsValSalaoBeleza = null, nfsRepasseMedico = ?, nfsRepasseHosp = ?, "
-                       "nfsMateriais = ?, nfsAutonomos = ?, nfsPagoSIAF = ?, nfsIssRecolher = ?, "
-                       "nfsValorGuia = ?, nfsJustificativa = ? where ") +
-            key.condition(),
-        {tela.valServPrest, tela.valTributMun, tela.deducoes, tela.descIncond, tela.issRetido,
-         tela.impProprioNFSE, tela.issRespPropria, tela.valTotServTom, tela.issRetidoTerc,
-         Flag(tela.deducao == DeducaoNFSE::PlanoSaude),
-         Flag(tela.deducao == DeducaoNFSE::SalaoBeleza), Stored(tela.repasseMedico),
-         Stored(tela.repasseHosp), Stored(tela.materiais), Stored(tela.autonomos),
-         Flag(tela.pagoSiaf), tela.issRecolher, *guia, tela.justificativa.trimmed()});
-    ReopenDeclaration(db, ui, key);
-    t.commit();
-    ui.inform(U(kAtualizados));
-    return {true, CampoNFSE::Nenhum};
 }
 
 }  // namespace vardo

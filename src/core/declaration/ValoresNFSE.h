@@ -24,9 +24,6 @@ enum class DeducaoNFSE {
     SalaoBeleza,  // beauty salons: materials and self-employed
 };
 
-// The boxes of the tab, for the focus after a refusal.
-enum class CampoNFSE { Nenhum, RepasseMedico, RepasseHosp, Materiais, Autonomos, ValorGuia };
-
 // What the tab shows: the amounts it shows, and the boxes the user types in
 // as the texts typed.
 struct TelaNFSE {
@@ -44,11 +41,19 @@ struct TelaNFSE {
     QString justificativa;
 };
 
+// Told once the values were stored.
+extern const char* const kValoresNFSEAtualizados;
+
 // How the tab shows an amount: "###,###,###,###,##0.00".
 QString FormataValorNFSE(double value);
 // A typed amount, read as every amount of the program is (LerNumero); empty
 // is 0; nothing when unreadable or negative.
 std::optional<double> LeValorNFSE(const QString& text);
+// Amounts of the tab are compared as it shows them: to the cent.
+bool MesmoValorNFSE(double a, double b);
+// A deduction box as stored (null when empty) and as shown (empty when null).
+QVariant ValorDaCaixaNFSE(const QString& text);
+QString TextoDaCaixaNFSE(const QVariant& value);
 
 // The declaration has a public-administration bookkeeping (type 5): the tax
 // retained from third parties is not paid with the NFS-e values then.
@@ -58,6 +63,8 @@ bool TemAdmPub(Database& db, const DeclarationKey& key);
 // times the rate of type 17 (health plans) or 18 (beauty salons) of the
 // competence, over 100; 0 without deductions. Not truncated.
 double ImpostoDeducoes(Database& db, int compet, DeducaoNFSE kind, double a, double b);
+// The tax of the deductions the tab shows, of the kind chosen.
+double ImpostoDeducoesDaTela(Database& db, int compet, const TelaNFSE& tela);
 
 // What entering the tab gives.
 struct EntradaNFSE {
@@ -74,17 +81,6 @@ struct EntradaNFSE {
 // not be changed shows its bookkeeping's totals. Throws DbError.
 EntradaNFSE EntraValoresNFSE(Database& db, Interaction& ui, const DeclarationKey& key,
                              bool editable, const QDate& today);
-
-// The user chose a deduction kind: health plans and none clear the beauty
-// salons' boxes.
-void EscolheDeducaoNFSE(TelaNFSE& tela, DeducaoNFSE kind);
-
-// Recomputes the tab after a deduction kind was chosen, a deduction box left
-// or "Pago através do SIAFI" clicked: the own tax less the deductions' tax,
-// the tax to pay, and the voucher value (kept when the user had changed it
-// and it is not above the new tax to pay). An unreadable deduction is told
-// and nothing changes; its box is returned.
-CampoNFSE RecalculaNFSE(Database& db, Interaction& ui, int compet, bool temAdmPub, TelaNFSE& tela);
 
 // "Buscar Valores na Base de Dados da NFSE": fetches the month's totals and
 // stores them in the declaration's NFSE row, keeping what the user chose on
@@ -112,15 +108,5 @@ bool TemLinhaNFSE(Database& db, const DeclarationKey& key);
 // Throws DbError.
 std::vector<std::pair<QString, QString>> ValoresGravadosNFSE(Database& db,
                                                              const DeclarationKey& key);
-
-// "Gravar Valores": checks the tab's boxes (each refusal told through `ui`,
-// with the box to focus) and stores them in the declaration's NFSE row.
-// Throws DbError (nothing written then).
-struct GravacaoNFSE {
-    bool gravado = false;
-    CampoNFSE foco = CampoNFSE::Nenhum;
-};
-GravacaoNFSE GravarValores(Database& db, Interaction& ui, const DeclarationKey& key,
-                           const TelaNFSE& tela);
 
 }  // namespace vardo

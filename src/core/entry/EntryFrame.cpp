@@ -9,6 +9,7 @@
 #include "rules/CtaServRules.h"
 #include "rules/DocFiscRules.h"
 #include "rules/ListaDeErros.h"
+#include "rules/NFSERules.h"
 #include "rules/QuadSocRules.h"
 #include "rules/ServPrestRules.h"
 #include "rules/ServTomRules.h"
@@ -131,6 +132,116 @@ template <typename... More>
 std::vector<EntryColumn> Join(std::vector<EntryColumn> first, More&&... more) {
     (first.insert(first.end(), more.begin(), more.end()), ...);
     return first;
+}
+
+bool Marcado(const Dataset& ds, const char* field) {
+    return ds.value(QLatin1String(field)).toString().trimmed() == QLatin1String("V");
+}
+
+// "Valores de NFSE": the month's NFS-e totals as the reception server gave
+// them, the deductions of health plans or beauty salons, and the voucher.
+EntryFrameDef ValoresDeNFSE() {
+    const char* const valores = " Valores da NFSE ";
+    const char* const deducoes = " Outras deduções ";
+    auto total = [&](const char* field, const char* caption, const char* name) {
+        return EntryColumn{.field = field,
+                           .caption = caption,
+                           .editor = K::Money,
+                           .group = valores,
+                           .readOnly = true,
+                           .objectName = name};
+    };
+    auto saude = [](const Dataset& ds) { return Marcado(ds, "nfsItemPlanoSaude"); };
+    auto salao = [](const Dataset& ds) { return Marcado(ds, "nfsItemSalaoBeleza"); };
+    auto caixa = [&](const char* field, const char* caption, const char* name,
+                     bool (*visible)(const Dataset&)) {
+        return EntryColumn{.field = field,
+                           .caption = caption,
+                           .editor = K::Money,
+                           .group = deducoes,
+                           .objectName = name,
+                           .visible = visible};
+    };
+    return {
+        .kind = FrameKind::Form,
+        .code = Tela::ServTomNFSE,
+        .name = "TfrDclMensServTomNFSE",
+        .table = "NFSE",
+        .rules = FrameRules<NFSERules>,
+        .columns =
+            {total("nfsValServPrest", "Valor Total de Serviços Prestados:", "edValServPrest"),
+             total("nfsValTributMun", "Valor Total Tributado no Município:", "edValTributMun"),
+             total("nfsDeducoes", "Valor Deduções:", "edDeducoes"),
+             total("nfsDescIncond", "Valor Desconto Incondicional:", "edDescIncond"),
+             total("nfsIssRetido", "VARDO Retido por Substituto:", "edIssRetido"),
+             {.caption = "VARDO Responsabilidade Própria Total:",
+              .editor = K::Money,
+              .group = valores,
+              .readOnly = true,
+              .compute = [](const Dataset& ds, int row) -> QVariant {
+                  return Num(ds, row, "nfsIssRespPropria") + Num(ds, row, "nfsIssRetido");
+              },
+              .objectName = "edProprioTotal"},
+             total("nfsIssRespPropria", "VARDO Responsabilidade Própria a recolher:",
+                   "edIssRespPropria"),
+             total("nfsIssRetidoTerc", "VARDO Retido de Terceiros:", "edIssRetidoTerc"),
+             {.caption = "Sem outras deduções",
+              .editor = K::Option,
+              .group = deducoes,
+              .objectName = "rbSemDeducoes",
+              .startsColumn = true},
+             {.field = "nfsItemPlanoSaude",
+              .caption = "Planos de saúde",
+              .editor = K::Option,
+              .group = deducoes,
+              .objectName = "rbPlanoSaude"},
+             {.field = "nfsItemSalaoBeleza",
+              .caption = "Salões de beleza, barbearias, ...",
+              .editor = K::Option,
+              .group = deducoes,
+              .objectName = "rbSalaoBeleza"},
+             caixa("nfsRepasseMedico", "Repasse para médicos:", "edRepasseMedico", saude),
+             caixa("nfsRepasseHosp", "Repasse para hospitais, clínicas, laboratórios:",
+                   "edRepasseHosp", saude),
+             caixa("nfsMateriais", "Materiais aplicados:", "edMateriais", salao),
+             caixa("nfsAutonomos", "Repasse para autônomos:", "edAutonomos", salao),
+             {.field = "nfsPagoSIAF",
+              .caption = "Pago através do SIAFI",
+              .editor = K::Flag,
+              .objectName = "cbPagoSIAF"},
+             {.field = "nfsIssRecolher",
+              .caption = "VARDO a recolher (próprio + terceiros):",
+              .editor = K::Money,
+              .readOnly = true,
+              .objectName = "edIssRecolher"},
+             {.field = "nfsValorGuia",
+              .caption = "Valor a ser considerado na guia de pagamento:",
+              .editor = K::Money,
+              .objectName = "edValorGuia"},
+             {.field = "nfsJustificativa",
+              .caption = "Justificativa:",
+              .objectName = "edJustificativa"}},
+        // The row comes from the bookkeeping's totals or from the server.
+        .canInsert = false,
+        .labels = {{.name = "laReferencia",
+                    .text = [](Database&, const BookkeepingKey&, const Dataset& ds) -> QString {
+                        if (ds.current() < 0) return {};
+                        if (Marcado(ds, "nfsItemPlanoSaude"))
+                            return QStringLiteral("Referente a itens 4.22 e 4.23 da lista");
+                        if (Marcado(ds, "nfsItemSalaoBeleza"))
+                            return QStringLiteral("Referente a itens 6.01 e 6.02 da lista");
+                        return {};
+                    },
+                    .after = "nfsItemSalaoBeleza"}},
+        // The fetch is the first action: entering a past month's tab runs it.
+        .actions = {{.caption = "Buscar Valores na Base de Dados da NFSE",
+                     .objectName = "bbBuscarValores",
+                     .run = BuscaValoresTelaNFSE},
+                    {.caption = "Gravar Valores",
+                     .objectName = "bbGravarValores",
+                     .run = GravaValoresTelaNFSE}},
+        .enter = EntraTelaNFSE,
+        .askToPost = kPerguntaGravarNFSE};
 }
 
 std::vector<EntryFrameDef> MakeFrames() {
@@ -590,6 +701,7 @@ std::vector<EntryFrameDef> MakeFrames() {
          .skipField = "svpDocCanc",
          .skipValue = "S",
          .warning = kWarningPrest});
+    f.push_back(ValoresDeNFSE());
     return f;
 }
 
@@ -941,6 +1053,7 @@ EditorTraits TraitsOf(const EntryColumn& column, int columnLength) {
             t.takesSign = false;
             break;
         case EditorKind::Flag:
+        case EditorKind::Option:
             t.flag = true;
             t.takesSign = false;
             break;

@@ -16,6 +16,7 @@ class Dataset;
 class DatasetRules;
 class Interaction;
 class ListCache;
+class Session;
 
 // The kind of a field: what its editor lets the keyboard type, its mask, and
 // whether it is chosen from a list. The grid and the form build their editors
@@ -32,6 +33,10 @@ enum class EditorKind {
     Phone,     // a telephone: digits, blanks, brackets and the hyphen
     Letters,   // letters only, shown in capitals (a state's abbreviation)
     Flag,      // a check box: "V" ticked, "F" not
+    // A radio button of the options that follow one another in a group:
+    // ticked, its field holds "V" and the other options' fields "F"; an
+    // option without a field stands for none of them.
+    Option,
 };
 
 // One field of a frame: a column of a grid or an edit of a form.
@@ -70,6 +75,11 @@ struct EntryColumn {
     // Form: whether the field takes input, given its row (an authorisation
     // number only with its bookkeeping type); none: always.
     bool (*enabled)(const Dataset& row) = nullptr;
+    // Form: whether the field shows at all, given its row (the deductions of
+    // the kind chosen); none: always.
+    bool (*visible)(const Dataset& row) = nullptr;
+    // Form: the field's group begins a new column of groups, at the right.
+    bool startsColumn = false;
 };
 
 // What the editor of a field lets through, from its kind.
@@ -81,7 +91,7 @@ struct EditorTraits {
     int maxLength = 0;    // characters typed; 0: no limit
     bool takesSign = true;
     bool list = false;       // chosen from a pick list
-    bool flag = false;       // a check box
+    bool flag = false;       // a check box or an option: "V" or "F"
     bool listTyped = false;  // the list's value may be typed too (a rate)
     QString computeFormat;   // FormatFloat pattern of a computed value, empty: as it is
 };
@@ -122,6 +132,8 @@ struct FrameRange {
 struct FrameLabel {
     const char* name = "";  // object name of the label
     QString (*text)(Database& db, const BookkeepingKey& key, const Dataset& rows) = nullptr;
+    // Form: the field the label follows; none: below every field.
+    const char* after = nullptr;
 };
 
 // A master/detail frame's link: the detail's rows hold the master's current
@@ -135,6 +147,33 @@ struct FrameLink {
 struct RulesContext {
     Interaction& ui;
     BookkeepingKey key;  // for register tables only key.inscMun counts (0: a new declarant)
+};
+
+// What a frame's action and its entering work with: what is open, whether
+// it may be changed, and the frame's rows (the pending edit handed to them).
+struct FrameContext {
+    Session& session;
+    Interaction& ui;
+    BookkeepingKey key;
+    bool editable = false;
+    Dataset& rows;
+};
+
+// What an action did: stored rows (the frame reads them again), and whether a
+// new notice from the authority came with a server's answer (the window shows
+// the notice board).
+struct FrameOutcome {
+    bool stored = false;
+    bool notice = false;
+};
+
+// A button of a frame ("Gravar Valores"), enabled while the frame may be
+// changed. A refusal thrown by `run` is told, and a ColumnRejection puts the
+// keyboard in its field.
+struct FrameAction {
+    const char* caption = "";
+    const char* objectName = "";
+    FrameOutcome (*run)(const FrameContext&) = nullptr;
 };
 
 // Makes a frame's rules and attaches them to its dataset (setRules and the
@@ -167,6 +206,14 @@ struct EntryFrameDef {
     // its rows follow the current row.
     const EntryFrameDef* (*detail)() = nullptr;
     std::vector<FrameLink> links = {};
+    std::vector<FrameAction> actions = {};
+    // Runs once when the frame is first shown, before a person works in it:
+    // brings its stored rows up to date (and may tell why it cannot); gives
+    // the index of an action to run at once, or -1.
+    int (*enter)(const FrameContext&) = nullptr;
+    // Form: a pending edit is posted only after this question when the frame
+    // is left; No puts the stored values back. None: posted as it stands.
+    const char* askToPost = nullptr;
 
     // Columns with a field of their own, by index; -1 when none has the name.
     int columnOf(const QString& field) const;

@@ -68,8 +68,11 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
         if (!HasFrameRules(code))
             Rejeitar(QStringLiteral("o quadro %1 ainda não aceita lançamentos").arg(tab));
         bool numbered = false;
-        row.toInt(&numbered);
+        const int n = row.toInt(&numbered);
         if (!numbered) Rejeitar(QStringLiteral("número de linha inválido: %1").arg(k));
+        // A form holds one record: its row 1.
+        if (def->kind == FrameKind::Form && n != 1)
+            Rejeitar(QStringLiteral("o quadro %1 tem uma linha só, a linha 1: %2").arg(tab, k));
         const TableDef* table = FindTable(QLatin1String(def->table));
         const ColumnDef* c = FindColumn(*table, column);
         // The key columns and the row's kind come from the bookkeeping and the screen.
@@ -105,12 +108,23 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
             s.rules = AttachFrameRules(code, *s.ds, ui, key);
             s.ds->open();
         }
+        const EntryFrameDef& def = *EntryFrameByCode(code);
         try {
-            s.ds->append();
+            // A form's record is changed where it exists; only a frame that
+            // adds its own row starts one.
+            if (def.kind == FrameKind::Form && s.ds->rowCount() > 0) {
+                s.ds->setCurrent(0);
+                s.ds->edit();
+            } else if (def.kind != FrameKind::Form || def.canInsert) {
+                s.ds->append();
+            } else {
+                Rejeitar(QStringLiteral("o quadro %1 ainda não tem a sua linha: ela vem dos "
+                                        "valores da escrituração, não de um arquivo")
+                             .arg(QLatin1String(def.name)));
+            }
         } catch (const Rejection& r) {
             throw atLine(row.firstLine, r);
         }
-        const EntryFrameDef& def = *EntryFrameByCode(code);
         for (const FieldFile::Field& f : row.fields) {
             try {
                 const QString column = QLatin1String(row.table->columns[size_t(f.column)].name);

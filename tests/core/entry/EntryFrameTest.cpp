@@ -41,7 +41,9 @@ TEST(EntryFrames, EveryColumnNamesAFieldOfItsTableAndEveryListHasChoices) {
         for (const EntryColumn& c : d->columns) {
             SCOPED_TRACE(c.caption);
             EXPECT_FALSE(QString::fromUtf8(c.caption).isEmpty());
-            EXPECT_TRUE(c.compute ? !*c.field : known(c.field));
+            // Only a computed value and the option standing for none have no field.
+            const bool none = c.editor == EditorKind::Option && !*c.field;
+            EXPECT_TRUE(c.compute ? !*c.field : none || known(c.field));
             EXPECT_TRUE(c.picker < 0 || known(c.pickerCnpj));
             if (c.editor == EditorKind::PickList || c.editor == EditorKind::RateList) {
                 QStringList codes, texts;
@@ -134,11 +136,14 @@ TEST(EntryFrames, EveryFrameRefusesChangesToABookkeepingThatIsNotOpen) {
                     {"escNumSubDecl", 0},
                     {"escSituacao", state}});
             const QString table = QLatin1String(def.table);
+            // Documents change their number; the NFS-e values their justification.
+            const bool documents = table != QLatin1String("NFSE");
             const QString prefix = table == QLatin1String("ServPrest") ? "svp" : "svt";
-            QVariantMap row{
-                {"ctrInscMun", key.inscMun}, {"dcmCompet", key.compet}, {"dcmSeq", 0},
-                {"escTipoEsc", 1},           {"escNumSubDecl", 0},      {prefix + "SeqDoc", 1},
-                {prefix + "NumDoc", "5"}};
+            const QString changed = documents ? prefix + "NumDoc" : "nfsJustificativa";
+            QVariantMap row{{"ctrInscMun", key.inscMun}, {"dcmCompet", key.compet},
+                            {"dcmSeq", 0},               {"escTipoEsc", 1},
+                            {"escNumSubDecl", 0},        {changed, "5"}};
+            if (documents) row.insert(prefix + "SeqDoc", 1);
             if (def.kindField) row.insert(QLatin1String(def.kindField), def.kindValue);
             Insert(db, table, row);
             const QString count = QStringLiteral("select count(*) from %1 where dcmCompet = %2")
@@ -163,15 +168,15 @@ TEST(EntryFrames, EveryFrameRefusesChangesToABookkeepingThatIsNotOpen) {
             }
             ds.setCurrent(0);
             ds.edit();
-            ds.setText(prefix + "NumDoc", "6");
+            ds.setText(changed, "6");
             EXPECT_EQ(vardo::test::RefusalMessage([&] { ds.post(); }), refused) << where;
             ds.cancel();
             if (def.canInsert) {
                 EXPECT_EQ(vardo::test::RefusalMessage([&] { ds.remove(); }), refused) << where;
             }
             EXPECT_EQ(db.scalar(count).toInt(), 1) << where;
-            EXPECT_EQ(db.scalar(QStringLiteral("select %1NumDoc from %2 where dcmCompet = %3")
-                                    .arg(prefix, table)
+            EXPECT_EQ(db.scalar(QStringLiteral("select %1 from %2 where dcmCompet = %3")
+                                    .arg(changed, table)
                                     .arg(key.compet))
                           .toString()
                           .trimmed(),

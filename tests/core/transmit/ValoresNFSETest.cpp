@@ -3,7 +3,11 @@
 
 #include "Clock.h"
 #include "FolderOps.h"
+#include "db/Dataset.h"
 #include "declaration/ValoresNFSE.h"
+#include "entry/RulesRegistry.h"
+#include "model/Bookkeeping.h"
+#include "rules/NFSERules.h"
 #include "model/Reopen.h"
 #include "transmit/BuscaValoresNFSE.h"
 
@@ -402,7 +406,7 @@ TEST_P(Nfse, DeductionsAndPublicAdministrationShapeTheTaxToPay) {
         EscolheDeducaoNFSE(t, DeducaoNFSE::PlanoSaude);
         t.repasseMedico = "1.000,00";
         t.repasseHosp = "1000";
-        EXPECT_EQ(RecalculaNFSE(db(), ui, kCompet, c.admPub, t), CampoNFSE::Nenhum);
+        RecalculaNFSE(db(), kCompet, c.admPub, t);
         EXPECT_EQ(FormataValorNFSE(t.issRespPropria), c.respPropria);
         EXPECT_EQ(FormataValorNFSE(t.proprioTotal), FormataValorNFSE(t.issRespPropria + 5));
         EXPECT_EQ(FormataValorNFSE(t.issRecolher), c.recolher);
@@ -420,18 +424,25 @@ TEST_P(Nfse, DeductionsAndPublicAdministrationShapeTheTaxToPay) {
     EXPECT_EQ(FormataValorNFSE(t.issRecolher), "100,00");
     EXPECT_EQ(t.valorGuia, "100,00");
     EXPECT_EQ(nfse("nfsIssRecolher, nfsValorGuia"), "100/100");
-    // An unreadable deduction is told and changes nothing.
+    // An unreadable deduction is refused, naming its box, and changes nothing.
     TelaNFSE bad = t;
     EscolheDeducaoNFSE(bad, DeducaoNFSE::SalaoBeleza);
     bad.autonomos = "12a";
-    EXPECT_EQ(RecalculaNFSE(db(), ui, kCompet, true, bad), CampoNFSE::Autonomos);
-    EXPECT_EQ(ui.texts("error").last(), QString::fromUtf8("Valor inválido informado em Autônomos"));
+    try {
+        RecalculaNFSE(db(), kCompet, true, bad);
+        ADD_FAILURE() << "an unreadable deduction went through";
+    } catch (const ColumnRejection& r) {
+        EXPECT_EQ(r.message(), QString::fromUtf8("Valor inválido informado em Autônomos"));
+        EXPECT_STREQ(FindTable("NFSE")->columns[size_t(r.column())].name, "nfsAutonomos");
+    }
     EXPECT_EQ(bad.issRecolher, t.issRecolher);
 }
 
-// "Gravar Valores": each check refuses with its message and the box to
-// focus, the row unchanged; a voucher value below the tax to pay goes
-// through only with a justification.
+// The tab's row as its frame edits it: typed values go through the field
+// rules (a deduction recomputes the tax to pay at once) and storing through
+// the checks, each refusal with its message and the box to focus, the row
+// unchanged; a voucher value below the tax to pay goes through only with a
+// justification.
 TEST_P(Nfse, StoringChecksTheBoxes) {
     row({{"nfsValTributMun", 3000.0},
          {"nfsImpProprioNFSE", 500.0},
@@ -440,79 +451,98 @@ TEST_P(Nfse, StoringChecksTheBoxes) {
          {"nfsIssRecolher", 540.0},
          {"nfsValorGuia", 540.0},
          {"nfsPagoSIAF", "F"}});
-    const TelaNFSE base = shown();
-    ASSERT_EQ(base.valorGuia, "540,00");
+    const BookkeepingKey tab{kInsc, kCompet, 0, 20, 0};
+    struct Aba {
+        std::unique_ptr<Dataset> ds;
+        std::unique_ptr<DatasetRules> rules;
+    };
+    auto open = [&] {
+        Aba a{std::make_unique<Dataset>(db(), "NFSE"), nullptr};
+        a.rules = AttachFrameRules(Tela::ServTomNFSE, *a.ds, ui, tab);
+        a.ds->open();
+        return a;
+    };
+    using Typed = std::vector<std::pair<const char*, const char*>>;
     struct Case {
-        std::function<void(TelaNFSE&)> change;
-        CampoNFSE foco;
+        Typed typed;
+        const char* column;
         const char* message;
     };
     const std::vector<Case> cases = {
-        {[](TelaNFSE& t) { t.materiais = "x"; }, CampoNFSE::Materiais,
-         "Valor informado em deduções de materiais inválido!"},
-        {[](TelaNFSE& t) { t.repasseHosp = "1,2,3"; }, CampoNFSE::RepasseHosp,
-         "Valor informado em repasse para hospitais inválido!"},
-        {[](TelaNFSE& t) { t.valorGuia = "abc"; }, CampoNFSE::ValorGuia,
+        {{{"nfsItemSalaoBeleza", "V"}, {"nfsMateriais", "x"}},
+         "nfsMateriais",
+         "Valor inválido informado em Materiais"},
+        {{{"nfsRepasseHosp", "1,2,3"}},
+         "nfsRepasseHosp",
+         "Valor inválido informado em Repasse para Hospitais"},
+        {{{"nfsValorGuia", "abc"}}, "nfsValorGuia", "Valor a ser considerado na guia inválido!"},
+        {{{"nfsJustificativa", "acordo"}, {"nfsValorGuia", "-540,00"}},
+         "nfsValorGuia",
          "Valor a ser considerado na guia inválido!"},
-        {[](TelaNFSE& t) {
-             t.valorGuia = "-540,00";
-             t.justificativa = "acordo";
-         },
-         CampoNFSE::ValorGuia, "Valor a ser considerado na guia inválido!"},
-        {[](TelaNFSE& t) { t.autonomos = "-100,00"; }, CampoNFSE::Autonomos,
-         "Valor informado em repasse para autônomos inválido!"},
-        {[](TelaNFSE& t) {
-             t.valorGuia = "30,00";
-             t.justificativa = "acordo";
-         },
-         CampoNFSE::ValorGuia,
+        {{{"nfsAutonomos", "-100,00"}}, "nfsAutonomos", "Valor inválido informado em Autônomos"},
+        {{{"nfsJustificativa", "acordo"}, {"nfsValorGuia", "30,00"}},
+         "nfsValorGuia",
          "Valor a ser considerado na guia não pode ser inferior ao valor total do imposto "
          "retido!"},
-        {[](TelaNFSE& t) { t.valorGuia = "500,00"; }, CampoNFSE::ValorGuia,
+        {{{"nfsValorGuia", "500,00"}},
+         "nfsValorGuia",
          "Informar uma justificativa para gerar guia de pagamento com valor menor que o "
          "imposto a recolher!"},
-        {[](TelaNFSE& t) {
-             t.repasseMedico = "2.000,00";
-             t.repasseHosp = "1.000,01";
-         },
-         CampoNFSE::RepasseMedico,
+        {{{"nfsItemPlanoSaude", "V"},
+          {"nfsRepasseMedico", "2.000,00"},
+          {"nfsRepasseHosp", "1.000,01"},
+          {"nfsJustificativa", "acordo"}},
+         "nfsRepasseMedico",
          "Valor de deduções não pode ser maior que o total de serviços prestados no municipio!"},
     };
     const QString before = nfse("*");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        ui = RecordingInteraction();
-        TelaNFSE t = base;
-        c.change(t);
-        const GravacaoNFSE g = GravarValores(db(), ui, key, t);
-        EXPECT_FALSE(g.gravado);
-        EXPECT_EQ(g.foco, c.foco);
-        EXPECT_EQ(ui.texts(), QStringList{QString::fromUtf8(c.message)});
+        Aba a = open();
+        try {
+            for (const auto& [column, text] : c.typed) a.ds->setText(column, text);
+            a.ds->post();
+            ADD_FAILURE() << "stored";
+        } catch (const ColumnRejection& r) {
+            EXPECT_EQ(r.message(), QString::fromUtf8(c.message));
+            EXPECT_EQ(a.ds->table().columns[size_t(r.column())].name, std::string(c.column));
+        }
         EXPECT_EQ(nfse("*"), before);
     }
-    // With a justification the lower voucher value is stored, with the choices.
+
+    // Health plans of 1.000,00 + 1.000,00 take 70,00 off the own tax as the
+    // boxes are left; with a justification the lower voucher value is stored
+    // with the choices, and the declaration reopens.
+    Aba a = open();
+    a.ds->setText("nfsItemPlanoSaude", "V");
+    a.ds->setText("nfsRepasseMedico", "1.000,00");
+    a.ds->setText("nfsRepasseHosp", "1000");
+    EXPECT_EQ(a.ds->text("nfsIssRespPropria") + " " + a.ds->text("nfsIssRecolher") + " " +
+                  a.ds->text("nfsValorGuia"),
+              "430,00 470,00 470,00");
+    a.ds->setText("nfsValorGuia", "450,00");
+    a.ds->setText("nfsJustificativa", "  parcelado  ");
     ui = RecordingInteraction();
-    TelaNFSE t = base;
-    EscolheDeducaoNFSE(t, DeducaoNFSE::PlanoSaude);
-    t.repasseMedico = "1.000,00";
-    t.repasseHosp = "1.000,00";
-    ASSERT_EQ(RecalculaNFSE(db(), ui, kCompet, false, t), CampoNFSE::Nenhum);
-    t.valorGuia = "450,00";
-    t.justificativa = "  parcelado  ";
-    EXPECT_TRUE(GravarValores(db(), ui, key, t).gravado);
+    EXPECT_TRUE(GravaValoresTelaNFSE(FrameContext{*session, ui, tab, true, *a.ds}).stored);
     EXPECT_EQ(ui.texts(), QStringList{kAtualizados});
     EXPECT_EQ(nfse("nfsIssRespPropria, nfsIssRecolher, nfsValorGuia, nfsJustificativa, "
                    "nfsItemPlanoSaude, nfsRepasseMedico, nfsMateriais, nfsPagoSIAF"),
               "430/470/450/parcelado/V/1000//F");
     EXPECT_EQ(state(), "A/0");
+    // Beauty salons instead: the health plans' option goes, the salons' boxes
+    // start empty, and the tax follows the salons' rate.
+    a.ds->setText("nfsItemPlanoSaude", "F");
+    a.ds->setText("nfsItemSalaoBeleza", "V");
+    a.ds->setText("nfsAutonomos", "500");
+    EXPECT_EQ(a.ds->text("nfsIssRespPropria"), "490,00");
+    a.ds->cancel();
 
     // Sent, the values stay as they are.
     db().exec("update Escrit set escSituacao = 'E'");
     const QString sent = nfse("*");
-    ui = RecordingInteraction();
-    t.valorGuia = "460,00";
-    EXPECT_FALSE(GravarValores(db(), ui, key, t).gravado);
-    EXPECT_EQ(ui.texts("error"), QStringList{QString::fromUtf8(kNaoEditavelMessage)});
+    a = open();
+    a.ds->setText("nfsValorGuia", "460,00");
+    EXPECT_THROW(a.ds->post(), Rejection);
     EXPECT_EQ(nfse("*"), sent);
 }
 
