@@ -1,6 +1,7 @@
 #include "PaginaDeclaracoes.h"
 
 #include "ErrorText.h"
+#include "FollowsData.h"
 #include "Interaction.h"
 #include "Session.h"
 #include "declaration/DeclarationList.h"
@@ -69,9 +70,18 @@ PaginaDeclaracoes::PaginaDeclaracoes(Session& session, QWidget* parent)
     layout->addWidget(pcListas);
     m_buttons = new QHBoxLayout;
     layout->addLayout(m_buttons);
+    // The states change as declarations are prepared, sent and reopened: the
+    // lists follow, the highlighted line kept.
+    FollowData(this, session.db(), [this] {
+        const int row = currentRow();
+        const DeclarationLine kept = row >= 0 ? m_lines.at(row) : DeclarationLine{};
+        reload(m_inscMun);
+        if (row >= 0) selectLine(kept.compet, kept.seq, kept.tipoEsc);
+    });
 }
 
 void PaginaDeclaracoes::reload(int inscMun) {
+    m_inscMun = inscMun;
     Database& db = m_session.db();
     try {
         laDeclarante->setText(inscMun ? LoadDeclarantHeading(db, inscMun) : QString());

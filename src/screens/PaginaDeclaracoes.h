@@ -44,6 +44,7 @@ signals:
 
 private:
     Session& m_session;
+    int m_inscMun = 0;  // whose lines are shown
     QString m_kind = TipoDeclaracao::Mensal;
     DeclarationLineModel m_lines;
     QLabel* laDeclarante = nullptr;

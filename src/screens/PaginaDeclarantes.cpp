@@ -1,6 +1,7 @@
 #include "PaginaDeclarantes.h"
 
 #include "ErrorText.h"
+#include "FollowsData.h"
 #include "Interaction.h"
 #include "Session.h"
 #include "declaration/DeclarationList.h"
@@ -49,6 +50,11 @@ PaginaDeclarantes::PaginaDeclarantes(Session& session, Interaction& ui, QWidget*
     line->addLayout(m_buttons);
     line->addStretch();
     layout->addLayout(line);
+    // Declarants come and go through the register, its imports and restores.
+    FollowData(this, session.db(), [this] {
+        const DeclarantRow* row = m_list->current();
+        reload(row ? row->inscMun : 0);
+    });
 }
 
 void PaginaDeclarantes::reload(int keepInscMun) {

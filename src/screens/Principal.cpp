@@ -467,7 +467,6 @@ void TfmPrincipal::correctSentStates() {
     } catch (const DbError& e) {
         m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
     }
-    if (currentPage() == Pagina::Declaracoes) reloadDeclarations();
 }
 
 // The help tools: one of each, brought to the front when asked again.
@@ -506,10 +505,7 @@ void TfmPrincipal::sendDeclarations() {
     const bool avisoNovo = runRemittanceForm();
     // A declaration sent is no longer one to type into: whatever page the
     // remittance began on, the list shows the states it brought.
-    if (currentPage() == Pagina::Declaracoes)
-        reloadDeclarations();
-    else
-        showPage(tsSelDec);
+    if (currentPage() != Pagina::Declaracoes) showPage(tsSelDec);
     if (avisoNovo) {
         TfmQuadroAviso board(m_session.home(), this);
         board.exec();
@@ -804,10 +800,10 @@ void TfmPrincipal::registerDeclarant(int inscMun) {
     hide();
     const int saved = runRegisterForm(inscMun, QString());
     if (wasVisible || inscMun == 0) show();
-    reloadDeclarants(saved ? saved : inscMun);
-    if (inscMun != 0) {
-        reloadDeclarations();
-    } else if (saved) {
+    // The lists follow what the form stored; a declarant just registered is
+    // the one highlighted.
+    if (inscMun == 0 && saved) {
+        reloadDeclarants(saved);
         m_declarant = saved;
         m_session.setCurrentDeclarant(saved);
     }
@@ -840,7 +836,6 @@ void TfmPrincipal::deleteDeclarant() {
     }
     m_ui.busy(false);
     if (m_declarant == insc) m_declarant = 0;
-    reloadDeclarants(0);
 }
 
 void TfmPrincipal::releaseEntryPages() {

@@ -137,7 +137,6 @@ void TfmPrincipal::organizeAccounts() {
     } catch (const DbError& e) {
         m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
     }
-    if (currentPage() == Pagina::Declaracoes) reloadDeclarations();
 }
 
 void TfmPrincipal::printVoucher() {

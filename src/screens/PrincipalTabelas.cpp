@@ -20,7 +20,6 @@ void TfmPrincipal::updateTables() {
         r = form.resultado();
     }
     if (r.desfecho == ResultadoAtualizacao::Desfecho::Cancelada) {
-        reloadDeclarants(m_declarant);
         showPage(tsSelContri);
         return;
     }

@@ -215,6 +215,48 @@ TEST_F(Principal, ASingleDeclarantIsSelectedDirectly) {
     EXPECT_FALSE(act("mniAbrirDeclaracao")->isEnabled());  // the annual page comes later
 }
 
+// The lists follow what is committed, whoever committed it: the shown list
+// at once, with its highlighted line kept; a hidden one when it is shown.
+// A read changes nothing.
+TEST_F(Principal, TheListsFollowCommittedData) {
+    seed([](Database& db) {
+        declarant(db, 123420, "11222333000181", "Loja Um");
+        declaration(db, 123420, 202401, 0, 1);
+        declaration(db, 123420, 202312, 0, 1);
+        db.exec("update Config set cfgAbreHelp = 'F'");
+    });
+    start();
+    ASSERT_EQ(currentPage()->objectName(), "tsSelDec");
+    auto* grid = find<QTableView>("dbgDecl");
+    grid->selectRow(1);
+    QSignalSpy commits(&session->db().changes(), &DataChanges::committed);
+    Database& db = session->db();
+    {
+        Transaction read(db, Database::Access::Read);
+        db.scalar("select count(*) from DclMensal");
+        read.commit();
+    }
+    EXPECT_EQ(commits.count(), 0);
+    {
+        Transaction t(db);
+        db.exec("update DclMensal set dcmSituacao = 'P' where dcmCompet = 202312");
+        db.exec("update Escrit set escSituacao = 'P' where dcmCompet = 202312");
+        t.commit();
+    }
+    EXPECT_EQ(commits.count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return grid->model()->index(1, 3).data().toString() == "Preparada"; }, 2000));
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+
+    act("acCadSelContrib")->trigger();
+    ASSERT_EQ(currentPage()->objectName(), "tsSelContri");
+    db.exec("update CadContrib set ctrNome = 'Loja Dois'");  // a unit of work of its own
+    EXPECT_EQ(commits.count(), 2);
+    auto* declarants = find<QTableView>("dbgContrib");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return declarants->model()->index(0, 2).data().toString() == "Loja Dois"; }, 2000));
+}
+
 TEST_F(Principal, SearchBoxesSortAndPosition) {
     seed([](Database& db) {
         declarant(db, 500011, "44555666000181", "Zeta Serviços");
@@ -277,7 +319,7 @@ TEST_F(Principal, RegisterCommandsOpenTheFormAndDeleteRefusesDeclarantsWithDecla
     select(QString::fromUtf8("Sem declaração"));
     ui.answerConfirm(true);
     act("mniExclContrib")->trigger();
-    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->model()->rowCount() == 1; }, 2000));
     EXPECT_EQ(session->db().scalar("select count(*) from CadContrib").toInt(), 1);
 }
 

@@ -110,17 +110,29 @@ void Database::close() {
     m_inTransaction = false;
 }
 
+namespace {
+// A statement that changes stored data (run outside a transaction, it is a
+// unit of work of its own).
+bool Writes(const QString& sql) {
+    const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
+    for (const char* w : {"insert", "update", "delete", "create", "drop", "alter"})
+        if (verb == QLatin1String(w)) return true;
+    return false;
+}
+}  // namespace
+
 QSqlQuery Database::exec(const QString& sql, const QVariantList& binds) {
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (binds.isEmpty()) {
         if (!q.exec(sql))
             throw DbError(sql, q.lastError().text(), q.lastError().nativeErrorCode(), m_engine);
-        return q;
+    } else {
+        if (!q.prepare(sql))
+            throw DbError(sql, q.lastError().text(), q.lastError().nativeErrorCode(), m_engine);
+        run(q, binds);
     }
-    if (!q.prepare(sql))
-        throw DbError(sql, q.lastError().text(), q.lastError().nativeErrorCode(), m_engine);
-    run(q, binds);
+    if (!m_inTransaction && Writes(sql)) emit m_changes->committed();
     return q;
 }
 
@@ -195,6 +207,7 @@ void Database::begin(Access access) {
         // later could not wait for another writer and would fail on the spot.
         exec(access == Access::Write ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
         m_inTransaction = true;
+        m_writing = access == Access::Write;
         return;
     }
     QSqlDatabase db = handle();
@@ -202,6 +215,7 @@ void Database::begin(Access access) {
         throw DbError(QStringLiteral("begin"), db.lastError().text(),
                       db.lastError().nativeErrorCode(), m_engine);
     m_inTransaction = true;
+    m_writing = access == Access::Write;
 }
 
 void Database::commit() {
@@ -212,16 +226,16 @@ void Database::commit() {
             rollback();
             throw;
         }
-        m_inTransaction = false;
-        return;
-    }
-    QSqlDatabase db = handle();
-    if (!db.commit()) {
-        const QSqlError e = db.lastError();
-        rollback();
-        throw DbError(QStringLiteral("commit"), e.text(), e.nativeErrorCode(), m_engine);
+    } else {
+        QSqlDatabase db = handle();
+        if (!db.commit()) {
+            const QSqlError e = db.lastError();
+            rollback();
+            throw DbError(QStringLiteral("commit"), e.text(), e.nativeErrorCode(), m_engine);
+        }
     }
     m_inTransaction = false;
+    if (m_writing) emit m_changes->committed();
 }
 
 void Database::rollback() {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -53,6 +55,16 @@ private:
 // One named Qt SQL connection (dbISS for ordinary work, dbISS2 beside it).
 // Text values always travel as bound parameters ("?" placeholders); integer
 // keys may be written into the SQL text.
+// Says that stored data changed: a write transaction was committed, or a
+// statement wrote outside one. What shows stored data (the lists of the
+// window) reads it again on this, so no command has to remember which lists
+// its work touched.
+class DataChanges : public QObject {
+    Q_OBJECT
+signals:
+    void committed();
+};
+
 class Database {
 public:
     explicit Database(const QString& connectionName = QStringLiteral("dbISS"));
@@ -90,6 +102,7 @@ public:
     void copyTo(const QString& file);
 
     bool inTransaction() const { return m_inTransaction; }
+    DataChanges& changes() { return *m_changes; }
     // A write transaction takes the write lock at once; a read one only keeps
     // what it reads consistent and lets writers of other connections go on.
     enum class Access { Read, Write };
@@ -110,6 +123,8 @@ private:
     ConnectionParams m_params;
     Engine m_engine = Engine::SQLite;
     bool m_inTransaction = false;
+    bool m_writing = false;  // the open transaction is a write one
+    std::unique_ptr<DataChanges> m_changes = std::make_unique<DataChanges>();
     std::optional<DbError> m_openError;
 };
 
