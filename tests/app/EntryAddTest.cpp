@@ -87,16 +87,17 @@ TEST_F(EntryAdd, ARefusalNamesItsLineAndStoresNothing) {
         // A sign the grid keeps out of an amount or a rate is no sign to drop.
         {"a rate with a minus sign",
          QByteArray(kTwoDocuments).replace("4.1.svtAliqST=5", "4.1.svtAliqST=-5"),
-         QString::fromUtf8("linha 8: O campo svtAliqST não aceita o sinal \"-\".")},
+         QString::fromUtf8("linha 8: O campo %1 não aceita o sinal \"-\".")
+             .arg(ColumnCaption("svtAliqST"))},
         {"a provided document's rate with a minus sign",
          "1.1.svpValServ=100,00\n1.1.svpImpAliq=-5\n",
-         QString::fromUtf8("linha 2: O campo svpImpAliq não aceita o sinal \"-\".")},
+         QString::fromUtf8("linha 2: O campo Alíq. não aceita o sinal \"-\".")},
         // An amount its column cannot hold is told as such, before any rule
         // computes with it.
         {"an amount beyond its column",
          QByteArray(kTwoDocuments)
              .replace("4.1.svtValTot=1.000,00", "4.1.svtValTot=1.000.000.000.000.000,00"),
-         QString::fromUtf8("linha 7: Valor inválido no campo svtValTot.")},
+         QString::fromUtf8("linha 7: Valor inválido no campo Valor Serviço.")},
         {"a character the Windows code page lacks",
          QByteArray(kTwoDocuments).replace("4.1.svtSerDoc=A", "4.1.svtSerDoc=\xc5\x81"),
          QString::fromUtf8("linha 5: O campo %1 não aceita o caractere \"Ł\", que não pode ser "

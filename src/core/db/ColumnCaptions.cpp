@@ -1,5 +1,6 @@
 #include "db/Schema.h"
 #include "db/TableDef.h"
+#include "entry/EntryFrame.h"
 
 #include <QHash>
 
@@ -106,6 +107,23 @@ const QHash<QString, QString>& Captions() {
     return captions;
 }
 
+// The other columns a person types are named as the entry screens head
+// them ("Alíq.", "Val. Serviço"), so a refusal speaks of what is on screen.
+const QHash<QString, QString>& FrameCaptions() {
+    static const QHash<QString, QString> captions = [] {
+        QHash<QString, QString> h;
+        for (const EntryFrameDef& d : EntryFrames())
+            for (const EntryColumn& c : d.columns) {
+                const QString field = QString::fromLatin1(c.field).toLower();
+                QString caption = QString::fromUtf8(c.caption).trimmed();
+                if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+                if (!field.isEmpty() && !h.contains(field)) h.insert(field, caption);
+            }
+        return h;
+    }();
+    return captions;
+}
+
 }  // namespace
 
 int MaxLength(const TableDef& table, const QString& column) {
@@ -115,7 +133,9 @@ int MaxLength(const TableDef& table, const QString& column) {
 }
 
 QString ColumnCaption(const QString& column) {
-    return Captions().value(column.toLower(), column);
+    const QString key = column.toLower();
+    if (const auto c = Captions().constFind(key); c != Captions().constEnd()) return *c;
+    return FrameCaptions().value(key, column);
 }
 
 bool MultiLineColumn(const QString& column) {

@@ -52,7 +52,7 @@ const TableDef* FindTable(const QString& name);
 // that the table does not have.
 int MaxLength(const TableDef& table, const QString& column);
 
-// What a person calls the column in the register windows and in the
+// What a person calls the column in the register windows, the entry screens and the
 // program's messages ("Nome Empresarial / Nome" for ctrNome); the column's
 // own name when it has no caption. Column names carry their table's prefix,
 // so one caption serves a table and its annual copy.
