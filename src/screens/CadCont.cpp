@@ -222,8 +222,7 @@ void TfmCadCont::refreshEdits() {
     m_refreshing = true;
     for (EntryForm* form : m_forms) form->refresh();
     if (m_semPlano)
-        m_semPlano->setChecked(m_contrib->value(QStringLiteral("ctrTemPlCtas")).toString() ==
-                               QLatin1String("F"));
+        m_semPlano->setChecked(SemPlanoDeContas(*m_contrib));
     refreshSemPlano();
     laCabecalho->setText(QStringLiteral("%1   %2   %3")
                              .arg(m_contrib->value(QStringLiteral("ctrNome")).toString(),
@@ -292,14 +291,10 @@ QWidget* TfmCadCont::buildContasTab() {
         QStringLiteral("Assinale o quadro ao lado caso a empresa não possua plano de contas"),
         page);
     m_semPlano->setObjectName(QStringLiteral("cbSemPlano"));
-    // Ticked means no chart of accounts: the flag holds the opposite.
     connect(m_semPlano, &QCheckBox::toggled, this, [this](bool none) {
         m_contasGrid->setEnabled(!none && m_session.mode() == OperatingMode::Contrib);
         if (m_refreshing) return;
-        attempt([&] {
-            m_contrib->setValue(QStringLiteral("ctrTemPlCtas"),
-                                none ? QStringLiteral("F") : QStringLiteral("V"));
-        });
+        attempt([&] { MarcaSemPlanoDeContas(*m_contrib, none); });
     });
     layout->addWidget(m_semPlano);
     // The box is offered only while the declarant has no saved account; a row
@@ -433,8 +428,7 @@ void TfmCadCont::showEvent(QShowEvent* event) {
 
 void TfmCadCont::refreshSemPlano() {
     if (!m_semPlano) return;
-    const int saved = m_ctaServ->rowCount() - (m_ctaServ->state() == Dataset::State::Insert);
-    m_semPlano->setEnabled(saved == 0);
+    m_semPlano->setEnabled(SemPlanoDeContasOferecido(*m_ctaServ));
 }
 
 }  // namespace vardo

@@ -49,9 +49,8 @@ bool TfmPrincipal::canPrintVoucher() const {
     const int row = m_declarations->currentRow();
     if (m_declarations->kind() != TipoDeclaracao::Mensal || row < 0) return false;
     const DeclarationLine& line = m_declarations->line(row);
-    if (line.sit.trimmed() != Situacao::Enviada) return false;
     try {
-        return GuiaDisponivel(m_session.db(), {line.inscMun, line.compet, line.seq});
+        return GuiaDisponivel(m_session.db(), {line.inscMun, line.compet, line.seq}, line.sit);
     } catch (const DbError&) {
         return false;  // the command tells the error when it is used
     }

@@ -67,6 +67,10 @@ bool GuiaDisponivel(Database& db, const DeclarationKey& key) {
     return db.exec(GuiaQuery(key)).next();
 }
 
+bool GuiaDisponivel(Database& db, const DeclarationKey& key, const QString& situacao) {
+    return situacao.trimmed() == Situacao::Enviada && GuiaDisponivel(db, key);
+}
+
 VoucherResult LoadVoucher(Database& db, const DeclarationKey& key, const QDate& hoje) {
     QSqlQuery q = db.exec(GuiaQuery(key));
     if (!q.next())

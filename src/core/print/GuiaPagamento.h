@@ -75,6 +75,9 @@ extern const char* const kPerguntaSelicDesatualizada;
 // True when the declaration has a voucher row and a receipt: the voucher
 // command is offered only then.
 bool GuiaDisponivel(Database& db, const DeclarationKey& key);
+// The same for a line of the declaration list in its state: only a sent
+// declaration has a voucher to print (a rectified one was replaced).
+bool GuiaDisponivel(Database& db, const DeclarationKey& key, const QString& situacao);
 
 // Computes the declaration's voucher for the day `hoje`. Reads only.
 VoucherResult LoadVoucher(Database& db, const DeclarationKey& key, const QDate& hoje);

@@ -107,6 +107,19 @@ bool Cadastro::pastaVisivel(PastaCadastro pasta) const {
     }
 }
 
+bool SemPlanoDeContas(const Dataset& contrib) {
+    return contrib.value(QStringLiteral("ctrTemPlCtas")).toString() == QLatin1String("F");
+}
+
+void MarcaSemPlanoDeContas(Dataset& contrib, bool semPlano) {
+    contrib.setValue(QStringLiteral("ctrTemPlCtas"),
+                     semPlano ? QStringLiteral("F") : QStringLiteral("V"));
+}
+
+bool SemPlanoDeContasOferecido(const Dataset& contas) {
+    return contas.rowCount() - (contas.state() == Dataset::State::Insert) == 0;
+}
+
 bool AutorizacaoHabilitada(const Dataset& contrib, const QString& field) {
     for (const Autorizacao& a : kAutorizacoes)
         if (field.compare(QLatin1String(a.field), Qt::CaseInsensitive) == 0)

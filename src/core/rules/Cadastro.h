@@ -87,6 +87,14 @@ private:
 // bookkeeping types ticked; any other field always.
 bool AutorizacaoHabilitada(const Dataset& contrib, const QString& field);
 
+// "... caso a empresa não possua plano de contas": the box is ticked when the
+// declarant keeps no chart of accounts, which its flag ctrTemPlCtas says the
+// other way round. Ticking it is offered only while the declarant has no
+// saved account (a row being typed does not count yet).
+bool SemPlanoDeContas(const Dataset& contrib);
+void MarcaSemPlanoDeContas(Dataset& contrib, bool semPlano);
+bool SemPlanoDeContasOferecido(const Dataset& contas);
+
 // The checks of a saved register that cross its rows: a professional
 // society has at least two partners and the partners' shares add up to no
 // more than the whole. Refuses (Rejection).
