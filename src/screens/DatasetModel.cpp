@@ -1,5 +1,8 @@
 #include "DatasetModel.h"
 
+#include <QApplication>
+#include <QPalette>
+
 #include "ErrorText.h"
 
 #include "Interaction.h"
@@ -57,6 +60,11 @@ int DatasetModel::fieldOf(int column) const {
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const Column& c = m_columns[size_t(index.column())];
+    if (role == Qt::BackgroundRole) {
+        if (c.lockedIn && c.lockedIn(index.row()))
+            return QApplication::palette().brush(QPalette::Button);
+        return {};
+    }
     if (c.compute) {
         if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
         const QVariant v = c.compute(index.row());
@@ -83,9 +91,15 @@ bool DatasetModel::editable(int column) const {
     return !c.readOnly && !c.compute && fieldOf(column) >= 0;
 }
 
+bool DatasetModel::editable(int row, int column) const {
+    if (!editable(column)) return false;
+    const Column& c = m_columns[size_t(column)];
+    return !c.lockedIn || !c.lockedIn(row);
+}
+
 Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && editable(index.column())) f |= Qt::ItemIsEditable;
+    if (index.isValid() && editable(index.row(), index.column())) f |= Qt::ItemIsEditable;
     return f;
 }
 
@@ -106,7 +120,8 @@ bool DatasetModel::attempt(const std::function<void()>& operation) {
 }
 
 bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || role != Qt::EditRole || !editable(index.column())) return false;
+    if (!index.isValid() || role != Qt::EditRole || !editable(index.row(), index.column()))
+        return false;
     const QString field = m_columns[size_t(index.column())].field;
     const bool ok = attempt([&] {
         m_ds.setCurrent(index.row());

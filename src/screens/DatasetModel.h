@@ -31,6 +31,8 @@ public:
         // A pick list: a cell holding one of the codes shows its text.
         QStringList codes = {};
         QStringList texts = {};
+        // Read-only in some rows only (shown in the colour of a button).
+        std::function<bool(int row)> lockedIn = {};
     };
 
     DatasetModel(Dataset& dataset, std::vector<Column> columns, Interaction& ui,
@@ -52,6 +54,8 @@ public:
     void moveOnto(QAbstractItemView* view, int row, int column = 0);
     // The first column that may be typed into; -1 when none may.
     int firstEditableColumn() const;
+    // Whether the cell may be typed into.
+    bool editable(int row, int column) const;
     // Nothing may be typed (a frame without rules, a sent declaration).
     void setReadOnly(bool readOnly);
     bool readOnly() const { return m_readOnly; }

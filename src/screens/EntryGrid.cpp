@@ -167,6 +167,8 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
     for (const EntryColumn& c : def.columns) {
         DatasetModel::Column col{QLatin1String(c.field), QString::fromUtf8(c.caption),
                                  EntryColumnReadOnly(c, tipoEsc)};
+        if (c.lockedIn)
+            col.lockedIn = [&ds, &c, key](int row) { return c.lockedIn(ds, row, key); };
         auto& [codes, texts] = choices[columns.size()];
         const EditorTraits t = TraitsOf(c, 0);
         if (t.list) EntryPickList(lists, QLatin1String(c.list), tipoEsc, &codes, &texts);

@@ -7,6 +7,7 @@
 #include "model/Bookkeeping.h"
 #include "model/Declaration.h"
 #include "rules/ListaDeErros.h"
+#include "rules/UnidAlienRules.h"
 #include "rules/Validacoes.h"
 
 #include <QDate>
@@ -506,31 +507,9 @@ DevelopmentCosts Costs(Reader& r, Database& db, const BookkeepingKey& k, const W
 // I.2 Real-estate development.
 void Development(Reader& r, Database& db, const BookkeepingKey& k, Escrituracao& e, const Work& w,
                  double rate) {
-    // Each sold unit is recomputed, as re-posting it would.
-    {
-        struct Unit {
-            QString num;
-            double frac, qtTerr, valVenda;
-        };
-        std::vector<Unit> units;
-        QSqlQuery q = db.exec(QStringLiteral("select ualNumUnid, %1, %2, %3 from UnidAlien where ")
-                                  .arg(Z("ualFracIdeal"), Z("ualQtTerr"), Z("ualValVenda")) +
-                              r.key(k));
-        while (q.next())
-            units.push_back({q.value(0).toString(), q.value(1).toDouble(), q.value(2).toDouble(),
-                             q.value(3).toDouble()});
-        QSqlQuery upd =
-            db.prepare(QStringLiteral("update UnidAlien set ualEmpReal = ?, ualEmpTotal = ?, "
-                                      "ualDeducoes = ?, ualBaseCalc = ?, ualImpDev = ? where ") +
-                       r.key(k) + QStringLiteral(" and ualNumUnid = ?"));
-        for (const Unit& u : units) {
-            const UnidadeAlienada ua =
-                CalculaUnidadeAlienada(db, k, w.concluded, u.frac, u.qtTerr, u.valVenda);
-            Database::run(upd,
-                          {ua.EmpReal, ua.EmpTotal, ua.Deducoes, ua.BaseCalc, ua.ImpDev, u.num});
-            e.DedLeg += ua.Deducoes;
-        }
-    }
+    // Every unit goes through the unit check again, as re-posting it would:
+    // a committed unit follows the month's CUB, a unit sold this month waits.
+    e.DedLeg += RecalculaUnidades(db, k);
     e.SaldoTranf = w.saldoComp;
     const double orcAtual = w.cubPond != 0 ? ArredValor(w.orcObra * w.cubMes / w.cubPond) : 0;
     const DevelopmentCosts c = Costs(r, db, k, w);

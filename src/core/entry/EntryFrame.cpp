@@ -2,6 +2,7 @@
 
 #include "db/Dataset.h"
 #include "db/ListCache.h"
+#include "entry/FramesObra.h"
 #include "model/Bookkeeping.h"
 #include "rules/CadContribRules.h"
 #include "rules/CadTomPrestRules.h"
@@ -702,6 +703,7 @@ std::vector<EntryFrameDef> MakeFrames() {
          .skipValue = "S",
          .warning = kWarningPrest});
     f.push_back(ValoresDeNFSE());
+    for (EntryFrameDef& d : FramesDaObra()) f.push_back(std::move(d));
     return f;
 }
 

@@ -80,6 +80,9 @@ struct EntryColumn {
     bool (*visible)(const Dataset& row) = nullptr;
     // Form: the field's group begins a new column of groups, at the right.
     bool startsColumn = false;
+    // Grid: whether the cell is read-only in this row (a unit of an earlier
+    // month keeps its values); none: as the column.
+    bool (*lockedIn)(const Dataset& rows, int row, const BookkeepingKey& key) = nullptr;
 };
 
 // What the editor of a field lets through, from its kind.

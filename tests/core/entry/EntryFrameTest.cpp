@@ -136,14 +136,19 @@ TEST(EntryFrames, EveryFrameRefusesChangesToABookkeepingThatIsNotOpen) {
                     {"escNumSubDecl", 0},
                     {"escSituacao", state}});
             const QString table = QLatin1String(def.table);
-            // Documents change their number; the NFS-e values their justification.
-            const bool documents = table != QLatin1String("NFSE");
+            // Documents change their number; the NFS-e values their
+            // justification, a unit its sale value.
+            const bool documents =
+                table == QLatin1String("ServPrest") || table == QLatin1String("ServTom");
             const QString prefix = table == QLatin1String("ServPrest") ? "svp" : "svt";
-            const QString changed = documents ? prefix + "NumDoc" : "nfsJustificativa";
+            const QString changed = documents                        ? prefix + "NumDoc"
+                                    : table == QLatin1String("NFSE") ? "nfsJustificativa"
+                                                                     : "ualValVenda";
             QVariantMap row{{"ctrInscMun", key.inscMun}, {"dcmCompet", key.compet},
                             {"dcmSeq", 0},               {"escTipoEsc", 1},
                             {"escNumSubDecl", 0},        {changed, "5"}};
             if (documents) row.insert(prefix + "SeqDoc", 1);
+            if (table == QLatin1String("UnidAlien")) row.insert("ualNumUnid", "1");
             if (def.kindField) row.insert(QLatin1String(def.kindField), def.kindValue);
             Insert(db, table, row);
             const QString count = QStringLiteral("select count(*) from %1 where dcmCompet = %2")
