@@ -2,6 +2,7 @@
 
 #include "db/Dataset.h"
 #include "db/ListCache.h"
+#include "entry/FrameRules.h"
 #include "model/Bookkeeping.h"
 #include "rules/CadContribRules.h"
 #include "rules/CadTomPrestRules.h"
@@ -25,15 +26,6 @@ namespace vardo {
 namespace {
 
 using K = EditorKind;
-
-// The rules of an entry frame, made over the open bookkeeping; `args` tell
-// the variant where one class serves several frames.
-template <typename Rules, auto... args>
-std::unique_ptr<DatasetRules> FrameRules(Dataset& ds, const RulesContext& ctx) {
-    auto rules = std::make_unique<Rules>(ctx.ui, ctx.key, args...);
-    rules->attach(ds);
-    return rules;
-}
 
 // The rules of a register table, over the declarant's rows.
 template <typename Rules>
