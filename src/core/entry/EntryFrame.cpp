@@ -3,6 +3,7 @@
 #include "db/Dataset.h"
 #include "db/ListCache.h"
 #include "entry/FrameRules.h"
+#include "entry/FramesDeducoesObra.h"
 #include "model/Bookkeeping.h"
 #include "rules/CadContribRules.h"
 #include "rules/CadTomPrestRules.h"
@@ -694,6 +695,7 @@ std::vector<EntryFrameDef> MakeFrames() {
          .skipValue = "S",
          .warning = kWarningPrest});
     f.push_back(ValoresDeNFSE());
+    for (EntryFrameDef& d : DeducoesDaObra()) f.push_back(std::move(d));
     return f;
 }
 
