@@ -68,6 +68,75 @@ TEST_F(EntryAdd, PostsTheRowsThroughTheScreensRules) {
         << recalc.out.toStdString();
 }
 
+// A construction work is the type-11 bookkeeping whose sub-declaration is
+// the work's number: "11/1" reaches work 1's document tabs, and their rows
+// pass through the tabs' rules (the retained tax worked out, the SIMPLES
+// question answered No without --yes).
+TEST_F(EntryAdd, PostsIntoAConstructionWork) {
+    {
+        auto s = home.session();
+        ASSERT_TRUE(s->start());
+        Insert(s->db(), "Escrit",
+               {{"ctrInscMun", 123420},
+                {"dcmCompet", 202401},
+                {"dcmSeq", 0},
+                {"escTipoEsc", 11},
+                {"escNumSubDecl", 1},
+                {"escSituacao", "A"}});
+        Insert(s->db(), "DocFisc",
+               {{"ctrInscMun", 123420},
+                {"dcfEspDoc", 1},
+                {"dcfSerie", "01"},
+                {"dcfInicial", 1},
+                {"dcfFinal", 999},
+                {"dcfAut", "1"}});
+    }
+    const QByteArray subempreitada =
+        "18.1.svtDtDoc=15/01/2024\n18.1.svtEspDoc=1\n18.1.svtNumDoc=77\n"
+        "18.1.svtValTot=1.000,00\n18.1.svtPrestCNPJCPF=11.444.777/0001-61\n";
+    home.writeFile("obra.txt",
+                   "17.1.svtPrestCNPJCPF=27.182.818/0001-29\n17.1.svtDtDoc=10/12/2023\n"
+                   "17.1.svtEspDoc=1\n17.1.svtNumDoc=123\n17.1.svtValTot=1.000,00\n"
+                   "17.1.svtValDed=600,00\n" +
+                       subempreitada +
+                       "TfrDclMensCCivSrvOutMun.1.svpDtDoc=15/01/2024\n"
+                       "TfrDclMensCCivSrvOutMun.1.svpEspDoc=1\n"
+                       "TfrDclMensCCivSrvOutMun.1.svpSerDoc=1\n"
+                       "TfrDclMensCCivSrvOutMun.1.svpNumDoc=10\n"
+                       "TfrDclMensCCivSrvOutMun.1.svpValServ=500,00\n"
+                       "TfrDclMensCCivSrvOutMun.1.svpCNPJCPFTom=27182818000129\n"
+                       "TfrDclMensCCivSrvOutMun.1.svpMun=Canoas\n"
+                       "TfrDclMensCCivSrvOutMun.1.svpUF=rs\n");
+    const auto run = [&](const char* file, QStringList answer = {}) {
+        return Cli(with(
+            QStringList{"--today", "2024-02-10"} + answer +
+            QStringList{"entry-add", "001234-2-0", "202401", "0", "11/1", home.home().path(file)}));
+    };
+    const CliRun r = run("obra.txt");
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "entries: 3\n");
+    auto rows = [&] {
+        auto s = home.session();
+        EXPECT_TRUE(s->start());
+        return vardo::test::Column(
+            s->db(),
+            "select svtTipoReg || ':' || svtNumDoc || ':' || cast(svtValDed as integer) || ':' || "
+            "cast(svtValST as integer) from ServTom where escTipoEsc = 11 and escNumSubDecl = 1 "
+            "union all select svpTipoReg || ':' || svpSerDoc || ':' || svpUF from ServPrest where "
+            "escTipoEsc = 11 and escNumSubDecl = 1 order by 1");
+    };
+    EXPECT_EQ(rows(), QStringList({"M:01:RS", "M:123:600:0", "S:77:0:40"}));
+
+    home.writeFile("simples.txt",
+                   QByteArray(subempreitada).replace("=77", "=78") + "18.1.svtAliqST=3,5\n");
+    const CliRun no = run("simples.txt");
+    EXPECT_EQ(no.rc, 1);
+    EXPECT_TRUE(no.err.contains("linha 1: lançamento não confirmado")) << no.err.toStdString();
+    EXPECT_EQ(rows().size(), 3);
+    EXPECT_EQ(run("simples.txt", {"--yes"}).rc, 0);
+    EXPECT_EQ(rows().last(), "S:78:0:35");
+}
+
 // One refusal anywhere stores nothing, and names the line it came from.
 TEST_F(EntryAdd, ARefusalNamesItsLineAndStoresNothing) {
     struct Case {

@@ -2,6 +2,8 @@
 
 #include "db/Dataset.h"
 #include "db/ListCache.h"
+#include "entry/FrameRules.h"
+#include "entry/FramesDeducoesObra.h"
 #include "entry/FramesObra.h"
 #include "model/Bookkeeping.h"
 #include "rules/CadContribRules.h"
@@ -26,15 +28,6 @@ namespace vardo {
 namespace {
 
 using K = EditorKind;
-
-// The rules of an entry frame, made over the open bookkeeping; `args` tell
-// the variant where one class serves several frames.
-template <typename Rules, auto... args>
-std::unique_ptr<DatasetRules> FrameRules(Dataset& ds, const RulesContext& ctx) {
-    auto rules = std::make_unique<Rules>(ctx.ui, ctx.key, args...);
-    rules->attach(ds);
-    return rules;
-}
 
 // The rules of a register table, over the declarant's rows.
 template <typename Rules>
@@ -704,6 +697,7 @@ std::vector<EntryFrameDef> MakeFrames() {
          .warning = kWarningPrest});
     f.push_back(ValoresDeNFSE());
     for (EntryFrameDef& d : FramesDaObra()) f.push_back(std::move(d));
+    for (EntryFrameDef& d : DeducoesDaObra()) f.push_back(std::move(d));
     return f;
 }
 
