@@ -17,7 +17,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vardo {
 
@@ -43,6 +46,7 @@ EntryForm::EntryForm(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
     };
     QVBoxLayout* column = newColumn();
     QFormLayout* form = nullptr;
+    QWidget* groupBox = nullptr;
     const char* group = nullptr;
     m_bindings.reserve(def.columns.size());
     for (const EntryColumn& c : def.columns) {
@@ -57,15 +61,18 @@ EntryForm::EntryForm(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
                 auto* box = new QGroupBox(QString::fromUtf8(group), this);
                 form = new QFormLayout(box);
                 column->addWidget(box);
+                groupBox = box;
             } else {
                 form = new QFormLayout;
                 column->addLayout(form);
+                groupBox = nullptr;
             }
         }
         const int at = int(m_bindings.size());
         Binding b;
         b.field = &c;
         b.form = form;
+        b.group = groupBox;
         // Options that follow one another in a group are one choice.
         if (c.editor == EditorKind::Option) {
             const Binding* previous = at > 0 ? &m_bindings.back() : nullptr;
@@ -152,13 +159,20 @@ QWidget* EntryForm::makeEditor(Binding& b, int at, const ListCache& lists) {
         EntryPickList(lists, QLatin1String(c.list), m_key.tipoEsc, &b.codes, &texts);
         b.combo = new QComboBox(this);
         b.combo->addItems(texts);
+        // A code no longer offered still shows where it is stored.
+        if (c.notOffered)
+            if (auto* items = qobject_cast<QStandardItemModel*>(b.combo->model()))
+                if (const int i = int(b.codes.indexOf(QLatin1String(c.notOffered))); i >= 0)
+                    items->item(i)->setEnabled(false);
         connect(b.combo, &QComboBox::activated, this, [this, at](int index) {
             if (m_refreshing || index < 0) return;
             Binding& bound = m_bindings[size_t(at)];
             const QString code = bound.codes.value(index);
             if (!attempt([&] {
                     startTyping();
-                    if (m_ds.current() >= 0) m_ds.setText(QLatin1String(bound.field->field), code);
+                    if (m_ds.current() < 0) return;
+                    m_ds.setText(QLatin1String(bound.field->field), code);
+                    if (bound.field->postsAtOnce && applyEdits()) m_ds.post();
                 }))
                 refresh();
             refreshEnabled();
@@ -213,6 +227,20 @@ void EntryForm::refreshEnabled() {
             w->setEnabled(takes && m_editable && row);
         if (b.field->visible) b.form->setRowVisible(w, row && b.field->visible(m_ds));
     }
+    // A group whose every field is hidden goes with them.
+    std::vector<std::pair<QWidget*, bool>> groups;
+    for (const Binding& b : m_bindings) {
+        if (!b.group) continue;
+        const bool shown = !b.field->hidden && (!b.field->visible ||
+                                                (m_ds.current() >= 0 && b.field->visible(m_ds)));
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const auto& g) { return g.first == b.group; });
+        if (it == groups.end())
+            groups.emplace_back(b.group, shown);
+        else
+            it->second = it->second || shown;
+    }
+    for (const auto& [box, shown] : groups) box->setVisible(shown);
 }
 
 bool EntryForm::attempt(const std::function<void()>& op) {
@@ -255,6 +283,7 @@ bool EntryForm::hand(Binding& b) {
     m_refreshing = true;
     show(b);
     m_refreshing = false;
+    if (b.field->postsAtOnce && applyEdits()) return attempt([&] { m_ds.post(); });
     return true;
 }
 

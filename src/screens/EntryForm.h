@@ -65,6 +65,7 @@ private:
     struct Binding {
         const EntryColumn* field = nullptr;
         QFormLayout* form = nullptr;  // the layout holding its row
+        QWidget* group = nullptr;     // its group's box, if it has one
         QLineEdit* edit = nullptr;
         QComboBox* combo = nullptr;
         QCheckBox* box = nullptr;

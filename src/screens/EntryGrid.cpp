@@ -306,7 +306,9 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
     }
     buttons->addStretch();
     layout->addLayout(buttons);
+    // Rows another screen adds are deleted there too.
     m_incluir->setVisible(def.canInsert);
+    m_excluir->setVisible(def.canInsert);
     connect(m_incluir, &QPushButton::clicked, this, &EntryGrid::incluir);
     connect(m_excluir, &QPushButton::clicked, this, &EntryGrid::excluir);
     connect(m_selecionar, &QPushButton::clicked, this, &EntryGrid::selecionar);

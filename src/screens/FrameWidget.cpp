@@ -42,6 +42,9 @@ EntryFrame::EntryFrame(Session& session, Interaction& ui, const EntryFrameDef& d
 }
 
 void EntryFrame::build(Session& session, Interaction& ui) {
+    // The list starts on the bookkeeping that is open.
+    if (m_def.selectsBookkeeping)
+        m_ds->locate(QStringLiteral("escNumSubDecl"), m_key.subDecl);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (m_def.kind == FrameKind::Form) {
@@ -57,7 +60,7 @@ void EntryFrame::build(Session& session, Interaction& ui) {
         layout->addWidget(m_grid, 1);
         setFocusProxy(m_grid);
     }
-    if (m_def.kind == FrameKind::MasterDetail && m_def.detail) {
+    if (m_def.detail) {
         const EntryFrameDef* below = m_def.detail();
         if (!below) throw std::invalid_argument("master/detail frame without its detail frame");
         // The detail's rows are those of the master's current row, read again
@@ -70,15 +73,47 @@ void EntryFrame::build(Session& session, Interaction& ui) {
             new EntryFrame(session, ui, *below, m_key, std::move(ds), std::move(rules), this);
         layout->addWidget(m_detail, 1);
         m_masterRow = m_ds->current();
-        connect(m_grid->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                &EntryFrame::followMaster);
+        m_masterKey = masterKey();
+        if (below->shownWith) {
+            const auto follow = [this, below] {
+                m_detail->setVisible(below->shownWith(*m_ds, *m_detail->m_ds));
+            };
+            follow();
+            for (auto signal : {&Dataset::reset, &Dataset::stateChanged})
+                connect(m_ds.get(), signal, this, follow);
+            connect(m_detail->m_ds.get(), &Dataset::reset, this, follow);
+            if (m_form) connect(m_form, &EntryForm::changed, this, follow);
+        }
+        // The row the cursor is on is the master's current row.
+        if (m_grid)
+            connect(m_grid->view()->selectionModel(), &QItemSelectionModel::currentRowChanged,
+                    this, [this](const QModelIndex& now) {
+                        if (now.isValid() && now.row() != m_ds->current() &&
+                            !TellRefusal(m_ui, [&] { m_ds->setCurrent(now.row()); },
+                                         m_session.db().params().databaseName))
+                            return;
+                        followMaster();
+                    });
         connect(m_ds.get(), &Dataset::reset, this, &EntryFrame::followMaster);
+        // A choice on the detail that changes what the other tabs show.
+        if (m_def.selectsBookkeeping && m_detail->m_form)
+            connect(m_detail->m_form, &EntryForm::changed, this, [this] {
+                if (m_ds->current() >= 0)
+                    emit bookkeepingSelected(m_ds->value(QStringLiteral("escNumSubDecl")).toInt());
+            });
     }
+    // A double click on a row runs the action the definition gives it.
+    if (m_grid)
+        for (int i = 0; i < int(m_def.actions.size()); ++i)
+            if (m_def.actions[size_t(i)].onRowActivated)
+                connect(m_grid->view(), &QAbstractItemView::doubleClicked, this,
+                        [this, i] { runAction(i); });
     if (!m_def.actions.empty()) {
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
         for (int i = 0; i < int(m_def.actions.size()); ++i) {
             const FrameAction& a = m_def.actions[size_t(i)];
+            if (!*a.caption) continue;
             auto* b = new QPushButton(QString::fromUtf8(a.caption), this);
             b->setObjectName(QLatin1String(a.objectName));
             connect(b, &QPushButton::clicked, this, [this, i] { runAction(i); });
@@ -120,6 +155,8 @@ void EntryFrame::runAction(int index) {
     // not start another.
     if (m_running || !m_editable || index < 0 || index >= int(m_def.actions.size())) return;
     if (m_form && !m_form->applyEdits()) return;
+    // What was typed below belongs to the row the action may take away.
+    if (m_detail && !m_detail->commitRow(false)) return;
     const FrameAction& action = m_def.actions[size_t(index)];
     m_running = true;
     refreshActions();
@@ -135,8 +172,17 @@ void EntryFrame::runAction(int index) {
         TfmQuadroAviso board(m_session.home(), this);
         board.exec();
     }
-    if (done && outcome.stored)
+    if (done && outcome.closed) {
+        emit closeRequested();
+        return;
+    }
+    if (done && outcome.stored) {
         TellRefusal(m_ui, [&] { m_ds->refresh(); }, m_session.db().params().databaseName);
+        // The rows below may have changed with the master's.
+        if (m_detail)
+            TellRefusal(m_ui, [&] { m_detail->m_ds->refresh(); },
+                        m_session.db().params().databaseName);
+    }
 }
 
 EntryFrame::EntryFrame(Session& session, Interaction& ui, const EntryFrameDef& def,
@@ -153,17 +199,33 @@ EntryFrame::EntryFrame(Session& session, Interaction& ui, const EntryFrameDef& d
     build(session, ui);
 }
 
+QVariantList EntryFrame::masterKey() const {
+    QVariantList key;
+    for (const FrameLink& link : m_def.links)
+        key << (m_ds->current() >= 0 ? m_ds->value(QLatin1String(link.master)) : QVariant());
+    return key;
+}
+
 void EntryFrame::followMaster() {
-    if (!m_detail || m_ds->current() == m_masterRow) return;
+    if (!m_detail) return;
+    const QVariantList key = masterKey();
+    if (key == m_masterKey) {
+        m_masterRow = m_ds->current();
+        return;
+    }
     // What was typed below belongs to the row being left: refused, the
     // cursor goes back to that row.
-    if (!m_detail->commitPending()) {
-        if (m_masterRow >= 0) m_grid->view()->selectRow(m_masterRow);
+    if (!m_detail->commitRow(false)) {
+        if (m_grid && m_masterRow >= 0 && m_masterRow < m_ds->rowCount())
+            m_grid->view()->selectRow(m_masterRow);
         return;
     }
     m_masterRow = m_ds->current();
+    m_masterKey = key;
     FilterDetailDataset(*m_detail->m_ds, m_detail->m_def, m_def, *m_ds, m_key);
     m_detail->m_ds->open();
+    if (m_def.selectsBookkeeping && m_ds->current() >= 0)
+        emit bookkeepingSelected(m_ds->value(QStringLiteral("escNumSubDecl")).toInt());
 }
 
 void EntryFrame::setEditable(bool editable) {
@@ -175,7 +237,18 @@ void EntryFrame::setEditable(bool editable) {
 }
 
 bool EntryFrame::commitPending() {
-    if (m_detail && !m_detail->commitPending()) return false;
+    return commitRow(true);
+}
+
+bool EntryFrame::commitRow(bool leaving) {
+    if (m_detail && !m_detail->commitRow(leaving)) return false;
+    if (m_form && !m_form->applyEdits()) return false;
+    if (leaving && m_def.leaving && m_editable && m_ds->current() >= 0) {
+        auto check = [&] { m_def.leaving(*m_ds); };
+        const bool passed = m_form ? m_form->attempt(check)
+                                   : TellRefusal(m_ui, check, m_session.db().params().databaseName);
+        if (!passed) return false;
+    }
     if (m_form) return m_form->commitPending();
     return m_grid->commitPending();
 }

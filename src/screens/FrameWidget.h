@@ -4,6 +4,7 @@
 #include "PaginaMensal.h"
 #include "entry/EntryFrame.h"
 
+#include <QVariantList>
 #include <QWidget>
 
 #include <memory>
@@ -52,6 +53,13 @@ public:
     // what was typed is handed to the row first; stored rows are read again.
     void runAction(int index);
 
+signals:
+    // The master's current row, which the definition makes the bookkeeping
+    // the other tabs show, is now this sub-declaration.
+    void bookkeepingSelected(int subDecl);
+    // An action took the last row away: the declaration view closes.
+    void closeRequested();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -62,6 +70,11 @@ private:
                std::unique_ptr<DatasetRules> rules, QWidget* parent);
     void build(Session& session, Interaction& ui);
     void followMaster();
+    // The values of the master's current row that the detail follows.
+    QVariantList masterKey() const;
+    // Posts what the frame (and its detail) holds; `leaving` also runs the
+    // checks the tab needs before it is left.
+    bool commitRow(bool leaving);
     void enter();
     void refreshActions();
 
@@ -76,6 +89,7 @@ private:
     Interaction& m_ui;
     bool m_editable = true;
     int m_masterRow = -1;
+    QVariantList m_masterKey;  // the link values of the master row the detail shows
     std::vector<QPushButton*> m_actions;
     bool m_entered = false;
     bool m_running = false;

@@ -7,6 +7,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vardo {
 
 PaginaMensal::PaginaMensal(QWidget* parent) : QWidget(parent) {
@@ -34,14 +36,8 @@ void PaginaMensal::open(const EntryHeading& heading, const std::vector<int>& scr
     m_shownTab = -1;
     for (int code : screenCodes) {
         const TRegPasta* p = Pasta(code);
-        QWidget* frame = m_factory ? m_factory(code) : nullptr;
-        const bool built = frame != nullptr;
-        if (!built) {
-            frame = new QWidget;
-            frame->setObjectName(QLatin1String(p->frame));
-            frame->setEnabled(false);
-        }
-        frame->setProperty("screenCode", code);
+        bool built = false;
+        QWidget* frame = makeFrame(code, &built);
         const int index = pcMensal->addTab(frame, QString::fromUtf8(p->caption));
         // A screen still to come is seen but cannot be chosen.
         if (!built) {
@@ -53,6 +49,49 @@ void PaginaMensal::open(const EntryHeading& heading, const std::vector<int>& scr
     m_shownTab = pcMensal->currentIndex();
     // The page gives the keyboard to the grid of the tab in front.
     if (pcMensal->count() > 0) setFocusProxy(pcMensal->currentWidget());
+}
+
+QWidget* PaginaMensal::makeFrame(int code, bool* built) {
+    QWidget* frame = m_factory ? m_factory(code) : nullptr;
+    *built = frame != nullptr;
+    if (!*built) {
+        frame = new QWidget;
+        frame->setObjectName(QLatin1String(Pasta(code)->frame));
+        frame->setEnabled(false);
+    }
+    frame->setProperty("screenCode", code);
+    return frame;
+}
+
+void PaginaMensal::rebuildAllBut(int keep, const EntryHeading& heading) {
+    laCabecalho->setText(heading.declarant);
+    laObra->setText(heading.work);
+    // Frames going away are not left by the user: nothing is posted from them.
+    m_quiet = true;
+    for (int i = 0; i < pcMensal->count(); ++i) {
+        QWidget* old = pcMensal->widget(i);
+        const int code = old->property("screenCode").toInt();
+        if (code == keep) continue;
+        const QString caption = pcMensal->tabText(i);
+        const bool visible = pcMensal->isTabVisible(i);
+        bool built = false;
+        QWidget* frame = makeFrame(code, &built);
+        pcMensal->removeTab(i);
+        pcMensal->insertTab(i, frame, caption);
+        pcMensal->setTabEnabled(i, built);
+        pcMensal->setTabVisible(i, visible);
+        delete old;
+    }
+    m_quiet = false;
+    m_shownTab = pcMensal->currentIndex();
+}
+
+void PaginaMensal::showOnly(const std::vector<int>& screenCodes) {
+    for (int i = 0; i < pcMensal->count(); ++i) {
+        const int code = pcMensal->widget(i)->property("screenCode").toInt();
+        pcMensal->setTabVisible(
+            i, std::find(screenCodes.begin(), screenCodes.end(), code) != screenCodes.end());
+    }
 }
 
 bool PaginaMensal::commitPending() {

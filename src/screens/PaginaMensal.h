@@ -40,6 +40,11 @@ public:
     void open(const EntryHeading& heading, const std::vector<int>& screenCodes);
     // Closes every tab and its frame.
     void release();
+    // Builds every tab's frame again but the one of `keep` (another
+    // construction work was chosen there), with the heading given.
+    void rebuildAllBut(int keep, const EntryHeading& heading);
+    // Shows the tabs of these screen codes and hides the others.
+    void showOnly(const std::vector<int>& screenCodes);
     // Stores what every tab holds typed; on a refusal the tab comes to the
     // front with the row to put right, and false is returned.
     bool commitPending();
@@ -47,6 +52,7 @@ public:
 
 private:
     void tabChanged(int index);
+    QWidget* makeFrame(int code, bool* built);
 
     FrameFactory m_factory;
     int m_shownTab = -1;

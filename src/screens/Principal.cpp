@@ -16,6 +16,7 @@
 #include "Interaction.h"
 #include "Rejection.h"
 #include "Session.h"
+#include "rules/CCivObraRules.h"
 #include "Tools.h"
 #include "calc/CalculaDeclaracao.h"
 #include "calc/CalculaEscrituracao.h"
@@ -617,6 +618,13 @@ QWidget* TfmPrincipal::buildEntryPage() {
         auto* frame = new EntryFrame(m_session, m_ui, code, *m_aberta.escrituracao());
         if (m_session.mode() == OperatingMode::Xalm || !m_aberta.editavel())
             frame->setEditable(false);
+        // The works screen chooses the work the other tabs show.
+        connect(frame, &EntryFrame::bookkeepingSelected, this, [this, code](int subDecl) {
+            QTimer::singleShot(0, this, [this, code, subDecl] { chooseWork(code, subDecl); });
+        });
+        connect(frame, &EntryFrame::closeRequested, this, [this] {
+            QTimer::singleShot(0, this, [this] { showPage(tsSelDec); });
+        });
         return frame;
     });
     QHBoxLayout* buttons = m_entry->buttons();
@@ -865,8 +873,11 @@ void TfmPrincipal::openLine(int row) {
         return;
     }
     try {
-        m_entry->open(LoadEntryHeading(m_session.db(), line, m_aberta.subDecl()),
-                      EntryTabCodes(line.tipoEsc, line.seq, line.compet, m_aberta.situacao()));
+        const std::vector<int> tabs =
+            EntryTabCodes(line.tipoEsc, line.seq, line.compet, m_aberta.situacao());
+        m_entry->open(LoadEntryHeading(m_session.db(), line, m_aberta.subDecl()), tabs);
+        if (line.tipoEsc == TipoEsc::CCiv)
+            m_entry->showOnly(AbasDaObra(m_session.db(), *m_aberta.escrituracao(), tabs));
     } catch (const DbError& e) {
         m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
         m_aberta.fecha();
@@ -874,6 +885,22 @@ void TfmPrincipal::openLine(int row) {
         return;
     }
     showPage(tsMensal);
+}
+
+void TfmPrincipal::chooseWork(int worksTab, int subDecl) {
+    if (!m_aberta.aberta()) return;
+    try {
+        const DeclarationLine& line = m_aberta.linha();
+        if (subDecl != m_aberta.subDecl()) {
+            m_aberta.escolheObra(m_session.db(), subDecl);
+            m_entry->rebuildAllBut(worksTab, LoadEntryHeading(m_session.db(), line, subDecl));
+        }
+        m_entry->showOnly(
+            AbasDaObra(m_session.db(), *m_aberta.escrituracao(),
+                       EntryTabCodes(line.tipoEsc, line.seq, line.compet, m_aberta.situacao())));
+    } catch (const DbError& e) {
+        m_ui.error(DatabaseErrorText(e, m_session.db().params().databaseName));
+    }
 }
 
 void TfmPrincipal::recalcula() {

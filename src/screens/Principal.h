@@ -176,6 +176,10 @@ private:
     void refreshCaption();
     void reloadDeclarants(int keep);
     void reloadDeclarations();
+    // Another construction work chosen on the works screen (tab `worksTab`):
+    // the other tabs show its rows, those its qualification and deduction
+    // kind call for.
+    void chooseWork(int worksTab, int subDecl);
     void releaseEntryPages();
     bool requireDeclarant();
     bool refuseInXalm();

@@ -101,7 +101,9 @@ public:
     Dataset(Database& db, const QString& table, QObject* parent = nullptr);
     ~Dataset() override;
 
-    Database& db() { return m_db; }
+    // The connection is not part of the rows: a rule reading through it
+    // leaves them as they are.
+    Database& db() const { return m_db; }
     const TableDef& table() const { return *m_table; }
     void setRules(DatasetRules* rules) { m_rules = rules; }
     // Only rows whose columns equal these values; new rows take them too.

@@ -439,26 +439,7 @@ private:
     }
 
     void novaObra(const NovaObra& obra) {
-        insertEscrit(TipoEsc::CCiv, obra.numero, m_semMov);
-        QVariantMap row{{QStringLiteral("ctrInscMun"), m_insc},
-                        {QStringLiteral("dcmCompet"), m_compet},
-                        {QStringLiteral("dcmSeq"), m_seq},
-                        {QStringLiteral("escTipoEsc"), TipoEsc::CCiv},
-                        {QStringLiteral("escNumSubDecl"), obra.numero},
-                        {QStringLiteral("obrConc"), QStringLiteral("F")},
-                        {QStringLiteral("obrSemServPrest"), QStringLiteral("F")},
-                        {QStringLiteral("obrSemTomRet"), QStringLiteral("F")},
-                        {QStringLiteral("obrSemOutTom"), QStringLiteral("F")},
-                        {QStringLiteral("obrSalAdic"), 0.0},
-                        {QStringLiteral("obrEncSoc"), 0.0},
-                        {QStringLiteral("obrLocEqp"), 0.0},
-                        {QStringLiteral("obrOutDesp"), 0.0},
-                        {QStringLiteral("obrTipoDed"), QStringLiteral("C")},
-                        {QStringLiteral("obrEnd"), obra.endereco},
-                        {QStringLiteral("obrMatricula"), obra.matricula},
-                        {QStringLiteral("obrPrimDecl"), QStringLiteral("V")},
-                        {QStringLiteral("obrIdentMatricula"), obra.identMatricula}};
-        insert(QStringLiteral("CCivObra"), row);
+        IncluiObraNaDeclaracao(m_db, {m_insc, m_compet, m_seq}, obra, m_semMov);
     }
 
     // The general part of the construction bookkeeping (work 0), when missing.

@@ -10,6 +10,7 @@ bool DeclaracaoAberta::abre(Database& db, Interaction& ui, const DeclarationLine
         db, BookkeepingKey{line.inscMun, line.compet, line.seq, line.tipoEsc, opened.subDecl});
     m_linha = line;
     m_abertura = opened;
+    m_editavelAoAbrir = opened.editable;
     m_situacao = situacao;
     m_aberta = true;
     emit mudou();
@@ -28,6 +29,15 @@ void DeclaracaoAberta::releSituacao(Database& db) {
     const QString situacao = BookkeepingState(db, *escrituracao());
     if (situacao == m_situacao) return;
     m_situacao = situacao;
+    emit mudou();
+}
+
+void DeclaracaoAberta::escolheObra(Database& db, int subDecl) {
+    if (!m_aberta || subDecl == m_abertura.subDecl) return;
+    m_abertura.subDecl = subDecl;
+    m_situacao = BookkeepingState(db, *escrituracao());
+    m_abertura.editable = m_editavelAoAbrir && (m_situacao == Situacao::Aberta ||
+                                                m_situacao == Situacao::Preparada);
     emit mudou();
 }
 

@@ -29,6 +29,10 @@ public:
     // Reads the bookkeeping's state again (after a preparation, a change).
     // Throws DbError.
     void releSituacao(Database& db);
+    // Another construction work chosen on the works screen: its bookkeeping
+    // (sub-declaration) is the one the other tabs show, editable while it is
+    // open or prepared. Throws DbError.
+    void escolheObra(Database& db, int subDecl);
 
     bool aberta() const { return m_aberta; }
     const DeclarationLine& linha() const { return m_linha; }
@@ -54,6 +58,7 @@ private:
     bool m_aberta = false;
     DeclarationLine m_linha;
     OpenedDeclaration m_abertura;
+    bool m_editavelAoAbrir = false;
     QString m_situacao;
 };
 

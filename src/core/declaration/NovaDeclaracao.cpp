@@ -320,46 +320,73 @@ bool PlanoDeContasLimpo(Database& db, int inscMun, const DeclarationKey* declara
                                  QStringLiteral("mcsNomeConta"), declaracao->condition());
 }
 
-void IncluiObraGeral(Database& db, const DeclarationKey& key, const QString& semMovimento) {
-    const BookkeepingKey geral{key.inscMun, key.compet, key.seq, TipoEsc::CCiv, 0};
-    // The key, and 0 in every number column the key does not use.
-    const auto insert = [&](const QString& table, const QVariantMap& extra) {
-        QVariantMap row;
-        for (const ColumnDef& c : FindTable(table)->columns)
-            if (c.type == ColType::Numeric || c.type == ColType::Integer ||
-                c.type == ColType::SmallInt)
-                row.insert(QLatin1String(c.name), 0);
-        row.insert(QStringLiteral("ctrInscMun"), geral.inscMun);
-        row.insert(QStringLiteral("dcmCompet"), geral.compet);
-        row.insert(QStringLiteral("dcmSeq"), geral.seq);
-        row.insert(QStringLiteral("escTipoEsc"), geral.tipoEsc);
-        row.insert(QStringLiteral("escNumSubDecl"), geral.subDecl);
-        row.insert(extra);
-        QStringList cols, marks;
-        QVariantList binds;
-        for (auto it = row.begin(); it != row.end(); ++it) {
-            cols << it.key();
-            marks << QStringLiteral("?");
-            binds << it.value();
-        }
-        db.exec(QStringLiteral("insert into %1 (%2) values (%3)")
-                    .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                binds);
-    };
-    if (db.count(QStringLiteral("select count(*) from Escrit where ") + geral.condition()) == 0)
-        insert(QStringLiteral("Escrit"),
-               {{QStringLiteral("escSituacao"), QString(Situacao::Aberta)},
-                {QStringLiteral("escSemMovimento"), semMovimento}});
-    if (db.count(QStringLiteral("select count(*) from CCivObra where ") + geral.condition()) > 0)
-        return;
-    QVariantMap row{{QStringLiteral("obrEnd"), QStringLiteral(" ")},
-                    {QStringLiteral("obrPrimDecl"), QStringLiteral("V")},
-                    {QStringLiteral("obrMatricula"), QStringLiteral("0")},
-                    {QStringLiteral("obrIdentMatricula"), QStringLiteral("I")},
-                    {QStringLiteral("obrTipoDed"), QStringLiteral("0")}};
+namespace {
+// A row of a bookkeeping: its key, the given columns and, `zerada`, 0 in
+// every number column the key does not use.
+void InsereLinha(Database& db, const QString& table, const BookkeepingKey& key,
+                 const QVariantMap& extra, bool zerada = true) {
+    QVariantMap row;
+    for (const ColumnDef& c : FindTable(table)->columns)
+        if (zerada && (c.type == ColType::Numeric || c.type == ColType::Integer ||
+                       c.type == ColType::SmallInt))
+            row.insert(QLatin1String(c.name), 0);
+    row.insert(QStringLiteral("ctrInscMun"), key.inscMun);
+    row.insert(QStringLiteral("dcmCompet"), key.compet);
+    row.insert(QStringLiteral("dcmSeq"), key.seq);
+    row.insert(QStringLiteral("escTipoEsc"), key.tipoEsc);
+    row.insert(QStringLiteral("escNumSubDecl"), key.subDecl);
+    row.insert(extra);
+    QStringList cols, marks;
+    QVariantList binds;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        cols << it.key();
+        marks << QStringLiteral("?");
+        binds << it.value();
+    }
+    db.exec(QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            binds);
+}
+
+// A work's row as it starts: nothing finished, no box ticked, no expense.
+QVariantMap ObraNova(const QString& tipoDed) {
+    QVariantMap row{{QStringLiteral("obrTipoDed"), tipoDed}};
+    for (const char* expense : {"obrSalAdic", "obrEncSoc", "obrLocEqp", "obrOutDesp"})
+        row.insert(QLatin1String(expense), 0.0);
     for (const char* flag : {"obrConc", "obrSemServPrest", "obrSemTomRet", "obrSemOutTom"})
         row.insert(QLatin1String(flag), QStringLiteral("F"));
-    insert(QStringLiteral("CCivObra"), row);
+    return row;
+}
+}  // namespace
+
+void IncluiObraGeral(Database& db, const DeclarationKey& key, const QString& semMovimento) {
+    const BookkeepingKey geral{key.inscMun, key.compet, key.seq, TipoEsc::CCiv, 0};
+    if (db.count(QStringLiteral("select count(*) from Escrit where ") + geral.condition()) == 0)
+        InsereLinha(db, QStringLiteral("Escrit"), geral,
+                          {{QStringLiteral("escSituacao"), QString(Situacao::Aberta)},
+                           {QStringLiteral("escSemMovimento"), semMovimento}});
+    if (db.count(QStringLiteral("select count(*) from CCivObra where ") + geral.condition()) > 0)
+        return;
+    QVariantMap row = ObraNova(QStringLiteral("0"));
+    row.insert({{QStringLiteral("obrEnd"), QStringLiteral(" ")},
+                {QStringLiteral("obrPrimDecl"), QStringLiteral("V")},
+                {QStringLiteral("obrMatricula"), QStringLiteral("0")},
+                {QStringLiteral("obrIdentMatricula"), QStringLiteral("I")}});
+    InsereLinha(db, QStringLiteral("CCivObra"), geral, row);
+}
+
+void IncluiObraNaDeclaracao(Database& db, const DeclarationKey& key, const NovaObra& obra,
+                            const QString& semMovimento) {
+    const BookkeepingKey k{key.inscMun, key.compet, key.seq, TipoEsc::CCiv, obra.numero};
+    InsereLinha(db, QStringLiteral("Escrit"), k,
+                      {{QStringLiteral("escSituacao"), QString(Situacao::Aberta)},
+                       {QStringLiteral("escSemMovimento"), semMovimento}});
+    QVariantMap row = ObraNova(QStringLiteral("C"));
+    row.insert({{QStringLiteral("obrEnd"), obra.endereco},
+                {QStringLiteral("obrMatricula"), obra.matricula},
+                {QStringLiteral("obrPrimDecl"), QStringLiteral("V")},
+                {QStringLiteral("obrIdentMatricula"), obra.identMatricula}});
+    InsereLinha(db, QStringLiteral("CCivObra"), k, row, false);
 }
 
 int VerificaNovaDeclaracao(Database& db, const PedidoNovaDeclaracao& pedido) {

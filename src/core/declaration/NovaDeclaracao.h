@@ -1,5 +1,6 @@
 #pragma once
 
+#include "declaration/NovaObra.h"
 #include "model/Declaration.h"
 
 #include <vector>
@@ -50,6 +51,10 @@ bool PlanoDeContasLimpo(Database& db, int inscMun, const DeclarationKey* declara
 // The general part of a declaration's construction bookkeeping (work 0): its
 // Escrit row (state "A") and its CCivObra row, each when missing. Throws DbError.
 void IncluiObraGeral(Database& db, const DeclarationKey& key, const QString& semMovimento);
+// A new work of a declaration: its bookkeeping (type 11, state "A") and its
+// row, in its first declaration. Throws DbError.
+void IncluiObraNaDeclaracao(Database& db, const DeclarationKey& key, const NovaObra& obra,
+                            const QString& semMovimento);
 
 extern const char* const kSemTiposHabilitados;
 

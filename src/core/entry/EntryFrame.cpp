@@ -289,7 +289,9 @@ std::vector<EntryFrameDef> MakeFrames() {
                                                    .readOnly = true}}),
          .skipField = "svpDocCanc",
          .skipValue = "S",
-         .warning = kWarningPrest});
+         .warning = kWarningPrest,
+         // A construction work's credit from the month before, under its documents.
+         .detail = [] { return EntryFrameByName(QStringLiteral("TfrDclMensServPrestCredito")); }});
 
     // Services taken, on the tabs "Serviços Tomados" and "Outros Serviços Tomados".
     f.push_back({.code = Tela::SrvTomOutros,
@@ -1025,6 +1027,11 @@ EditorTraits TraitsOf(const EntryColumn& column, int columnLength) {
             t.takesSign = false;
             t.computeFormat = QStringLiteral("#,0.00");
             break;
+        case EditorKind::Credit:
+            t.allowed = DigitChars(QStringLiteral(",.-"));
+            t.maxLength = 0;
+            t.computeFormat = QStringLiteral("#,0.00");
+            break;
         case EditorKind::PickList:
             t.list = true;
             break;
@@ -1070,11 +1077,12 @@ void CheckEntrySign(const EntryColumn& column, const QString& text) {
 std::vector<std::pair<QString, QVariant>> EntryFilter(const EntryFrameDef& def,
                                                       const BookkeepingKey& key) {
     std::vector<std::pair<QString, QVariant>> f{{QStringLiteral("ctrInscMun"), key.inscMun}};
-    if (def.key == FrameKey::Bookkeeping)
+    if (def.key != FrameKey::Declarant)
         f.insert(f.end(), {{QStringLiteral("dcmCompet"), key.compet},
                            {QStringLiteral("dcmSeq"), key.seq},
-                           {QStringLiteral("escTipoEsc"), key.tipoEsc},
-                           {QStringLiteral("escNumSubDecl"), key.subDecl}});
+                           {QStringLiteral("escTipoEsc"), key.tipoEsc}});
+    if (def.key == FrameKey::Bookkeeping)
+        f.emplace_back(QStringLiteral("escNumSubDecl"), key.subDecl);
     // A ranged column takes its span instead of the key's one value.
     if (def.range.field)
         std::erase_if(f, [&](const auto& term) {

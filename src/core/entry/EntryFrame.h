@@ -27,6 +27,7 @@ enum class EditorKind {
     Digits,    // digits only (numbers, registrations, CNPJ/CPF)
     Date,      // dd/mm/yyyy
     Money,     // amounts and rates: digits and the decimal comma
+    Credit,    // an amount typed with its minus sign (a credit carried over)
     PickList,  // chosen from a list (list id), nothing typed
     RateList,  // a rate chosen from a list (list id) or typed
     Cep,       // a postal code, typed into its mask 00000-000
@@ -72,6 +73,11 @@ struct EntryColumn {
     bool fixedOnceSaved = false;
     // Form: no longer offered; a stored value is kept as it is.
     bool hidden = false;
+    // A pick list's code shown when stored but not offered for choosing.
+    const char* notOffered = nullptr;
+    // Form: a value chosen or typed here stores the row at once (what other
+    // tabs show follows it).
+    bool postsAtOnce = false;
     // Form: whether the field takes input, given its row (an authorisation
     // number only with its bookkeeping type); none: always.
     bool (*enabled)(const Dataset& row) = nullptr;
@@ -118,9 +124,10 @@ enum class FrameKind {
 };
 
 // Which key the rows of a frame share with what is open: the bookkeeping's
-// five columns (entry frames) or the declarant's registration number
-// (register frames).
-enum class FrameKey { Bookkeeping, Declarant };
+// five columns (entry frames), the declarant's registration number (register
+// frames), or every sub-declaration of the bookkeeping's type (the works of a
+// construction declaration).
+enum class FrameKey { Bookkeeping, Declarant, BookkeepingType };
 
 // A frame may show a span of one key column instead of its one value (twelve
 // competences up to the open one): from and to are computed from the key.
@@ -168,15 +175,18 @@ struct FrameContext {
 struct FrameOutcome {
     bool stored = false;
     bool notice = false;
+    bool closed = false;  // the frame's last row went: the declaration view closes
 };
 
 // A button of a frame ("Gravar Valores"), enabled while the frame may be
 // changed. A refusal thrown by `run` is told, and a ColumnRejection puts the
 // keyboard in its field.
 struct FrameAction {
-    const char* caption = "";
+    const char* caption = "";  // empty: no button
     const char* objectName = "";
     FrameOutcome (*run)(const FrameContext&) = nullptr;
+    // Also run by a double click (or Enter) on a row of the frame's grid.
+    bool onRowActivated = false;
 };
 
 // Makes a frame's rules and attaches them to its dataset (setRules and the
@@ -217,6 +227,16 @@ struct EntryFrameDef {
     // Form: a pending edit is posted only after this question when the frame
     // is left; No puts the stored values back. None: posted as it stands.
     const char* askToPost = nullptr;
+    // What the current row needs before the tab may be left (not when
+    // another master row is chosen); refuses (Rejection, ColumnRejection).
+    void (*leaving)(const Dataset& rows) = nullptr;
+    // MasterDetail: the master's current row is the bookkeeping the other
+    // tabs show (the selected construction work): its sub-declaration.
+    bool selectsBookkeeping = false;
+    // A detail frame shows only while its master's current row and its own
+    // rows say so (the units committed for the land, under a development);
+    // none: always.
+    bool (*shownWith)(const Dataset& master, const Dataset& rows) = nullptr;
 
     // Columns with a field of their own, by index; -1 when none has the name.
     int columnOf(const QString& field) const;

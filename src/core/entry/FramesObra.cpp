@@ -1,9 +1,12 @@
 #include "entry/FramesObra.h"
 
+#include "entry/FrameRules.h"
+
 #include "Session.h"
 #include "db/Database.h"
 #include "db/Dataset.h"
 #include "model/Bookkeeping.h"
+#include "rules/CCivObraRules.h"
 #include "rules/UnidAlienRules.h"
 
 namespace vardo {
@@ -11,13 +14,6 @@ namespace vardo {
 namespace {
 
 using K = EditorKind;
-
-template <bool compromissadas>
-std::unique_ptr<DatasetRules> RegrasUnidades(Dataset& ds, const RulesContext& ctx) {
-    auto rules = std::make_unique<UnidAlienRules>(ctx.ui, ctx.key, compromissadas);
-    rules->attach(ds);
-    return rules;
-}
 
 bool DeOutroMes(const Dataset& ds, int row, const BookkeepingKey& key) {
     return UnidadeDeOutroMes(ds, row, key.compet);
@@ -44,6 +40,217 @@ int RecalculaAoEntrar(const FrameContext& ctx) {
     return -1;
 }
 
+double Num(const Dataset& ds, int row, const char* field) {
+    return ds.valueAt(row, ds.column(QLatin1String(field))).toDouble();
+}
+
+bool Incorporacao(const Dataset& obra) {
+    return ObraDeIncorporacao(obra);
+}
+
+bool NaoGeral(const Dataset& obra) {
+    return !ObraGeral(obra);
+}
+
+// The initial data of a work are typed in its first declaration only.
+bool Inicial(const Dataset& obra) {
+    return PrimeiraDeclaracaoObra(obra);
+}
+
+// The deduction kind is the declarant's choice in a work's first
+// declaration, unless an administrator's or a development's.
+bool DeducaoEscolhida(const Dataset& obra) {
+    const QVariant q = obra.value(QStringLiteral("obrQualif"));
+    return Inicial(obra) && !q.isNull() && q.toInt() != QualifObra::Administrador &&
+           q.toInt() != QualifObra::Incorporador;
+}
+
+bool PercentualEstimado(const Dataset& obra) {
+    return Inicial(obra) &&
+           obra.value(QStringLiteral("obrTipoDed")).toString().trimmed() == DeducaoObra::Estimada;
+}
+
+bool SemIncorporacao(const Dataset& obra) {
+    return !ObraDeIncorporacao(obra);
+}
+
+void AppendWorks(std::vector<EntryFrameDef>& f) {
+    const char* const gerais = " Informações Gerais ";
+    const char* const detalhe = " Detalhamento ";
+    const char* const semLanc = " Quadros sem Lançamentos ";
+    auto inicial = [&](const char* field, const char* caption, EditorKind kind) {
+        return EntryColumn{.field = field,
+                           .caption = caption,
+                           .editor = kind,
+                           .group = detalhe,
+                           .enabled = Inicial,
+                           .visible = Incorporacao};
+    };
+    // The works of the declaration; the selected one is the bookkeeping the
+    // other tabs show.
+    f.push_back({.kind = FrameKind::MasterDetail,
+                 .code = Tela::CCiv,
+                 .name = "TfrDclMensCCiv",
+                 .table = "CCivObra",
+                 .key = FrameKey::BookkeepingType,
+                 .rules = FrameRules<CCivObraRules>,
+                 .columns = {{.field = "escNumSubDecl",
+                              .caption = "Seq",
+                              .editor = K::Digits,
+                              .width = 5,
+                              .readOnly = true},
+                             {.field = "obrMatricula",
+                              .caption = "Ident.",
+                              .editor = K::Code,
+                              .width = 17,
+                              .readOnly = true},
+                             {.field = "obrEnd",
+                              .caption = "Endereço",
+                              .width = 50,
+                              .readOnly = true}},
+                 .canInsert = false,
+                 .detail = [] { return EntryFrameByName(QStringLiteral("TfrDclMensCCivObra")); },
+                 .links = {{"escNumSubDecl", "escNumSubDecl"}},
+                 .actions = {{.caption = "&Incluir",
+                              .objectName = "bbIncluirObra",
+                              .run = IncluiObraNaTela},
+                             {.caption = "&Excluir",
+                              .objectName = "bbExcluirObra",
+                              .run = ExcluiObraNaTela},
+                             {.objectName = "AlteraObra",
+                              .run = AlteraObraNaTela,
+                              .onRowActivated = true}},
+                 .selectsBookkeeping = true});
+    f.push_back(
+        {.kind = FrameKind::Form,
+         .name = "TfrDclMensCCivObra",
+         .table = "CCivObra",
+         .key = FrameKey::BookkeepingType,
+         .rules = FrameRules<CCivObraRules>,
+         .columns =
+             {{.field = "obrQualif",
+               .caption = "Qualificação do declarante",
+               .editor = K::PickList,
+               .group = gerais,
+               .list = "CCIVQUALIF",
+               .objectName = "dblcQualif",
+               .notOffered = "4",
+               .postsAtOnce = true,
+               .enabled = Inicial,
+               .visible = NaoGeral},
+              {.field = "obrValCUBMes",
+               .caption = "Valor do CUB no mês",
+               .editor = K::Money,
+               .group = gerais,
+               .objectName = "dbedValCUBMes",
+               .visible = NaoGeral},
+              {.field = "obrTipoDed",
+               .caption = "Dedução de material",
+               .editor = K::PickList,
+               .group = gerais,
+               .list = "CCIVDEDUCAO",
+               .objectName = "dblcTipoDed",
+               .postsAtOnce = true,
+               .enabled = DeducaoEscolhida,
+               .visible = NaoGeral},
+              {.field = "obrPercEstim",
+               .caption = "Percentual de dedução:",
+               .editor = K::Money,
+               .group = gerais,
+               .objectName = "dbedPercEstim",
+               .postsAtOnce = true,
+               .enabled = PercentualEstimado,
+               .visible = NaoGeral},
+              {.field = "obrConc",
+               .caption = "Obra concluída",
+               .editor = K::Flag,
+               .group = gerais,
+               .objectName = "dbcbConc",
+               .visible = NaoGeral},
+              {.field = "obrSemServPrest",
+               .caption = "Serviços Prestados",
+               .editor = K::Flag,
+               .group = semLanc,
+               .objectName = "dbcbSemServPrest",
+               .enabled = SemIncorporacao,
+               .visible = NaoGeral},
+              {.field = "obrSemOutTom",
+               .caption = "Outros Serviços Tomados",
+               .editor = K::Flag,
+               .group = semLanc,
+               .objectName = "dbcbSemOutTom",
+               .enabled = SemIncorporacao,
+               .visible = NaoGeral},
+              inicial("obrAreaConst", "Área de Construção Global (m²)", K::Money),
+              inicial("obrMatRI", "Matrícula da Incorporação no R.I.", K::Code),
+              inicial("obrNumUnid", "Quantidade de Unidades", K::Digits),
+              inicial("obrUnidTerr", "Unidades compromissadas pelo terreno", K::Text),
+              inicial("obrQuotaTerr", "Cota Terreno (%)", K::Money),
+              inicial("obrDtInicio", "Data Início da Obra", K::Date),
+              inicial("obrDtFim", "Data Previsão do Fim da Obra", K::Date),
+              inicial("obrValOrcObra", "Valor Orçado (R$)", K::Money),
+              inicial("obrValCUBPond", "Valor do CUB considerado", K::Money),
+              {.caption = "Valor Orçado (CUB)",
+               .editor = K::Money,
+               .group = detalhe,
+               .readOnly = true,
+               .compute = [](const Dataset& ds, int row) -> QVariant {
+                   const double orc = Num(ds, row, "obrValOrcObra");
+                   const double cub = Num(ds, row, "obrValCUBPond");
+                   if (!(orc > 0 && cub > 0)) return {};
+                   return orc / cub;
+               },
+               .objectName = "edValOrcCUB",
+               .visible = Incorporacao}},
+         .canInsert = false,
+         .detail = [] { return EntryFrameByName(QStringLiteral("TfrDclMensCCivUnidCompr")); },
+         .links = {{"escNumSubDecl", "escNumSubDecl"}},
+         .leaving = ConfereObraAoSair});
+    // The work's own expenses, summed as they are typed.
+    const char* const maoDeObra = "1) Mão-de-obra própria";
+    f.push_back(
+        {.kind = FrameKind::Form,
+         .code = Tela::CCivIncOutDesp,
+         .name = "TfrDclMensCCivIncOutDesp",
+         .table = "CCivObra",
+         .rules = FrameRules<CCivObraRules>,
+         .columns = {{.field = "obrSalAdic",
+                      .caption = "a) Salários e adicionais",
+                      .editor = K::Money,
+                      .group = maoDeObra,
+                      .objectName = "dbedSalAdic"},
+                     {.field = "obrEncSoc",
+                      .caption = "b) Encargos sociais",
+                      .editor = K::Money,
+                      .group = maoDeObra,
+                      .objectName = "dbedEncSoc"},
+                     {.caption = "Subtotal",
+                      .editor = K::Money,
+                      .group = maoDeObra,
+                      .readOnly = true,
+                      .compute = [](const Dataset& ds, int row) -> QVariant {
+                          return Num(ds, row, "obrSalAdic") + Num(ds, row, "obrEncSoc");
+                      },
+                      .objectName = "laSubtotal"},
+                     {.field = "obrLocEqp",
+                      .caption = "2) Serviços tomados de locação de equipamentos",
+                      .editor = K::Money,
+                      .objectName = "dbedLocEqp"},
+                     {.field = "obrOutDesp",
+                      .caption = "3) Outras despesas (taxas, combustível, fretes, etc.)",
+                      .editor = K::Money,
+                      .objectName = "dbedOutDesp"},
+                     {.caption = "Total",
+                      .editor = K::Money,
+                      .readOnly = true,
+                      .compute = [](const Dataset& ds, int row) -> QVariant {
+                          return Num(ds, row, "obrSalAdic") + Num(ds, row, "obrEncSoc") +
+                                 Num(ds, row, "obrLocEqp") + Num(ds, row, "obrOutDesp");
+                      },
+                      .objectName = "laTotal"}},
+         .canInsert = false});
+}
+
 }  // namespace
 
 std::vector<EntryFrameDef> FramesDaObra() {
@@ -61,7 +268,7 @@ std::vector<EntryFrameDef> FramesDaObra() {
     f.push_back({.code = Tela::CCivUnidAlien,
                  .name = "TfrDclMensCCivUnidAlien",
                  .table = "UnidAlien",
-                 .rules = RegrasUnidades<false>,
+                 .rules = FrameRules<UnidAlienRules, false>,
                  .columns = {{.field = "ualNumUnid",
                               .caption = "Unidade",
                               .editor = K::Code,
@@ -98,14 +305,36 @@ std::vector<EntryFrameDef> FramesDaObra() {
     // number is typed there; the fraction on the units tab.
     f.push_back({.name = "TfrDclMensCCivUnidCompr",
                  .table = "UnidAlien",
+                 .key = FrameKey::BookkeepingType,
                  .kindField = "ualComprom",
                  .kindValue = "V",
-                 .rules = RegrasUnidades<true>,
+                 .rules = FrameRules<UnidAlienRules, true>,
                  .columns = {{.field = "ualNumUnid",
                               .caption = "Número",
                               .editor = K::Code,
                               .width = 8,
-                              .lockedIn = DeOutroMes}}});
+                              .lockedIn = DeOutroMes}},
+                 .shownWith = [](const Dataset& obra, const Dataset&) {
+                     return ObraDeIncorporacao(obra);
+                 }});
+    AppendWorks(f);
+    // The credit a work carries from the month before, under its services
+    // provided.
+    f.push_back({.kind = FrameKind::Form,
+                 .name = "TfrDclMensServPrestCredito",
+                 .table = "CCivObra",
+                 .rules = FrameRules<CCivObraRules>,
+                 .columns = {{.field = "obrCredMesAnt",
+                              .caption = "Crédito",
+                              .editor = K::Credit,
+                              .group = " Saldo da obra do mês anterior ",
+                              .objectName = "edCredMesAnt",
+                              .postsAtOnce = true,
+                              .enabled = CreditoDaObraEditavel}},
+                 .canInsert = false,
+                 .shownWith = [](const Dataset&, const Dataset& obra) {
+                     return obra.current() >= 0 && !ObraGeral(obra);
+                 }});
     return f;
 }
 

@@ -42,6 +42,14 @@ QDate DataDaLinha(const Dataset& ds, int row) {
     return ds.valueAt(row, ds.column(QStringLiteral("ualDtVenda"))).toDate();
 }
 
+// The work of the row: the units grid of the works screen follows the work
+// chosen there.
+BookkeepingKey ObraDaLinha(const Dataset& ds, BookkeepingKey key) {
+    const QVariant sub = ds.value(QStringLiteral("escNumSubDecl"));
+    if (!sub.isNull()) key.subDecl = sub.toInt();
+    return key;
+}
+
 UnidadeObra DaLinha(const Dataset& ds) {
     UnidadeObra u;
     u.numero = ds.value(QStringLiteral("ualNumUnid")).toString();
@@ -179,7 +187,10 @@ void UnidAlienRules::attach(Dataset& ds) {
 }
 
 void UnidAlienRules::onNewRecord(Dataset& ds) {
-    ExigeEditavel(ds.db(), m_key);
+    // Outside the works screen the unit belongs to the work that is open.
+    if (ds.value(QStringLiteral("escNumSubDecl")).isNull())
+        ds.setValue(QStringLiteral("escNumSubDecl"), m_key.subDecl);
+    ExigeEditavel(ds.db(), ObraDaLinha(ds, m_key));
     ds.setValue(QStringLiteral("ualDtVenda"), m_compromissadas ? DiaDaCompromissada(m_key.compet)
                                                                : PrimeiroDia(m_key.compet));
     for (const char* amount : {"ualFracIdeal", "ualQtTerr", "ualValVenda", "ualEmpReal",
@@ -190,9 +201,10 @@ void UnidAlienRules::onNewRecord(Dataset& ds) {
 }
 
 void UnidAlienRules::beforePost(Dataset& ds) {
-    ExigeEditavel(ds.db(), m_key);
+    const BookkeepingKey obra = ObraDaLinha(ds, m_key);
+    ExigeEditavel(ds.db(), obra);
     UnidadeObra u = DaLinha(ds);
-    ConfereUnidade(ds.db(), m_key, LeObraIncorporacao(ds.db(), m_key), u);
+    ConfereUnidade(ds.db(), obra, LeObraIncorporacao(ds.db(), obra), u);
     ds.setValue(QStringLiteral("ualNumUnid"), u.numero);
     ds.setValue(QStringLiteral("ualValVenda"), u.valVenda ? QVariant(*u.valVenda) : QVariant());
     ds.setValue(QStringLiteral("ualQtTerr"), u.qtTerr);
@@ -208,7 +220,7 @@ void UnidAlienRules::afterPost(Dataset& ds) {
 }
 
 void UnidAlienRules::beforeDelete(Dataset& ds) {
-    ExigeEditavel(ds.db(), m_key);
+    ExigeEditavel(ds.db(), ObraDaLinha(ds, m_key));
     const int row = ds.current();
     // Committed units are kept on the works screen, with the work's budget.
     if (!m_compromissadas && Compromissada(ds, row))

@@ -65,9 +65,9 @@ TEST(EntryFrames, TheTabsOfServicesProvidedAndTakenHaveTheirFrames) {
         EXPECT_EQ(EntryFrameFor(QString::number(code)), def);
         EXPECT_EQ(EntryFrameFor(QLatin1String(def->name)), def);
     }
-    // Tabs 2 and 4 hold the same frame; a tab that is a form has no grid.
+    // Tabs 2 and 4 hold the same frame; a tab still to come has none.
     EXPECT_EQ(EntryFrameByCode(2), EntryFrameByCode(4));
-    EXPECT_EQ(EntryFrameByCode(15), nullptr);
+    EXPECT_EQ(EntryFrameByCode(8), nullptr);
     EXPECT_EQ(EntryFrameFor("99"), nullptr);
 }
 
@@ -141,9 +141,10 @@ TEST(EntryFrames, EveryFrameRefusesChangesToABookkeepingThatIsNotOpen) {
             const bool documents =
                 table == QLatin1String("ServPrest") || table == QLatin1String("ServTom");
             const QString prefix = table == QLatin1String("ServPrest") ? "svp" : "svt";
-            const QString changed = documents                        ? prefix + "NumDoc"
-                                    : table == QLatin1String("NFSE") ? "nfsJustificativa"
-                                                                     : "ualValVenda";
+            const QString changed = documents                            ? prefix + "NumDoc"
+                                    : table == QLatin1String("NFSE")     ? "nfsJustificativa"
+                                    : table == QLatin1String("CCivObra") ? "obrEnd"
+                                                                         : "ualValVenda";
             QVariantMap row{{"ctrInscMun", key.inscMun}, {"dcmCompet", key.compet},
                             {"dcmSeq", 0},               {"escTipoEsc", 1},
                             {"escNumSubDecl", 0},        {changed, "5"}};
