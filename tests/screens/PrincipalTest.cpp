@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -409,6 +411,84 @@ TEST_F(Principal, AFailedDeletionSaysWhyAndKeepsEverything) {
         session->db().scalar("select count(*) from CadTomPrest where ctrInscMun = 123420").toInt(),
         1);
     EXPECT_EQ(grid->model()->rowCount(), 2);
+}
+
+// The works screen chooses the work the other tabs show: the general part
+// only what belongs to no work, a contract its documents (materials only
+// with proven deduction), a development its units and expenses. Choosing
+// the estimate on the screen takes the materials tab away at once.
+TEST_F(Principal, TheTabsFollowTheWorkChosen) {
+    seed([](Database& db) {
+        declarant(db, 123420, "11222333000181", "Construtora");
+        for (int sub : {0, 1, 2}) {
+            if (sub == 0)
+                declaration(db, 123420, 202401, 0, 11);
+            else
+                Insert(db, "Escrit",
+                       {{"ctrInscMun", 123420},
+                        {"dcmCompet", 202401},
+                        {"dcmSeq", 0},
+                        {"escTipoEsc", 11},
+                        {"escNumSubDecl", sub},
+                        {"escSituacao", "A"}});
+            Insert(db, "CCivObra",
+                   {{"ctrInscMun", 123420},
+                    {"dcmCompet", 202401},
+                    {"dcmSeq", 0},
+                    {"escTipoEsc", 11},
+                    {"escNumSubDecl", sub},
+                    {"obrPrimDecl", "V"},
+                    {"obrQualif", sub == 2 ? 4 : sub},
+                    {"obrTipoDed", sub == 0 ? "0" : "C"},
+                    {"obrMatricula", QString::number(sub * 111)}});
+        }
+        db.exec("update Config set cfgAbreHelp = 'F'");
+    });
+    start();
+    open(202401, 0, 11);
+    ASSERT_EQ(currentPage()->objectName(), "tsMensal");
+    auto* tabs = find<QTabWidget>("pcMensal");
+    auto shown = [&] {
+        QStringList out;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabVisible(i)) out << tabs->tabText(i);
+        return out;
+    };
+    auto* works = find<QWidget>("TfrDclMensCCivGrid")->findChild<QTableView*>();
+    ASSERT_NE(works, nullptr);
+    const QStringList general = {"Obras", "Outros Serviços Tomados",
+                                 "Serv. Tribut. em Outro Munic.", "Compensação"};
+    EXPECT_EQ(shown(), general);
+    const struct {
+        int row;
+        QStringList tabs;
+    } cases[] = {
+        {1,
+         {"Obras", "Serviços Prestados", "Dedução Materiais", "Dedução Subempreitadas",
+          "Outros Serviços Tomados", "Serv. Tribut. em Outro Munic.", "Compensação"}},
+        {2, {"Obras", "Outras Despesas", "Unidades Alienadas", "Dedução Materiais", "Compensação"}},
+        {0, general},
+    };
+    for (const auto& c : cases) {
+        works->setCurrentIndex(works->model()->index(c.row, 0));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == c.tabs; }, 2000))
+            << c.row << ": " << shown().join("|").toStdString();
+    }
+    // The development's detail and its committed units show only under it.
+    works->setCurrentIndex(works->model()->index(2, 0));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return find<QWidget>("TfrDclMensCCivUnidCompr")->isVisible(); }, 2000));
+    works->setCurrentIndex(works->model()->index(1, 0));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !find<QWidget>("TfrDclMensCCivUnidCompr")->isVisible(); }, 2000));
+    auto* deducao = find<QComboBox>("dblcTipoDed");
+    ASSERT_TRUE(deducao->isEnabled());
+    deducao->setCurrentIndex(1);
+    emit deducao->activated(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown().contains("Dedução Materiais"); }, 2000))
+        << shown().join("|").toStdString();
+    EXPECT_TRUE(find<QLineEdit>("dbedPercEstim")->isEnabled());
+    screenshot("obras");
 }
 
 TEST_F(Principal, EntryTabsFollowTheTypeAndTheKindOfDeclaration) {
