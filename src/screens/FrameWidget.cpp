@@ -141,6 +141,7 @@ void EntryFrame::enter() {
         [&] {
             action = m_def.enter(FrameContext{m_session, m_ui, m_key, m_editable, *m_ds});
             m_ds->refresh();
+            if (m_detail) m_detail->m_ds->refresh();
         },
         m_session.db().params().databaseName);
     if (done && action >= 0) runAction(action);

@@ -120,6 +120,7 @@ void AppendWorks(std::vector<EntryFrameDef>& f) {
                              {.objectName = "AlteraObra",
                               .run = AlteraObraNaTela,
                               .onRowActivated = true}},
+                 .enter = EntraObras,
                  .selectsBookkeeping = true});
     f.push_back(
         {.kind = FrameKind::Form,

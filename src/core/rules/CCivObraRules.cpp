@@ -227,6 +227,79 @@ QString CCivObraRules::onPostError(Dataset&, const DbError& e) {
     return e.isDuplicateKey() ? U("Esta obra já foi incluída.") : QString();
 }
 
+bool AlinhaDadosIniciais(Database& db, const DeclarationKey& declaracao, bool editavel) {
+    // Each work of the declaration against its latest first declaration at
+    // or before this competence.
+    const char* const iniciais[] = {"obrEnd", "obrQualif", "obrTipoDed", "obrPercEstim"};
+    QSqlQuery obras = db.exec(
+        QStringLiteral("select o.escNumSubDecl, o.obrPrimDecl, e.escSituacao from CCivObra o "
+                       "join Escrit e on e.ctrInscMun = o.ctrInscMun and e.dcmCompet = "
+                       "o.dcmCompet and e.dcmSeq = o.dcmSeq and e.escTipoEsc = o.escTipoEsc and "
+                       "e.escNumSubDecl = o.escNumSubDecl where ") +
+        declaracao.condition(QStringLiteral("o.")) +
+        QStringLiteral(" and o.escTipoEsc = %1 order by o.escNumSubDecl").arg(TipoEsc::CCiv));
+    struct Obra {
+        int numero;
+        bool primeira;
+        QString situacao;
+    };
+    std::vector<Obra> lista;
+    while (obras.next())
+        lista.push_back({obras.value(0).toInt(),
+                         obras.value(1).toString().trimmed() == QLatin1String("V"),
+                         obras.value(2).toString().trimmed()});
+    bool difere = false;
+    Transaction t(db);
+    for (const Obra& o : lista) {
+        const BookkeepingKey k{declaracao.inscMun, declaracao.compet, declaracao.seq,
+                               TipoEsc::CCiv, o.numero};
+        QSqlQuery orig = db.exec(
+            QStringLiteral("select obrEnd, obrQualif, obrTipoDed, obrPercEstim from CCivObra "
+                           "where ctrInscMun = %1 and escTipoEsc = %2 and escNumSubDecl = %3 and "
+                           "obrPrimDecl = 'V' and dcmCompet <= %4 order by dcmCompet desc, "
+                           "dcmSeq desc")
+                .arg(k.inscMun)
+                .arg(k.tipoEsc)
+                .arg(k.subDecl)
+                .arg(k.compet));
+        if (!orig.next()) continue;
+        QSqlQuery atual = db.exec(
+            QStringLiteral("select obrEnd, obrQualif, obrTipoDed, obrPercEstim from CCivObra "
+                           "where ") +
+            k.condition());
+        if (!atual.next()) continue;
+        bool igual = true;
+        for (int i = 0; i < 4; ++i)
+            igual = igual && orig.value(i).toString().trimmed() ==
+                                 atual.value(i).toString().trimmed();
+        if (igual) continue;
+        if (editavel && !o.primeira) {
+            QStringList sets;
+            QVariantList binds;
+            for (int i = 0; i < 4; ++i) {
+                sets << QStringLiteral("%1 = ?").arg(QLatin1String(iniciais[i]));
+                binds << orig.value(i);
+            }
+            db.exec(QStringLiteral("update CCivObra set %1 where ").arg(sets.join(", ")) +
+                        k.condition(),
+                    binds);
+        } else if (!editavel && o.situacao != Situacao::Retificada) {
+            difere = true;
+        }
+    }
+    t.commit();
+    return difere;
+}
+
+int EntraObras(const FrameContext& ctx) {
+    Database& db = ctx.session.db();
+    if (AlinhaDadosIniciais(db, ctx.key.declaration(), ctx.editable) &&
+        ctx.session.mode() != OperatingMode::Xalm)
+        ctx.ui.warn(U("Esta declaração contém obras cujos dados iniciais foram alterados, e "
+                      "precisa ser retificada."));
+    return -1;
+}
+
 void ConfereObraAoSair(const Dataset& obra) {
     if (obra.current() < 0) return;
     if (obra.value(QStringLiteral("obrQualif")).isNull())

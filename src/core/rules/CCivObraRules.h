@@ -65,6 +65,15 @@ private:
     BookkeepingKey m_key;
 };
 
+// Entering the works screen: in a declaration that may change, a work's later
+// rows take its initial data (address, qualification, deduction kind and
+// percentage) from its latest first declaration; one that may not change and
+// differs from it is told to need a rectifying declaration. Gives -1 (no
+// action to run). Throws DbError.
+int EntraObras(const FrameContext& ctx);
+// The same, with the facts it needs given: whether a warning was due.
+bool AlinhaDadosIniciais(Database& db, const DeclarationKey& declaracao, bool editavel);
+
 // What the works screen needs before it is left, on the selected work's row:
 // its qualification, and for a development every detail of its budget.
 // Refuses (ColumnRejection, naming the field to put right).

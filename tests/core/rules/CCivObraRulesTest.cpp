@@ -191,4 +191,27 @@ TEST_F(Obras, AddingAndDeletingWorks) {
     EXPECT_EQ(Row(db(), "select dcmSituacao from DclMensal"), "P");
 }
 
+// A work's later rows follow the initial data of its first declaration;
+// a declaration that may no longer change and differs needs rectifying.
+TEST_F(Obras, LaterRowsFollowTheFirstDeclaration) {
+    const BookkeepingKey first = bookkeeping(TipoEsc::CCiv, 1, 202312);
+    document("CCivObra", first,
+             {{"obrPrimDecl", "V"},
+              {"obrEnd", "Rua A"},
+              {"obrQualif", 1},
+              {"obrTipoDed", "E"},
+              {"obrPercEstim", 60.0}});
+    db().exec("update CCivObra set obrPrimDecl = 'F', obrEnd = 'Rua X', obrQualif = 3 where "
+              "dcmCompet = 202401 and escNumSubDecl = 1");
+    const DeclarationKey decl{kInsc, kCompet, 0};
+    EXPECT_TRUE(AlinhaDadosIniciais(db(), decl, false));
+    EXPECT_EQ(work(1, "obrEnd, obrQualif"), "Rua X/3");
+    db().exec("update Escrit set escSituacao = 'R' where dcmCompet = 202401");
+    EXPECT_FALSE(AlinhaDadosIniciais(db(), decl, false));
+    EXPECT_FALSE(AlinhaDadosIniciais(db(), decl, true));
+    EXPECT_EQ(Row(db(), "select obrEnd, obrQualif, obrTipoDed, obrPercEstim from CCivObra where "
+                        "dcmCompet = 202401 and escNumSubDecl = 1"),
+              "Rua A/1/E/60");
+}
+
 }  // namespace
