@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,7 +50,12 @@ void EntryFrame::build(Session& session, Interaction& ui) {
     layout->setContentsMargins(0, 0, 0, 0);
     if (m_def.kind == FrameKind::Form) {
         m_form = new EntryForm(m_def, *m_ds, ui, session.lists(), m_key, this);
-        layout->addWidget(m_form);
+        // A long form scrolls rather than push the window off the screen.
+        auto* scroll = new QScrollArea(this);
+        scroll->setWidget(m_form);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        layout->addWidget(scroll, 1);
         setFocusProxy(m_form);
     } else {
         m_grid = new EntryGrid(m_def, *m_ds, ui, session.lists(), m_key, this);
@@ -71,7 +77,10 @@ void EntryFrame::build(Session& session, Interaction& ui) {
         ds->open();
         m_detail =
             new EntryFrame(session, ui, *below, m_key, std::move(ds), std::move(rules), this);
-        layout->addWidget(m_detail, 1);
+        // The rows below take the room a master's short list leaves; under
+        // a form they take what they need.
+        layout->addWidget(m_detail, m_grid ? 2 : 0);
+        if (!m_grid) m_detail->setMaximumHeight(fontMetrics().height() * 10);
         m_masterRow = m_ds->current();
         m_masterKey = masterKey();
         if (below->shownWith) {

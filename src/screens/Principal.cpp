@@ -119,7 +119,10 @@ TfmPrincipal::TfmPrincipal(Session& session, Interaction& ui, QWidget* parent)
     // Wide enough for the document grids' columns where the screen allows.
     int width = 1100;
     if (QScreen* s = screen()) width = std::min(width, s->availableGeometry().width());
-    resize(width, 486 + menuBar()->sizeHint().height() + 40);
+    // Tall enough for a work's data under the works list where the screen allows.
+    int height = 600 + menuBar()->sizeHint().height();
+    if (QScreen* s = screen()) height = std::min(height, s->availableGeometry().height() - 40);
+    resize(width, height);
     if (QScreen* s = screen())
         move(s->availableGeometry().center().x() - width / 2, s->availableGeometry().top());
     pcPrinc->setCurrentWidget(tsSelContri);

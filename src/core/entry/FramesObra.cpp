@@ -78,13 +78,15 @@ void AppendWorks(std::vector<EntryFrameDef>& f) {
     const char* const gerais = " Informações Gerais ";
     const char* const detalhe = " Detalhamento ";
     const char* const semLanc = " Quadros sem Lançamentos ";
+    // The development's details stand in a column of their own, at the right.
     auto inicial = [&](const char* field, const char* caption, EditorKind kind) {
         return EntryColumn{.field = field,
                            .caption = caption,
                            .editor = kind,
                            .group = detalhe,
                            .enabled = Inicial,
-                           .visible = Incorporacao};
+                           .visible = Incorporacao,
+                           .startsColumn = qstrcmp(field, "obrAreaConst") == 0};
     };
     // The works of the declaration; the selected one is the bookkeeping the
     // other tabs show.

@@ -115,12 +115,16 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
             if (def.kind == FrameKind::Form && s.ds->rowCount() > 0) {
                 s.ds->setCurrent(0);
                 s.ds->edit();
-            } else if (def.kind != FrameKind::Form || def.canInsert) {
+            } else if (def.canInsert) {
                 s.ds->append();
             } else {
-                Rejeitar(QStringLiteral("o quadro %1 ainda não tem a sua linha: ela vem dos "
-                                        "valores da escrituração, não de um arquivo")
-                             .arg(QLatin1String(def.name)));
+                Rejeitar(def.kind == FrameKind::Form
+                             ? QStringLiteral("o quadro %1 ainda não tem a sua linha: ela vem "
+                                              "dos valores da escrituração, não de um arquivo")
+                                   .arg(QLatin1String(def.name))
+                             : QStringLiteral("o quadro %1 não recebe linhas de um arquivo: "
+                                              "elas vêm de outra tela")
+                                   .arg(QLatin1String(def.name)));
             }
         } catch (const Rejection& r) {
             throw atLine(row.firstLine, r);
