@@ -125,6 +125,7 @@ void EntryFrame::build(Session& session, Interaction& ui) {
             if (!*a.caption) continue;
             auto* b = new QPushButton(QString::fromUtf8(a.caption), this);
             b->setObjectName(QLatin1String(a.objectName));
+            b->setProperty("action", i);
             connect(b, &QPushButton::clicked, this, [this, i] { runAction(i); });
             buttons->addWidget(b);
             m_actions.push_back(b);
@@ -157,13 +158,18 @@ void EntryFrame::enter() {
 }
 
 void EntryFrame::refreshActions() {
-    for (QPushButton* b : m_actions) b->setEnabled(m_editable && !m_running);
+    for (QPushButton* b : m_actions) {
+        const FrameAction& a = m_def.actions[size_t(b->property("action").toInt())];
+        b->setEnabled(m_editable && !m_running && (!a.applies || a.applies(m_key)));
+    }
 }
 
 void EntryFrame::runAction(int index) {
     // A request lets the window repaint while it waits: a second click must
     // not start another.
     if (m_running || !m_editable || index < 0 || index >= int(m_def.actions.size())) return;
+    if (m_def.actions[size_t(index)].applies && !m_def.actions[size_t(index)].applies(m_key))
+        return;
     if (m_form && !m_form->applyEdits()) return;
     // What was typed below belongs to the row the action may take away.
     if (m_detail && !m_detail->commitRow(false)) return;

@@ -378,6 +378,30 @@ TEST_F(EntryGridTest, AGridThatMayNotChangeTakesNoTypingNorRows) {
 // A tab whose rules are not written yet shows its rows and lets nothing in.
 // The window's frame asks the registry for its rules: the services-provided
 // screen takes entries through them.
+// A complementary declaration completes the works it has: no new work, and
+// no work marked finished there.
+TEST(EntryFrameWidget, AComplementaryDeclarationAddsNoWork) {
+    TestHome home;
+    auto session = home.session();
+    ASSERT_TRUE(session->start());
+    for (int seq : {0, 3}) {
+        Insert(session->db(), "CCivObra",
+               {{"ctrInscMun", 123420},
+                {"dcmCompet", 202401},
+                {"dcmSeq", seq},
+                {"escTipoEsc", 11},
+                {"escNumSubDecl", 1},
+                {"obrPrimDecl", "V"},
+                {"obrQualif", 1},
+                {"obrTipoDed", "C"}});
+        RecordingInteraction ui;
+        EntryFrame works(*session, ui, Tela::CCiv, BookkeepingKey{123420, 202401, seq, 11, 1});
+        EXPECT_EQ(works.findChild<QPushButton*>("bbIncluirObra")->isEnabled(), seq == 0) << seq;
+        EXPECT_EQ(works.findChild<QWidget*>("dbcbConc")->isEnabled(), seq == 0) << seq;
+        EXPECT_TRUE(works.findChild<QPushButton*>("bbExcluirObra")->isEnabled());
+    }
+}
+
 TEST(EntryFrameWidget, AFrameTakesItsRulesFromTheRegistry) {
     TestHome home;
     auto session = home.session();

@@ -187,6 +187,9 @@ struct FrameAction {
     FrameOutcome (*run)(const FrameContext&) = nullptr;
     // Also run by a double click (or Enter) on a row of the frame's grid.
     bool onRowActivated = false;
+    // Whether the action applies to what is open (no new work in a
+    // complementary declaration); none: whenever the frame may be changed.
+    bool (*applies)(const BookkeepingKey& key) = nullptr;
 };
 
 // Makes a frame's rules and attaches them to its dataset (setRules and the

@@ -113,9 +113,13 @@ void AppendWorks(std::vector<EntryFrameDef>& f) {
                  .canInsert = false,
                  .detail = [] { return EntryFrameByName(QStringLiteral("TfrDclMensCCivObra")); },
                  .links = {{"escNumSubDecl", "escNumSubDecl"}},
+                 // A complementary declaration adds to the works it completes.
                  .actions = {{.caption = "&Incluir",
                               .objectName = "bbIncluirObra",
-                              .run = IncluiObraNaTela},
+                              .run = IncluiObraNaTela,
+                              .applies = [](const BookkeepingKey& k) {
+                                  return !IsComplementary(k.seq);
+                              }},
                              {.caption = "&Excluir",
                               .objectName = "bbExcluirObra",
                               .run = ExcluiObraNaTela},
@@ -169,6 +173,9 @@ void AppendWorks(std::vector<EntryFrameDef>& f) {
                .editor = K::Flag,
                .group = gerais,
                .objectName = "dbcbConc",
+               .enabled = [](const Dataset& obra) {
+                   return !IsComplementary(obra.value(QStringLiteral("dcmSeq")).toInt());
+               },
                .visible = NaoGeral},
               {.field = "obrSemServPrest",
                .caption = "Serviços Prestados",
