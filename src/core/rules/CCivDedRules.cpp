@@ -3,6 +3,7 @@
 #include "Interaction.h"
 #include "model/Declaration.h"
 #include "model/Reopen.h"
+#include "rules/CCivObraRules.h"
 #include "rules/CadContribRules.h"
 #include "rules/Competencia.h"
 #include "rules/DocumentosFiscais.h"
@@ -18,9 +19,6 @@
 namespace vardo {
 
 namespace {
-
-// The qualification of a work that develops real estate (obrQualif).
-constexpr int kIncorporacao = 4;
 
 const QString kValTot = QStringLiteral("svtValTot");
 const QString kValDed = QStringLiteral("svtValDed");
@@ -239,7 +237,7 @@ void CCivDedServRules::beforePost(Dataset& ds) {
             ds.db()
                 .scalar(QStringLiteral("select obrQualif from CCivObra where ") + m_key.condition())
                 .toInt();
-        Rejeitar(qualif == kIncorporacao
+        Rejeitar(qualif == QualifObra::Incorporador
                      ? QStringLiteral("Documento de competência anterior não pode ser lançado "
                                       "nesta declaração. Qualquer duvida contate a Fiscalização")
                      : kAnterior);

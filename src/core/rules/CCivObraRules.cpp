@@ -355,7 +355,9 @@ FrameOutcome IncluiObraNaTela(const FrameContext& ctx) {
     return {.stored = true};
 }
 
-void ExcluiObra(Database& db, Interaction& ui, const BookkeepingKey& obra) {
+namespace {
+// A closed work, and the general part, stay.
+void ExigeObraExcluivel(Database& db, const BookkeepingKey& obra) {
     const QString state =
         db.scalar(QStringLiteral("select escSituacao from Escrit where ") + obra.condition())
             .toString()
@@ -363,6 +365,12 @@ void ExcluiObra(Database& db, Interaction& ui, const BookkeepingKey& obra) {
     if (state != Situacao::Aberta && state != Situacao::Preparada)
         Rejeitar(U("Não é permitido excluir uma escrituração fechada."));
     if (obra.subDecl == 0) Rejeitar(U("Obra 0 (zero) não pode ser excluída"));
+}
+
+}  // namespace
+
+void ExcluiObra(Database& db, const BookkeepingKey& obra) {
+    ExigeObraExcluivel(db, obra);
     const DeclarationKey decl = obra.declaration();
     Transaction t(db);
     // The declaration keeps its general construction part when its only
@@ -380,7 +388,6 @@ void ExcluiObra(Database& db, Interaction& ui, const BookkeepingKey& obra) {
                     decl.condition() +
                     QStringLiteral(" and dcmSituacao = '%1'").arg(Situacao::Aberta));
     t.commit();
-    (void)ui;
 }
 
 FrameOutcome ExcluiObraNaTela(const FrameContext& ctx) {
@@ -390,18 +397,12 @@ FrameOutcome ExcluiObraNaTela(const FrameContext& ctx) {
                               obras.value(QStringLiteral("escNumSubDecl")).toInt()};
     Database& db = ctx.session.db();
     // The refusals come before the question.
-    const QString state =
-        db.scalar(QStringLiteral("select escSituacao from Escrit where ") + obra.condition())
-            .toString()
-            .trimmed();
-    if (state != Situacao::Aberta && state != Situacao::Preparada)
-        Rejeitar(U("Não é permitido excluir uma escrituração fechada."));
-    if (obra.subDecl == 0) Rejeitar(U("Obra 0 (zero) não pode ser excluída"));
+    ExigeObraExcluivel(db, obra);
     if (!ctx.ui.confirm(U("Se a obra for excluída, todas as informações a ela relacionadas também "
                           "serão excluídas. Confirma a exclusão da obra?")))
         return {};
     const bool ultima = obras.rowCount() == 1;
-    ExcluiObra(db, ctx.ui, obra);
+    ExcluiObra(db, obra);
     return {.stored = true, .closed = ultima};
 }
 

@@ -94,8 +94,9 @@ FrameOutcome AlteraObraNaTela(const FrameContext& ctx);
 // Adds a work to a declaration (the command line's way in). Gives its number.
 int IncluiObra(Database& db, Interaction& ui, const DeclarationKey& declaracao,
                const QString& matricula, const QString& endereco, const QString& tipoMatricula);
-// Deletes a work of a declaration as "&Excluir" does, without asking.
-void ExcluiObra(Database& db, Interaction& ui, const BookkeepingKey& obra);
+// Deletes a work of a declaration as "&Excluir" does, without asking; work 0
+// and a work no longer open or prepared are refused (Rejection).
+void ExcluiObra(Database& db, const BookkeepingKey& obra);
 // Changes the identification of a work in its first declaration
 // ("Alterar Obra"): the same checks as a new work's.
 void AlteraObra(Database& db, const BookkeepingKey& obra, const QString& matricula,

@@ -177,15 +177,15 @@ TEST_F(Obras, AddingAndDeletingWorks) {
     EXPECT_EQ(RefusalMessage([&] { IncluiObra(db(), ui, decl, "000", "Rua C", "I"); }),
               QString::fromUtf8("O número da matrícula da obra não pode ser zero."));
 
-    EXPECT_EQ(RefusalMessage([&] { ExcluiObra(db(), ui, key(0)); }),
+    EXPECT_EQ(RefusalMessage([&] { ExcluiObra(db(), key(0)); }),
               QString::fromUtf8("Obra 0 (zero) não pode ser excluída"));
     db().exec("update Escrit set escSituacao = 'E' where escNumSubDecl = 2");
-    EXPECT_EQ(RefusalMessage([&] { ExcluiObra(db(), ui, key(2)); }),
+    EXPECT_EQ(RefusalMessage([&] { ExcluiObra(db(), key(2)); }),
               QString::fromUtf8("Não é permitido excluir uma escrituração fechada."));
 
     service(key(1), {{"svpValServ", 100.0}});
     db().exec("update Escrit set escSituacao = 'P' where escNumSubDecl <> 1");
-    ExcluiObra(db(), ui, key(1));
+    ExcluiObra(db(), key(1));
     EXPECT_EQ(db().count("select count(*) from ServPrest"), 0);
     EXPECT_EQ(db().count("select count(*) from CCivObra where escNumSubDecl = 1"), 0);
     EXPECT_EQ(Row(db(), "select dcmSituacao from DclMensal"), "P");
