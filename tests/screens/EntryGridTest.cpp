@@ -402,6 +402,64 @@ TEST(EntryFrameWidget, AComplementaryDeclarationAddsNoWork) {
     }
 }
 
+// A work's credit from the month before sits under its services provided,
+// negative only; the general part has none. Deleting a work from the list
+// asks, and takes the work with it.
+TEST(EntryFrameWidget, AWorksCreditAndItsDeletion) {
+    TestHome home;
+    auto session = home.session();
+    ASSERT_TRUE(session->start());
+    Database& db = session->db();
+    Insert(db, "DclMensal",
+           {{"ctrInscMun", 123420}, {"dcmCompet", 202401}, {"dcmSeq", 0}, {"dcmSituacao", "A"}});
+    for (int sub : {0, 1}) {
+        Insert(db, "Escrit",
+               {{"ctrInscMun", 123420},
+                {"dcmCompet", 202401},
+                {"dcmSeq", 0},
+                {"escTipoEsc", 11},
+                {"escNumSubDecl", sub},
+                {"escSituacao", "A"}});
+        Insert(db, "CCivObra",
+               {{"ctrInscMun", 123420},
+                {"dcmCompet", 202401},
+                {"dcmSeq", 0},
+                {"escTipoEsc", 11},
+                {"escNumSubDecl", sub},
+                {"obrPrimDecl", "V"},
+                {"obrQualif", sub},
+                {"obrTipoDed", sub == 0 ? "0" : "C"}});
+    }
+    RecordingInteraction ui;
+    {
+        EntryFrame general(*session, ui, Tela::ServPrest, BookkeepingKey{123420, 202401, 0, 11, 0});
+        general.show();
+        EXPECT_FALSE(general.findChild<QLineEdit*>("edCredMesAnt")->isVisible());
+    }
+    EntryFrame services(*session, ui, Tela::ServPrest, BookkeepingKey{123420, 202401, 0, 11, 1});
+    services.show();
+    auto* credit = services.findChild<QLineEdit*>("edCredMesAnt");
+    ASSERT_TRUE(credit->isVisible());
+    ASSERT_TRUE(credit->isEnabled());
+    services.activateWindow();
+    credit->setFocus();
+    QTest::keyClicks(credit, "100");
+    emit credit->editingFinished();
+    EXPECT_EQ(ui.texts("error").value(0),
+              QString::fromUtf8("Crédito da obra no mês anterior deve ser negativo"));
+    credit->selectAll();
+    QTest::keyClicks(credit, "-250,50");
+    emit credit->editingFinished();
+    EXPECT_EQ(db.scalar("select obrCredMesAnt from CCivObra where escNumSubDecl = 1").toDouble(),
+              -250.5);
+
+    EntryFrame works(*session, ui, Tela::CCiv, BookkeepingKey{123420, 202401, 0, 11, 1});
+    ui.answerConfirm(true);
+    works.findChild<QPushButton*>("bbExcluirObra")->click();
+    EXPECT_EQ(db.count("select count(*) from CCivObra"), 1);
+    EXPECT_EQ(works.grid()->view()->model()->rowCount(), 1);
+}
+
 TEST(EntryFrameWidget, AFrameTakesItsRulesFromTheRegistry) {
     TestHome home;
     auto session = home.session();
