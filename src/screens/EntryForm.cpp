@@ -365,12 +365,9 @@ void EntryForm::show(Binding& b) {
 }
 
 void EntryForm::refresh() {
-    m_refreshing = true;
-    for (Binding& b : m_bindings) show(b);
-    for (auto& [def, label] : m_labels)
-        label->setText(def->text ? def->text(m_ds.db(), m_key, m_ds) : QString());
-    refreshEnabled();
-    m_refreshing = false;
+    // What was typed and not handed over goes: the row is shown as it is.
+    for (Binding& b : m_bindings) b.dirty = false;
+    followRow();
 }
 
 void EntryForm::followRow() {

@@ -92,15 +92,6 @@ void CCivDedRules::checkSupplierCNPJ(Dataset& ds, bool notOwn) const {
     ds.setValue(kCNPJ, digits.isEmpty() ? QVariant() : QVariant(digits));
 }
 
-void CCivDedRules::checkDateAndNumber(Dataset& ds) const {
-    const QDate date = ds.value(kDtDoc).toDate();
-    if (!date.isValid()) Rejeitar(NaoInformado(QStringLiteral("Data do documento")));
-    if (DataAlemDoLimite(m_key.compet, 12, date))
-        Rejeitar(QStringLiteral(
-            "Não é permitido lançar datas superiores a um ano da data de competência."));
-    checkDocumentNumber(ds);
-}
-
 // ---- materials ("M") ----
 
 CCivDedMatRules::CCivDedMatRules(Interaction& ui, const BookkeepingKey& key)

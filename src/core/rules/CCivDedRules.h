@@ -27,9 +27,6 @@ protected:
     // digits, or none. Stored as its digits. With `notOwn` it must not be
     // the declarant's own.
     void checkSupplierCNPJ(Dataset& ds, bool notOwn) const;
-    // Date given and within a year after the competence; kind, series,
-    // number and the 6-character rule.
-    void checkDateAndNumber(Dataset& ds) const;
 };
 
 // Invoices of materials bought for the work, of which the deductible part

@@ -361,6 +361,15 @@ void ServTomRules::checkDocumentNumber(Dataset& ds) const {
                            "Fiscais\" no cadastro do declarante"));
 }
 
+void ServTomRules::checkDateAndNumber(Dataset& ds) const {
+    const QDate date = ds.value(kDtDoc).toDate();
+    if (!date.isValid()) Rejeitar(NaoInformado(QStringLiteral("Data do documento")));
+    if (DataAlemDoLimite(m_key.compet, 12, date))
+        Rejeitar(QStringLiteral(
+            "Não é permitido lançar datas superiores a um ano da data de competência."));
+    checkDocumentNumber(ds);
+}
+
 void ServTomRules::checkRepeated(Dataset& ds, const QString& message) const {
     const int kind = ds.value(kEsp).toInt();
     if (kind == 99) return;
@@ -566,12 +575,7 @@ void ServTomPublRules::beforePost(Dataset& ds) {
     if (ds.value(kInsc).isNull() && digits.isEmpty())
         Rejeitar(QStringLiteral("Inscrição Municipal inválida"));
 
-    const QDate date = ds.value(kDtDoc).toDate();
-    if (!date.isValid()) Rejeitar(NaoInformado(QStringLiteral("Data do documento")));
-    if (DataAlemDoLimite(m_key.compet, 12, date))
-        Rejeitar(QStringLiteral(
-            "Não é permitido lançar datas superiores a um ano da data de competência."));
-    checkDocumentNumber(ds);
+    checkDateAndNumber(ds);
     checkDeductionsWithinValue(ds);
     checkRepeated(ds, kRepetido);
     checkDocumentYear(ds);

@@ -68,6 +68,9 @@ protected:
     void checkProviderCNPJCPF(Dataset& ds) const;
     // Kind, series and number; the 6-character rule.
     void checkDocumentNumber(Dataset& ds) const;
+    // Date given and within a year after the competence, then
+    // checkDocumentNumber.
+    void checkDateAndNumber(Dataset& ds) const;
     // Another document of the provider with the same kind, series and number
     // in the current declaration of any competence.
     void checkRepeated(Dataset& ds, const QString& message) const;
