@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -27,6 +28,16 @@ namespace vardo {
 namespace {
 bool SameName(const char* a, const char* b) {
     return a && b && qstrcmp(a, b) == 0;
+}
+
+// A box that takes no typing looks it: painted like the window around it,
+// as a disabled choice is, so nobody types into a closed work's data.
+void SetReadOnly(QLineEdit* edit, bool readOnly) {
+    edit->setReadOnly(readOnly);
+    QPalette p = edit->palette();
+    const QPalette& around = edit->parentWidget()->palette();
+    p.setColor(QPalette::Base, around.color(readOnly ? QPalette::Window : QPalette::Base));
+    edit->setPalette(p);
 }
 }  // namespace
 
@@ -183,7 +194,7 @@ QWidget* EntryForm::makeEditor(Binding& b, int at, const ListCache& lists) {
     b.edit = new QLineEdit(this);
     if (c.readOnly || c.compute) {
         // Shown, never typed: the keyboard passes it by.
-        b.edit->setReadOnly(true);
+        SetReadOnly(b.edit, true);
         b.edit->setFocusPolicy(Qt::NoFocus);
     } else {
         FilterEdit(b.edit, t);
@@ -357,7 +368,8 @@ void EntryForm::show(Binding& b) {
     }
     const bool shownOnly = b.field->readOnly;
     if (!shownOnly)
-        b.edit->setReadOnly(fixed || !m_editable || EntryColumnReadOnly(*b.field, m_key.tipoEsc));
+        SetReadOnly(b.edit,
+                    fixed || !m_editable || EntryColumnReadOnly(*b.field, m_key.tipoEsc));
     QString text;
     if (row >= 0) text = fixed || shownOnly ? m_ds.text(field) : m_ds.editTextAt(row, column);
     b.edit->setText(text);

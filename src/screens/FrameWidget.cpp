@@ -240,16 +240,31 @@ void EntryFrame::followMaster() {
     m_masterKey = key;
     FilterDetailDataset(*m_detail->m_ds, m_detail->m_def, m_def, *m_ds, m_key);
     m_detail->m_ds->open();
+    followMasterEditable();
     if (m_def.selectsBookkeeping && m_ds->current() >= 0)
         emit bookkeepingSelected(m_ds->value(QStringLiteral("escNumSubDecl")).toInt());
 }
 
 void EntryFrame::setEditable(bool editable) {
+    m_wantsEdits = editable;
     m_editable = editable && m_rules != nullptr;
     if (m_grid) m_grid->setEditable(m_editable);
     if (m_form) m_form->setEditable(m_editable);
-    if (m_detail) m_detail->setEditable(editable);
     refreshActions();
+    followMasterEditable();
+}
+
+void EntryFrame::followMasterEditable() {
+    if (!m_detail) return;
+    // The rows below have rules of their own: the declaration's state
+    // decides, then the master's row. Unread, it only shows.
+    bool below = m_wantsEdits;
+    if (below && m_def.detailEditable &&
+        !TellRefusal(
+            m_ui, [&] { below = m_def.detailEditable(*m_ds); },
+            m_session.db().params().databaseName))
+        below = false;
+    m_detail->setEditable(below);
 }
 
 bool EntryFrame::commitPending() {

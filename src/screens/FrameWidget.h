@@ -70,6 +70,7 @@ private:
                std::unique_ptr<DatasetRules> rules, QWidget* parent);
     void build(Session& session, Interaction& ui);
     void followMaster();
+    void followMasterEditable();
     // The values of the master's current row that the detail follows.
     QVariantList masterKey() const;
     // Posts what the frame (and its detail) holds; `leaving` also runs the
@@ -88,6 +89,7 @@ private:
     Session& m_session;
     Interaction& m_ui;
     bool m_editable = true;
+    bool m_wantsEdits = true;  // what the page asked; m_editable also needs rules
     int m_masterRow = -1;
     QVariantList m_masterKey;  // the link values of the master row the detail shows
     std::vector<QPushButton*> m_actions;

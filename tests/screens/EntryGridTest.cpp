@@ -385,6 +385,13 @@ TEST(EntryFrameWidget, AComplementaryDeclarationAddsNoWork) {
     auto session = home.session();
     ASSERT_TRUE(session->start());
     for (int seq : {0, 3}) {
+        Insert(session->db(), "Escrit",
+               {{"ctrInscMun", 123420},
+                {"dcmCompet", 202401},
+                {"dcmSeq", seq},
+                {"escTipoEsc", 11},
+                {"escNumSubDecl", 1},
+                {"escSituacao", "A"}});
         Insert(session->db(), "CCivObra",
                {{"ctrInscMun", 123420},
                 {"dcmCompet", 202401},

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -430,7 +431,8 @@ TEST_F(Principal, TheTabsFollowTheWorkChosen) {
                         {"dcmSeq", 0},
                         {"escTipoEsc", 11},
                         {"escNumSubDecl", sub},
-                        {"escSituacao", "A"}});
+                        // The development was closed: the declaration stays open.
+                        {"escSituacao", sub == 2 ? "F" : "A"}});
             Insert(db, "CCivObra",
                    {{"ctrInscMun", 123420},
                     {"dcmCompet", 202401},
@@ -478,7 +480,15 @@ TEST_F(Principal, TheTabsFollowTheWorkChosen) {
     works->setCurrentIndex(works->model()->index(2, 0));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return find<QWidget>("TfrDclMensCCivUnidCompr")->isVisible(); }, 2000));
+    // A closed work only shows its data, its units included.
+    EXPECT_FALSE(find<QCheckBox>("dbcbConc")->isEnabled());
+    EXPECT_TRUE(find<QLineEdit>("dbedValCUBMes")->isReadOnly());
+    auto* addUnit = find<QWidget>("TfrDclMensCCivUnidCompr")
+                        ->findChild<QPushButton*>(QStringLiteral("bbIncluir"));
+    ASSERT_NE(addUnit, nullptr);
+    EXPECT_FALSE(addUnit->isEnabled());
     works->setCurrentIndex(works->model()->index(1, 0));
+    EXPECT_FALSE(find<QLineEdit>("dbedValCUBMes")->isReadOnly());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !find<QWidget>("TfrDclMensCCivUnidCompr")->isVisible(); }, 2000));
     auto* deducao = find<QComboBox>("dblcTipoDed");

@@ -236,6 +236,10 @@ struct EntryFrameDef {
     // MasterDetail: the master's current row is the bookkeeping the other
     // tabs show (the selected construction work): its sub-declaration.
     bool selectsBookkeeping = false;
+    // MasterDetail: whether the master's current row takes changes below
+    // (a closed work of an open declaration only shows its data); none:
+    // the detail follows the master. Throws DbError.
+    bool (*detailEditable)(const Dataset& master) = nullptr;
     // A detail frame shows only while its master's current row and its own
     // rows say so (the units committed for the land, under a development);
     // none: always.

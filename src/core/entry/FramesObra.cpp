@@ -127,7 +127,8 @@ void AppendWorks(std::vector<EntryFrameDef>& f) {
                               .run = AlteraObraNaTela,
                               .onRowActivated = true}},
                  .enter = EntraObras,
-                 .selectsBookkeeping = true});
+                 .selectsBookkeeping = true,
+                 .detailEditable = ObraEditavel});
     f.push_back(
         {.kind = FrameKind::Form,
          .name = "TfrDclMensCCivObra",

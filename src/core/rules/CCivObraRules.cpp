@@ -89,6 +89,21 @@ bool CreditoDaObraEditavel(const Dataset& obra) {
            0;
 }
 
+bool ObraEditavel(const Dataset& obra) {
+    if (obra.current() < 0) return false;
+    const QString state =
+        obra.db()
+            .scalar(QStringLiteral("select escSituacao from Escrit where ctrInscMun = ? and "
+                                   "dcmCompet = ? and dcmSeq = ? and escTipoEsc = ? and "
+                                   "escNumSubDecl = ?"),
+                    {obra.value(QStringLiteral("ctrInscMun")), obra.value(QStringLiteral("dcmCompet")),
+                     obra.value(QStringLiteral("dcmSeq")), obra.value(QStringLiteral("escTipoEsc")),
+                     obra.value(QStringLiteral("escNumSubDecl"))})
+            .toString()
+            .trimmed();
+    return state == Situacao::Aberta || state == Situacao::Preparada;
+}
+
 std::vector<int> AbasDaObra(const std::vector<int>& codes, int qualif, const QString& tipoDed) {
     std::vector<int> out;
     const bool geral = tipoDed == DeducaoObra::Geral;

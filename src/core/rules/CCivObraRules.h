@@ -38,6 +38,10 @@ bool PrimeiraDeclaracaoObra(const Dataset& obra);
 // construction bookkeeping, or in a rectifying declaration.
 bool CreditoDaObraEditavel(const Dataset& obra);
 
+// A work takes changes while its own bookkeeping is open or prepared: a
+// closed work of an open declaration only shows its data. Throws DbError.
+bool ObraEditavel(const Dataset& obra);
+
 // The entry tabs a work shows, from its qualification and deduction kind,
 // among the construction bookkeeping's tabs (`codes`), in their order.
 std::vector<int> AbasDaObra(const std::vector<int>& codes, int qualif, const QString& tipoDed);
