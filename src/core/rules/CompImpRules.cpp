@@ -1,0 +1,381 @@
+#include "rules/CompImpRules.h"
+
+#include "Clock.h"
+#include "db/Database.h"
+#include "db/Dataset.h"
+#include "model/Reopen.h"
+#include "rules/DocumentosFiscais.h"
+#include "rules/FormatFloat.h"
+#include "rules/ListaDeErros.h"
+#include "rules/Validacoes.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <array>
+
+namespace vardo {
+
+namespace {
+
+QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// Where a bookkeeping's documents may be taken from: closed, prepared or sent.
+const char* const kFechadaOuEnviada = "('F', 'E')";
+const char* const kComDocumentos = "('F', 'P', 'E')";
+
+const char* const kNegativo =
+    "O valor a compensar não pode ser negativo. \nA compensação de impostos pode ser utilizada "
+    "somente para o impostos que foram pagos a mais, e nunca o inverso.";
+
+// The greatest competence the declarant has declared (any state); 0 when none.
+int UltimaCompetencia(Database& db, int inscMun) {
+    return db
+        .scalar(QStringLiteral("select max(dcmCompet) from DclMensal where ctrInscMun = ?"),
+                {inscMun})
+        .toInt();
+}
+
+std::optional<double> AliquotaMaxima(Database& db) {
+    const QVariant max = db.scalar(QStringLiteral("select max(cfgAliqMaxPerm) from Config"));
+    if (max.isNull()) return std::nullopt;
+    return max.toDouble();
+}
+
+void ExigeAliquotaPermitida(Database& db, double aliquota) {
+    const std::optional<double> max = AliquotaMaxima(db);
+    if (max && aliquota > *max)
+        Rejeitar(U("Alíquota maior do que o máximo permitido (%1%).")
+                     .arg(FormatFloat(QStringLiteral("0.00"), *max)));
+}
+
+// The figures a compensation corrects: the document's as declared.
+struct Declarado {
+    double valor = 0;
+    double aliquota = 0;
+    double imposto = 0;
+};
+
+// The corrected rate and value of "Erro de alíquota ou valor", and the tax
+// they leave to compensate.
+struct Correcao {
+    double aliquota = 0;
+    double valor = 0;
+    double aComp = 0;
+};
+
+Correcao Corrige(const PedidoCompensacao& p, const Declarado& d) {
+    if (!p.aliquotaCorreta && !p.valorCorreto) Rejeitar(U("A justificativa esta incorreta."));
+    if (p.aliquotaCorreta && *p.aliquotaCorreta <= 0) Rejeitar(U("Alíquota inválida."));
+    if (p.valorCorreto && *p.valorCorreto <= 0) Rejeitar(U("Valor inválido."));
+    const double aliquota = p.aliquotaCorreta.value_or(d.aliquota);
+    const double valor = p.valorCorreto.value_or(d.valor);
+    return {aliquota, valor, d.imposto - valor * aliquota / 100};
+}
+
+// Whether this document already has a compensation that counts: one in a
+// closed or sent declaration, or one in this very declaration (claiming the
+// same tax twice in one month would pay it back twice).
+bool JaCompensado(Database& db, const BookkeepingKey& key, const DocumentoCompensavel& doc) {
+    return db.count(QStringLiteral("select count(*) from CompImp c join DclMensal d on "
+                                   "d.ctrInscMun = c.ctrInscMun and d.dcmCompet = c.dcmCompet and "
+                                   "d.dcmSeq = c.dcmSeq where c.ctrInscMun = ? and c.escTipoEsc = "
+                                   "? and c.escNumSubDecl = ? and c.cmpCompetOrig = ? and "
+                                   "c.cmpSeqOrig = ? and c.cmpSeqDocOrig = ? and "
+                                   "(d.dcmSituacao in %1 or (c.dcmCompet = ? and c.dcmSeq = ?))")
+                        .arg(QLatin1String(kFechadaOuEnviada)),
+                    {key.inscMun, key.tipoEsc, key.subDecl, doc.compet, doc.seq, doc.seqDoc,
+                     key.compet, key.seq}) > 0;
+}
+
+// The bookkeeping's compensation rows, appended one at a time through the
+// column checks every stored value passes.
+class NovasCompensacoes {
+public:
+    NovasCompensacoes(Database& db, Interaction& ui, const BookkeepingKey& key)
+        : m_db(db), m_ui(ui), m_key(key), m_rows(db, QStringLiteral("CompImp")) {
+        m_rows.setFilter({{QStringLiteral("ctrInscMun"), key.inscMun},
+                          {QStringLiteral("dcmCompet"), key.compet},
+                          {QStringLiteral("dcmSeq"), key.seq},
+                          {QStringLiteral("escTipoEsc"), key.tipoEsc},
+                          {QStringLiteral("escNumSubDecl"), key.subDecl}});
+        m_rows.setCondition(QStringLiteral("1 = 0"));  // appends only
+    }
+
+    // Stores one row, the declaration reopened with it; the row is refused
+    // whole when a value does not fit.
+    void add(const std::vector<std::pair<const char*, QVariant>>& values) {
+        Transaction t(m_db);
+        if (!ReopenDeclaration(m_db, m_ui, m_key.declaration()))
+            Rejeitar(QString::fromUtf8(kReopenErrorMessage));
+        if (!m_rows.isOpen()) m_rows.open();
+        m_rows.append();
+        try {
+            m_rows.setValue(QStringLiteral("cmpSeqDoc"),
+                            ContadorDocumento(m_db, m_key, QStringLiteral("CompImp")) + 1);
+            for (const auto& [column, value] : values)
+                m_rows.setValue(QLatin1String(column), value);
+            m_rows.post();
+        } catch (...) {
+            m_rows.cancel();
+            throw;
+        }
+        m_rows.forgetRows();
+        t.commit();
+        ++m_added;
+    }
+
+    int added() const { return m_added; }
+
+private:
+    Database& m_db;
+    Interaction& m_ui;
+    BookkeepingKey m_key;
+    Dataset m_rows;
+    int m_added = 0;
+};
+
+void IncluiOutraJustificativa(Database& db, const BookkeepingKey& key, const PedidoCompensacao& p,
+                              NovasCompensacoes& rows) {
+    if (p.motivo == 0) Rejeitar(U("Nenhuma justificativa foi selecionada."));
+    const std::vector<int> oferecidos = MotivosOferecidos(key.tipoEsc);
+    if (std::find(oferecidos.begin(), oferecidos.end(), p.motivo) == oferecidos.end())
+        Rejeitar(U("Nenhuma justificativa foi selecionada."));
+    // Pró-Esporte compensates what was paid; nothing is due under it.
+    const double devido = p.motivo == MotivoCompensacao::ProEsporte ? 0 : p.impostoDevido;
+    if (p.impostoPago == 0 && devido == 0)
+        Rejeitar(U("O imposto devido e o imposto pago devem ser diferentes de zero."));
+    if (p.ano == 0 || p.mes < 1 || p.mes > 12)
+        Rejeitar(U("A Competência selecionada não é válida."));
+    if (p.ano < 2000) Rejeitar(U("Data digitada inválida. Verifique."));
+    if (p.impostoPago - devido < 0) Rejeitar(U(kNegativo));
+    const int v = p.ano * 100 + p.mes;
+    const int ultima = UltimaCompetencia(db, key.inscMun);
+    if (p.motivo == MotivoCompensacao::ProEsporte &&
+        (v <= 200602 || v >= ultima || v == key.compet))
+        Rejeitar(U("Competência inválida para o programa Pró-Esporte."));
+    if (v > ultima)
+        Rejeitar(U("A competência selecionada não pode ser maior que a ultima competência."));
+    rows.add({{"cmpImpComp", p.impostoPago - devido},
+              {"cmpMotivo", p.motivo},
+              {"cmpValDev", devido},
+              {"cmpValPago", p.impostoPago},
+              {"cmpCompetOrig", v}});
+}
+
+void IncluiDocumento(Database& db, const BookkeepingKey& key, const PedidoCompensacao& p,
+                     const DocumentoCompensavel& doc, NovasCompensacoes& rows) {
+    std::vector<std::pair<const char*, QVariant>> values{
+        {"cmpCompetOrig", doc.compet},   {"cmpSeqOrig", doc.seq},
+        {"cmpSeqDocOrig", doc.seqDoc},   {"cmpTipoEscOrig", doc.tipoEsc},
+        {"cmpSubDeclOrig", doc.subDecl}, {"cmpDtDoc", doc.data},
+        {"cmpEspDoc", doc.especie},      {"cmpSerie", doc.serie},
+        {"cmpNumDoc", doc.numero},       {"cmpValInf", doc.valor},
+        {"cmpAliqInf", doc.aliquota}};
+    if (JaCompensado(db, key, doc)) Rejeitar(U("Documento já compensado."));
+    if (p.justificativa == Justificativa::DocumentosCancelados) {
+        values.push_back({"cmpImpComp", doc.imposto});
+        values.push_back({"cmpMotivo", MotivoCompensacao::DocumentoCancelado});
+    } else {
+        const Correcao c = Corrige(p, {doc.valor, doc.aliquota, doc.imposto});
+        if (c.aComp < 0) Rejeitar(U(kNegativo));
+        values.push_back({"cmpImpComp", c.aComp});
+        values.push_back({"cmpMotivo", MotivoCompensacao::ErroAliquotaValor});
+        values.push_back({"cmpAliqCorreta", c.aliquota});
+        values.push_back({"cmpValCorreto", c.valor});
+    }
+    rows.add(values);
+}
+
+bool Vazio(const QVariant& v) {
+    return v.isNull() || v.toString().trimmed().isEmpty();
+}
+
+void IncluiNotaManual(Database& db, const BookkeepingKey& key, const PedidoCompensacao& p,
+                      const NotaManual& nota, NovasCompensacoes& rows) {
+    if (Vazio(nota.data)) Rejeitar(NaoInformado(U("Data do documento")));
+    const QDate data = nota.data.toDate();
+    if (!data.isValid()) Rejeitar(U("Data digitada inválida. Verifique."));
+    // Documents of months declared here are compensated from their list.
+    const int primeira =
+        db.scalar(QStringLiteral("select min(dcmCompet) from DclMensal where ctrInscMun = ?"),
+                  {key.inscMun})
+            .toInt();
+    if (primeira > 0 && data >= QDate(primeira / 100, primeira % 100, 1))
+        Rejeitar(
+            U("A inclusão manual de notas só é permitida para competência anterior à "
+              "primeira competência declarada no sistema."));
+    if (data.year() < Clock::today().year() - 6) Rejeitar(U("Data digitada inválida. Verifique."));
+    if (Vazio(nota.especie)) Rejeitar(NaoInformado(U("Espécie de documento")));
+    if (Vazio(nota.valor)) Rejeitar(NaoInformado(U("Valor do Documento")));
+    if (Vazio(nota.aliquota)) Rejeitar(NaoInformado(U("Alíquota")));
+    if (Vazio(nota.imposto)) Rejeitar(NaoInformado(U("Valor do Imposto")));
+    const int especie = nota.especie.toInt();
+    if (Vazio(nota.serie) && especie != 88 && especie != 99)
+        Rejeitar(NaoInformado(U("Série do documento")));
+    if (Vazio(nota.numero) && especie != 99) Rejeitar(NaoInformado(U("Número do documento")));
+    const double valor = nota.valor.toDouble();
+    const double aliquota = ArredValor(nota.aliquota.toDouble());
+    const double imposto = nota.imposto.toDouble();
+    ExigeAliquotaPermitida(db, aliquota);
+    if (imposto > valor) Rejeitar(U("O valor informado não pode ser maior que o imposto."));
+    std::vector<std::pair<const char*, QVariant>> values{
+        {"cmpCompetOrig", data.year() * 100 + data.month()},
+        {"cmpDtDoc", data},
+        {"cmpEspDoc", especie},
+        {"cmpSerie", Vazio(nota.serie) ? QVariant() : nota.serie.toString().trimmed().toUpper()},
+        {"cmpNumDoc", Vazio(nota.numero) ? QVariant() : nota.numero.toString().trimmed().toUpper()},
+        {"cmpValInf", valor},
+        {"cmpAliqInf", aliquota}};
+    if (p.justificativa == Justificativa::DocumentosCancelados) {
+        values.push_back({"cmpImpComp", imposto});
+        values.push_back({"cmpMotivo", MotivoCompensacao::DocumentoCancelado});
+    } else {
+        const Correcao c = Corrige(p, {valor, aliquota, imposto});
+        if (c.aComp < 0) Rejeitar(U(kNegativo));
+        values.push_back({"cmpImpComp", c.aComp});
+        values.push_back({"cmpMotivo", MotivoCompensacao::ErroAliquotaValor});
+        values.push_back({"cmpAliqCorreta", c.aliquota});
+        values.push_back({"cmpValCorreto", c.valor});
+    }
+    rows.add(values);
+}
+
+DocumentoCompensavel LeDocumento(const QSqlQuery& q) {
+    return {.compet = q.value(0).toInt(),
+            .seq = q.value(1).toInt(),
+            .tipoEsc = q.value(2).toInt(),
+            .subDecl = q.value(3).toInt(),
+            .seqDoc = q.value(4).toInt(),
+            .data = q.value(5).toDate(),
+            .especie = q.value(6).toInt(),
+            .serie = q.value(7).toString().trimmed(),
+            .numero = q.value(8).toString().trimmed(),
+            .valor = q.value(9).toDouble(),
+            .aliquota = q.value(10).toDouble(),
+            .imposto = q.value(11).toDouble()};
+}
+
+QString DocumentosSql(const QString& extra) {
+    return QStringLiteral(
+               "select s.dcmCompet, s.dcmSeq, s.escTipoEsc, s.escNumSubDecl, s.svpSeqDoc, "
+               "s.svpDtDoc, s.svpEspDoc, s.svpSerDoc, s.svpNumDoc, s.svpValServ, s.svpImpAliq, "
+               "s.svpImpValor from ServPrest s join Escrit e on e.ctrInscMun = s.ctrInscMun and "
+               "e.dcmCompet = s.dcmCompet and e.dcmSeq = s.dcmSeq and e.escTipoEsc = s.escTipoEsc "
+               "and e.escNumSubDecl = s.escNumSubDecl where s.ctrInscMun = ? and s.dcmCompet = ? "
+               "and s.escTipoEsc = ? and s.escNumSubDecl = ? and e.escSituacao in %1 and "
+               "s.svpDocCanc = 'N' and s.svpTipoReg <> 'M' and coalesce(s.svpRedBaseCalc, 0) = 0")
+               .arg(QLatin1String(kComDocumentos)) +
+           extra;
+}
+
+}  // namespace
+
+QString TextoMotivo(int codigo) {
+    static const std::array<const char*, 16> textos = {
+        "Documento cancelado",
+        "Erro de alíquota ou valor",
+        "Duplicidade de pagamento de substituto tributário",
+        "Pagamento em duplicidade (subst. trib. e declarante)",
+        "Pagamento em duplicidade pelo declarante",
+        "Erro na quantidade de profissionais habilitados",
+        "Erro no pagamento da guia",
+        "Dedução de materiais não informados",
+        "Dedução de subempreitadas",
+        "Dedução de publicidade e propaganda",
+        "Dedução de passagens aéreas e diárias",
+        "Erro na escrituração da nota",
+        "Saldo de declaração anterior",
+        "Outras Justificativas",
+        "Programa Pró-Esporte",
+        "Erro na alíquota de redução de base de cálculo"};
+    if (codigo < 1 || codigo > int(textos.size())) return {};
+    return QString::fromUtf8(textos[size_t(codigo - 1)]);
+}
+
+std::vector<int> MotivosOferecidos(int tipoEsc) {
+    std::vector<int> out;
+    const bool escrituracaoManual = tipoEsc == 2 || tipoEsc == 3 || tipoEsc == 6 || tipoEsc == 11;
+    for (int m = MotivoCompensacao::DuplicidadeSubstEDeclarante; m <= MotivoCompensacao::ProEsporte;
+         ++m)
+        if (m != MotivoCompensacao::ErroEscrituracaoNota || escrituracaoManual) out.push_back(m);
+    if (tipoEsc == 15) out.push_back(MotivoCompensacao::ErroReducaoBase);
+    return out;
+}
+
+std::vector<int> CompetenciasCompensaveis(Database& db, const BookkeepingKey& key) {
+    QSqlQuery q = db.exec(
+        QStringLiteral("select distinct d.dcmCompet from DclMensal d join Escrit e on "
+                       "e.ctrInscMun = d.ctrInscMun and e.dcmCompet = d.dcmCompet and e.dcmSeq = "
+                       "d.dcmSeq where d.ctrInscMun = ? and d.dcmCompet < ? and d.dcmSituacao in "
+                       "%1 and e.escTipoEsc = ? and e.escNumSubDecl = ? order by d.dcmCompet desc")
+            .arg(QLatin1String(kFechadaOuEnviada)),
+        {key.inscMun, key.compet, key.tipoEsc, key.subDecl});
+    std::vector<int> out;
+    while (q.next()) out.push_back(q.value(0).toInt());
+    return out;
+}
+
+std::vector<DocumentoCompensavel> DocumentosCompensaveis(Database& db, const BookkeepingKey& key,
+                                                         int compet) {
+    QSqlQuery q = db.exec(
+        DocumentosSql(QStringLiteral(" order by s.svpDtDoc, s.svpNumDoc, s.dcmSeq, s.svpSeqDoc")),
+        {key.inscMun, compet, key.tipoEsc, key.subDecl});
+    std::vector<DocumentoCompensavel> out;
+    while (q.next()) out.push_back(LeDocumento(q));
+    return out;
+}
+
+std::optional<DocumentoCompensavel> DocumentoCompensavelPorChave(Database& db,
+                                                                 const BookkeepingKey& key,
+                                                                 int compet, int seq, int seqDoc) {
+    QSqlQuery q = db.exec(DocumentosSql(QStringLiteral(" and s.dcmSeq = ? and s.svpSeqDoc = ?")),
+                          {key.inscMun, compet, key.tipoEsc, key.subDecl, seq, seqDoc});
+    if (!q.next()) return std::nullopt;
+    return LeDocumento(q);
+}
+
+std::vector<int> AnosDaCompensacao(Database& db, const BookkeepingKey& key) {
+    const QVariant ultima =
+        db.scalar(QStringLiteral("select max(dcmCompet) from DclMensal where ctrInscMun = ? and "
+                                 "dcmSituacao in %1")
+                      .arg(QLatin1String(kComDocumentos)),
+                  {key.inscMun});
+    const int ano = ultima.isNull() ? Clock::today().year() : ultima.toInt() / 100;
+    std::vector<int> out;
+    for (int a = ano - 5; a < ano; ++a) out.push_back(a);
+    if (key.compet % 100 > 1) out.push_back(key.compet / 100);
+    return out;
+}
+
+int IncluiCompensacao(Database& db, Interaction& ui, const BookkeepingKey& key,
+                      const PedidoCompensacao& pedido) {
+    ExigeEditavel(db, key);
+    NovasCompensacoes rows(db, ui, key);
+    if (pedido.justificativa == Justificativa::OutrasJustificativas) {
+        IncluiOutraJustificativa(db, key, pedido, rows);
+        return rows.added();
+    }
+    for (const DocumentoCompensavel& doc : pedido.documentos)
+        IncluiDocumento(db, key, pedido, doc, rows);
+    if (pedido.manual) IncluiNotaManual(db, key, pedido, *pedido.manual, rows);
+    if (rows.added() == 0) Rejeitar(U("Nenhum documento foi selecionado."));
+    return rows.added();
+}
+
+void ExcluiCompensacoes(Database& db, Interaction& ui, const BookkeepingKey& key,
+                        const std::vector<int>& seqDocs) {
+    ExigeEditavel(db, key);
+    if (seqDocs.empty()) return;
+    Transaction t(db);
+    if (!ReopenDeclaration(db, ui, key.declaration()))
+        Rejeitar(QString::fromUtf8(kReopenErrorMessage));
+    QSqlQuery del = db.prepare(QStringLiteral("delete from CompImp where ") + key.condition() +
+                               QStringLiteral(" and cmpSeqDoc = ?"));
+    for (int seqDoc : seqDocs) Database::run(del, {seqDoc});
+    t.commit();
+}
+
+}  // namespace vardo
