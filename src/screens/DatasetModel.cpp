@@ -71,6 +71,12 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
         if (v.isNull() || c.computeFormat.isEmpty()) return v.toString();
         return FormatFloat(c.computeFormat, v.toDouble());
     }
+    if (c.flag) {
+        if (role != Qt::CheckStateRole) return {};
+        const bool on =
+            m_ds.textAt(index.row(), fieldOf(index.column())).trimmed() == QLatin1String("V");
+        return on ? Qt::Checked : Qt::Unchecked;
+    }
     if (role == Qt::EditRole) return m_ds.editTextAt(index.row(), fieldOf(index.column()));
     if (role != Qt::DisplayRole) return {};
     const QString text = m_ds.textAt(index.row(), fieldOf(index.column()));
@@ -99,7 +105,8 @@ bool DatasetModel::editable(int row, int column) const {
 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && editable(index.row(), index.column())) f |= Qt::ItemIsEditable;
+    if (index.isValid() && editable(index.row(), index.column()))
+        f |= m_columns[size_t(index.column())].flag ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return f;
 }
 
@@ -120,13 +127,16 @@ bool DatasetModel::attempt(const std::function<void()>& operation) {
 }
 
 bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || role != Qt::EditRole || !editable(index.row(), index.column()))
-        return false;
-    const QString field = m_columns[size_t(index.column())].field;
+    if (!index.isValid() || !editable(index.row(), index.column())) return false;
+    const Column& c = m_columns[size_t(index.column())];
+    if (role != (c.flag ? Qt::CheckStateRole : Qt::EditRole)) return false;
+    const QString text = !c.flag                        ? value.toString()
+                         : value.toInt() == Qt::Checked ? QStringLiteral("V")
+                                                        : QStringLiteral("F");
     const bool ok = attempt([&] {
         m_ds.setCurrent(index.row());
         m_ds.edit();
-        m_ds.setText(field, value.toString());
+        m_ds.setText(c.field, text);
     });
     m_entryRefused = !ok;
     m_typed = true;

@@ -33,6 +33,8 @@ public:
         QStringList texts = {};
         // Read-only in some rows only (shown in the colour of a button).
         std::function<bool(int row)> lockedIn = {};
+        // A check box: "V" ticked, "F" not.
+        bool flag = false;
     };
 
     DatasetModel(Dataset& dataset, std::vector<Column> columns, Interaction& ui,

@@ -167,7 +167,10 @@ QWidget* EntryForm::makeEditor(Binding& b, int at, const ListCache& lists) {
     if (t.list && !t.listTyped) {
         // Chosen, not typed: the list's texts, standing for its codes.
         QStringList texts;
-        EntryPickList(lists, QLatin1String(c.list), m_key.tipoEsc, &b.codes, &texts);
+        if (c.choices)
+            c.choices(m_ds.db(), m_key, &b.codes, &texts);
+        else
+            EntryPickList(lists, QLatin1String(c.list), m_key.tipoEsc, &b.codes, &texts);
         b.combo = new QComboBox(this);
         b.combo->addItems(texts);
         // A code no longer offered still shows where it is stored.
@@ -242,8 +245,8 @@ void EntryForm::refreshEnabled() {
     std::vector<std::pair<QWidget*, bool>> groups;
     for (const Binding& b : m_bindings) {
         if (!b.group) continue;
-        const bool shown = !b.field->hidden && (!b.field->visible ||
-                                                (m_ds.current() >= 0 && b.field->visible(m_ds)));
+        const bool shown = !b.field->hidden &&
+                           (!b.field->visible || (m_ds.current() >= 0 && b.field->visible(m_ds)));
         auto it = std::find_if(groups.begin(), groups.end(),
                                [&](const auto& g) { return g.first == b.group; });
         if (it == groups.end())
@@ -368,8 +371,7 @@ void EntryForm::show(Binding& b) {
     }
     const bool shownOnly = b.field->readOnly;
     if (!shownOnly)
-        SetReadOnly(b.edit,
-                    fixed || !m_editable || EntryColumnReadOnly(*b.field, m_key.tipoEsc));
+        SetReadOnly(b.edit, fixed || !m_editable || EntryColumnReadOnly(*b.field, m_key.tipoEsc));
     QString text;
     if (row >= 0) text = fixed || shownOnly ? m_ds.text(field) : m_ds.editTextAt(row, column);
     b.edit->setText(text);

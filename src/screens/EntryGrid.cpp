@@ -1,6 +1,5 @@
 #include "EntryGrid.h"
 
-
 #include "DatasetModel.h"
 #include "FilterDelegate.h"
 #include "GroupedHeader.h"
@@ -167,10 +166,10 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
     for (const EntryColumn& c : def.columns) {
         DatasetModel::Column col{QLatin1String(c.field), QString::fromUtf8(c.caption),
                                  EntryColumnReadOnly(c, tipoEsc)};
-        if (c.lockedIn)
-            col.lockedIn = [&ds, &c, key](int row) { return c.lockedIn(ds, row, key); };
+        if (c.lockedIn) col.lockedIn = [&ds, &c, key](int row) { return c.lockedIn(ds, row, key); };
         auto& [codes, texts] = choices[columns.size()];
         const EditorTraits t = TraitsOf(c, 0);
+        col.flag = t.flag;
         if (t.list) EntryPickList(lists, QLatin1String(c.list), tipoEsc, &codes, &texts);
         if (t.list && !t.listTyped) {
             col.codes = codes;
@@ -192,6 +191,11 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
     auto* header = new GroupedHeader(groups, m_view);
     m_view->setHorizontalHeader(header);
     m_view->setModel(m_model);
+    // Rows chosen together for an action (compensations deleted at once).
+    if (def.multiSelect) {
+        m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
     header->setStretchLastSection(true);
     layout->addWidget(m_view, 1);
 

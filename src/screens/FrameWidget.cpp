@@ -1,21 +1,24 @@
 #include "FrameWidget.h"
 
 #include "EntryForm.h"
+#include "ErrorText.h"
 #include "QuadroAviso.h"
 #include "SelTomPrest.h"
-#include "ErrorText.h"
 #include "Session.h"
+#include "db/Database.h"
 #include "db/Dataset.h"
 #include "entry/RulesRegistry.h"
 
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QModelIndex>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vardo {
@@ -44,10 +47,25 @@ EntryFrame::EntryFrame(Session& session, Interaction& ui, const EntryFrameDef& d
 
 void EntryFrame::build(Session& session, Interaction& ui) {
     // The list starts on the bookkeeping that is open.
-    if (m_def.selectsBookkeeping)
-        m_ds->locate(QStringLiteral("escNumSubDecl"), m_key.subDecl);
+    if (m_def.selectsBookkeeping) m_ds->locate(QStringLiteral("escNumSubDecl"), m_key.subDecl);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    for (const auto sectionOf : m_def.sections) {
+        const EntryFrameDef* section = sectionOf();
+        if (!section) throw std::invalid_argument("frame section without its definition");
+        if (section->shownFor && !section->shownFor(m_key)) continue;
+        auto* frame = new EntryFrame(session, ui, *section, m_key, this);
+        // A form among the sections shows whole; the grids share what is left.
+        if (frame->m_form) frame->setMinimumHeight(frame->m_form->sizeHint().height());
+        layout->addWidget(frame, section->kind == FrameKind::Form ? 0 : 1);
+        m_sections.push_back(frame);
+    }
+    // What one section stores may change what another shows (the documents
+    // of the competence chosen): each reads its rows again once the change
+    // is committed, unless a person is typing in it.
+    if (!m_sections.empty())
+        connect(&session.db().changes(), &DataChanges::committed, this, &EntryFrame::followSections,
+                Qt::QueuedConnection);
     if (m_def.kind == FrameKind::Form) {
         m_form = new EntryForm(m_def, *m_ds, ui, session.lists(), m_key, this);
         // A long form scrolls rather than push the window off the screen.
@@ -95,11 +113,12 @@ void EntryFrame::build(Session& session, Interaction& ui) {
         }
         // The row the cursor is on is the master's current row.
         if (m_grid)
-            connect(m_grid->view()->selectionModel(), &QItemSelectionModel::currentRowChanged,
-                    this, [this](const QModelIndex& now) {
+            connect(m_grid->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                    [this](const QModelIndex& now) {
                         if (now.isValid() && now.row() != m_ds->current() &&
-                            !TellRefusal(m_ui, [&] { m_ds->setCurrent(now.row()); },
-                                         m_session.db().params().databaseName))
+                            !TellRefusal(
+                                m_ui, [&] { m_ds->setCurrent(now.row()); },
+                                m_session.db().params().databaseName))
                             return;
                         followMaster();
                     });
@@ -149,9 +168,10 @@ void EntryFrame::enter() {
     const bool done = TellRefusal(
         m_ui,
         [&] {
-            action = m_def.enter(FrameContext{m_session, m_ui, m_key, m_editable, *m_ds});
+            action = m_def.enter(FrameContext{m_session, m_ui, m_key, m_editable, *m_ds, {}});
             m_ds->refresh();
             if (m_detail) m_detail->m_ds->refresh();
+            for (EntryFrame* s : m_sections) s->m_ds->refresh();
         },
         m_session.db().params().databaseName);
     if (done && action >= 0) runAction(action);
@@ -171,14 +191,18 @@ void EntryFrame::runAction(int index) {
     if (m_def.actions[size_t(index)].applies && !m_def.actions[size_t(index)].applies(m_key))
         return;
     if (m_form && !m_form->applyEdits()) return;
-    // What was typed below belongs to the row the action may take away.
+    // What was typed below belongs to the row the action may take away; what
+    // the sections hold is what the action works with.
     if (m_detail && !m_detail->commitRow(false)) return;
+    for (EntryFrame* s : m_sections)
+        if (!s->commitRow(false)) return;
     const FrameAction& action = m_def.actions[size_t(index)];
     m_running = true;
     refreshActions();
     FrameOutcome outcome;
     auto run = [&] {
-        outcome = action.run(FrameContext{m_session, m_ui, m_key, m_editable, *m_ds});
+        outcome =
+            action.run(FrameContext{m_session, m_ui, m_key, m_editable, *m_ds, selectedRows()});
     };
     const bool done = m_form ? m_form->attempt(run)
                              : TellRefusal(m_ui, run, m_session.db().params().databaseName);
@@ -193,12 +217,34 @@ void EntryFrame::runAction(int index) {
         return;
     }
     if (done && outcome.stored) {
-        TellRefusal(m_ui, [&] { m_ds->refresh(); }, m_session.db().params().databaseName);
+        TellRefusal(
+            m_ui, [&] { m_ds->refresh(); }, m_session.db().params().databaseName);
         // The rows below may have changed with the master's.
         if (m_detail)
-            TellRefusal(m_ui, [&] { m_detail->m_ds->refresh(); },
-                        m_session.db().params().databaseName);
+            TellRefusal(
+                m_ui, [&] { m_detail->m_ds->refresh(); }, m_session.db().params().databaseName);
+        followSections();
     }
+}
+
+std::vector<int> EntryFrame::selectedRows() const {
+    std::vector<int> rows;
+    if (m_grid)
+        for (const QModelIndex& i : m_grid->view()->selectionModel()->selectedRows())
+            rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    if (rows.empty() && m_ds->current() >= 0) rows.push_back(m_ds->current());
+    return rows;
+}
+
+void EntryFrame::followSections() {
+    for (EntryFrame* s : m_sections)
+        if (!s->m_ds->isEditing() && !(s->m_form && s->m_form->hasPendingEdit()))
+            TellRefusal(
+                m_ui, [&] { s->m_ds->refresh(); }, m_session.db().params().databaseName);
+    if (!m_ds->isEditing())
+        TellRefusal(
+            m_ui, [&] { m_ds->refresh(); }, m_session.db().params().databaseName);
 }
 
 EntryFrame::EntryFrame(Session& session, Interaction& ui, const EntryFrameDef& def,
@@ -252,6 +298,7 @@ void EntryFrame::setEditable(bool editable) {
     if (m_form) m_form->setEditable(m_editable);
     refreshActions();
     followMasterEditable();
+    for (EntryFrame* s : m_sections) s->setEditable(editable);
 }
 
 void EntryFrame::followMasterEditable() {
@@ -272,6 +319,8 @@ bool EntryFrame::commitPending() {
 }
 
 bool EntryFrame::commitRow(bool leaving) {
+    for (EntryFrame* s : m_sections)
+        if (!s->commitRow(leaving)) return false;
     if (m_detail && !m_detail->commitRow(leaving)) return false;
     if (m_form && !m_form->applyEdits()) return false;
     if (leaving && m_def.leaving && m_editable && m_ds->current() >= 0) {

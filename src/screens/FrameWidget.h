@@ -78,6 +78,9 @@ private:
     bool commitRow(bool leaving);
     void enter();
     void refreshActions();
+    std::vector<int> selectedRows() const;
+    // The sections, and the frame's own rows, read again where nobody types.
+    void followSections();
 
     const EntryFrameDef& m_def;
     BookkeepingKey m_key;
@@ -86,6 +89,7 @@ private:
     EntryGrid* m_grid = nullptr;
     EntryForm* m_form = nullptr;
     EntryFrame* m_detail = nullptr;
+    std::vector<EntryFrame*> m_sections;
     Session& m_session;
     Interaction& m_ui;
     bool m_editable = true;

@@ -3,6 +3,7 @@
 #include "TestHome.h"
 
 #include "Clock.h"
+#include "entry/EntryFrame.h"
 #include "ListaPesquisavel.h"
 #include "Principal.h"
 #include "SelTomPrest.h"
@@ -560,6 +561,10 @@ TEST_F(Principal, EntryTabsFollowTheTypeAndTheKindOfDeclaration) {
                 ASSERT_TRUE(incluir);
                 EXPECT_TRUE(incluir->isEnabled());
             } else if (caption == QString::fromUtf8("Compensação")) {
+                auto* add = tabs->widget(i)->findChild<QPushButton*>("bbIncluirComp");
+                ASSERT_TRUE(add);
+                EXPECT_TRUE(add->isEnabled());
+            } else if (!EntryFrameByCode(tabs->widget(i)->property("screenCode").toInt())) {
                 // Seen, but neither chosen nor left blank without a word.
                 EXPECT_FALSE(tabs->widget(i)->isEnabled());
                 EXPECT_FALSE(tabs->isTabEnabled(i));

@@ -1,4 +1,5 @@
 #include "Dataset.h"
+#include "WorkTables.h"
 
 #include "CodePage.h"
 #include "Rejection.h"
@@ -205,6 +206,10 @@ QVariant CheckColumnValue(const TableDef& table, int column, const QVariant& val
 
 Dataset::Dataset(Database& db, const QString& table, QObject* parent)
     : QObject(parent), m_db(db), m_table(FindTable(table)) {
+    if (!m_table) {
+        m_table = FindWorkTable(table);
+        m_workTable = m_table != nullptr;
+    }
     if (!m_table) throw std::invalid_argument("unknown table " + table.toStdString());
     m_handlers.resize(m_table->columns.size());
     for (const char* k : m_table->primaryKey) m_order << QLatin1String(k);
@@ -243,6 +248,7 @@ int Dataset::requireColumn(const QString& name) const {
 }
 
 void Dataset::open() {
+    if (m_workTable) EnsureWorkTable(m_db, *m_table);
     if (m_rules) m_rules->beforeOpen(*this);
     QStringList cols, where;
     QVariantList binds;

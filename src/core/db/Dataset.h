@@ -190,6 +190,7 @@ private:
     QVector<QVariant> m_original;
     int m_current = -1;
     State m_state = State::Inactive;
+    bool m_workTable = false;  // a temporary table of the connection, made on opening
 };
 
 }  // namespace vardo

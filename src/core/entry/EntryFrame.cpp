@@ -3,6 +3,7 @@
 #include "db/Dataset.h"
 #include "db/ListCache.h"
 #include "entry/FrameRules.h"
+#include "entry/FramesCompensacao.h"
 #include "entry/FramesDeducoesObra.h"
 #include "entry/FramesObra.h"
 #include "model/Bookkeeping.h"
@@ -700,6 +701,7 @@ std::vector<EntryFrameDef> MakeFrames() {
     f.push_back(ValoresDeNFSE());
     for (EntryFrameDef& d : FramesDaObra()) f.push_back(std::move(d));
     for (EntryFrameDef& d : DeducoesDaObra()) f.push_back(std::move(d));
+    for (EntryFrameDef& d : FramesDaCompensacao()) f.push_back(std::move(d));
     return f;
 }
 

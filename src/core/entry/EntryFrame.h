@@ -89,6 +89,11 @@ struct EntryColumn {
     // Grid: whether the cell is read-only in this row (a unit of an earlier
     // month keeps its values); none: as the column.
     bool (*lockedIn)(const Dataset& rows, int row, const BookkeepingKey& key) = nullptr;
+    // Form: a pick list computed for what is open (the competences whose
+    // documents may be corrected) instead of a stored list: codes and texts.
+    // Throws DbError.
+    void (*choices)(Database& db, const BookkeepingKey& key, QStringList* codes,
+                    QStringList* texts) = nullptr;
 };
 
 // What the editor of a field lets through, from its kind.
@@ -167,6 +172,9 @@ struct FrameContext {
     BookkeepingKey key;
     bool editable = false;
     Dataset& rows;
+    // The rows chosen in the frame's grid (several where the definition
+    // allows it), in order; the current row when none is.
+    std::vector<int> selected = {};
 };
 
 // What an action did: stored rows (the frame reads them again), and whether a
@@ -240,6 +248,15 @@ struct EntryFrameDef {
     // (a closed work of an open declaration only shows its data); none:
     // the detail follows the master. Throws DbError.
     bool (*detailEditable)(const Dataset& master) = nullptr;
+    // Frames drawn above this one's rows, each over its own rows with its
+    // own rules (what a person puts together before an action of this frame
+    // stores it). They are posted before an action runs and read again
+    // after it, and follow what is stored.
+    std::vector<const EntryFrameDef* (*)()> sections = {};
+    // A section shows only for what is open; none: always.
+    bool (*shownFor)(const BookkeepingKey& key) = nullptr;
+    // Grid: several rows may be chosen at once for an action.
+    bool multiSelect = false;
     // A detail frame shows only while its master's current row and its own
     // rows say so (the units committed for the land, under a development);
     // none: always.

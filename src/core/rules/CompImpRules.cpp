@@ -1,10 +1,15 @@
 #include "rules/CompImpRules.h"
 
 #include "Clock.h"
+#include "Interaction.h"
+#include "Session.h"
 #include "db/Database.h"
 #include "db/Dataset.h"
+#include "db/WorkTables.h"
 #include "model/Reopen.h"
+#include "rules/Competencia.h"
 #include "rules/DocumentosFiscais.h"
+#include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
 #include "rules/ListaDeErros.h"
 #include "rules/Validacoes.h"
@@ -376,6 +381,260 @@ void ExcluiCompensacoes(Database& db, Interaction& ui, const BookkeepingKey& key
                                QStringLiteral(" and cmpSeqDoc = ?"));
     for (int seqDoc : seqDocs) Database::run(del, {seqDoc});
     t.commit();
+}
+
+// The compensation screen.
+
+namespace {
+
+const QString kPedido = QStringLiteral("CompImpPedido");
+const QString kDocumentos = QStringLiteral("CompImpDocumento");
+const QString kManual = QStringLiteral("CompImpManual");
+
+void GaranteTabelasDaTela(Database& db) {
+    for (const QString& t : {kPedido, kDocumentos, kManual}) EnsureWorkTable(db, *FindWorkTable(t));
+}
+
+QString ChaveSql(const BookkeepingKey& key) {
+    return QStringLiteral(" where ") + key.condition();
+}
+
+QVariantList Chave(const BookkeepingKey& key) {
+    return {key.inscMun, key.compet, key.seq, key.tipoEsc, key.subDecl};
+}
+
+bool Marcado(const QVariant& v) {
+    return v.toString().trimmed() == QLatin1String("V");
+}
+
+QString Marca(bool on) {
+    return on ? QStringLiteral("V") : QStringLiteral("F");
+}
+
+}  // namespace
+
+void ReiniciaPedidoCompensacao(Database& db, const BookkeepingKey& key) {
+    GaranteTabelasDaTela(db);
+    Transaction t(db);
+    for (const QString& table : {kPedido, kDocumentos, kManual})
+        db.exec(QStringLiteral("delete from ") + table + ChaveSql(key));
+    // A bookkeeping of electronic invoices has only the other justifications.
+    const bool soOutras = key.tipoEsc == 20;
+    db.exec(QStringLiteral("insert into CompImpPedido (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, "
+                           "escNumSubDecl, cpdCancelado, cpdErro, cpdOutras, cpdCorrAliq, "
+                           "cpdAliqCorreta, cpdCorrValor, cpdValCorreto, cpdPago, cpdDevido) "
+                           "values (?, ?, ?, ?, ?, ?, 'F', ?, 'F', 0, 'F', 0, 0, 0)"),
+            Chave(key) << Marca(!soOutras) << Marca(soOutras));
+    db.exec(QStringLiteral("insert into CompImpManual (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, "
+                           "escNumSubDecl) values (?, ?, ?, ?, ?)"),
+            Chave(key));
+    t.commit();
+}
+
+void ListaDocumentosCompensaveis(Database& db, const BookkeepingKey& key, int compet) {
+    GaranteTabelasDaTela(db);
+    Transaction t(db);
+    db.exec(QStringLiteral("delete from CompImpDocumento") + ChaveSql(key));
+    if (compet > 0) {
+        QSqlQuery insert = db.prepare(QStringLiteral(
+            "insert into CompImpDocumento (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, "
+            "escNumSubDecl, cdcCompetOrig, cdcSeqOrig, cdcSeqDocOrig, cdcCompensar, cdcDtDoc, "
+            "cdcEspDoc, cdcSerie, cdcNumDoc, cdcValor, cdcAliq, cdcImposto) values (?, ?, ?, ?, "
+            "?, ?, ?, ?, 'F', ?, ?, ?, ?, ?, ?, ?)"));
+        for (const DocumentoCompensavel& d : DocumentosCompensaveis(db, key, compet))
+            Database::run(insert, Chave(key)
+                                      << d.compet << d.seq << d.seqDoc << d.data << d.especie
+                                      << d.serie << d.numero << d.valor << d.aliquota << d.imposto);
+    }
+    t.commit();
+}
+
+PedidoCompensacao LePedidoCompensacao(Database& db, const BookkeepingKey& key) {
+    GaranteTabelasDaTela(db);
+    PedidoCompensacao p;
+    QSqlQuery q = db.exec(
+        QStringLiteral("select cpdErro, cpdOutras, cpdCorrAliq, cpdAliqCorreta, cpdCorrValor, "
+                       "cpdValCorreto, cpdMotivo, cpdMes, cpdAno, cpdPago, cpdDevido from "
+                       "CompImpPedido") +
+        ChaveSql(key));
+    if (q.next()) {
+        p.justificativa = Marcado(q.value(1))   ? Justificativa::OutrasJustificativas
+                          : Marcado(q.value(0)) ? Justificativa::ErroAliquotaValor
+                                                : Justificativa::DocumentosCancelados;
+        if (Marcado(q.value(2))) p.aliquotaCorreta = q.value(3).toDouble();
+        if (Marcado(q.value(4))) p.valorCorreto = q.value(5).toDouble();
+        p.motivo = q.value(6).toInt();
+        p.mes = q.value(7).toInt();
+        p.ano = q.value(8).toInt();
+        p.impostoPago = q.value(9).toDouble();
+        p.impostoDevido = q.value(10).toDouble();
+    }
+    QSqlQuery d = db.exec(
+        QStringLiteral("select cdcCompetOrig, cdcSeqOrig, cdcSeqDocOrig, cdcDtDoc, cdcEspDoc, "
+                       "cdcSerie, cdcNumDoc, cdcValor, cdcAliq, cdcImposto from CompImpDocumento") +
+        ChaveSql(key) + QStringLiteral(" and cdcCompensar = 'V' order by cdcDtDoc, cdcNumDoc"));
+    while (d.next())
+        p.documentos.push_back({.compet = d.value(0).toInt(),
+                                .seq = d.value(1).toInt(),
+                                .tipoEsc = key.tipoEsc,
+                                .subDecl = key.subDecl,
+                                .seqDoc = d.value(2).toInt(),
+                                .data = d.value(3).toDate(),
+                                .especie = d.value(4).toInt(),
+                                .serie = d.value(5).toString().trimmed(),
+                                .numero = d.value(6).toString().trimmed(),
+                                .valor = d.value(7).toDouble(),
+                                .aliquota = d.value(8).toDouble(),
+                                .imposto = d.value(9).toDouble()});
+    QSqlQuery m = db.exec(QStringLiteral("select cmnDtDoc, cmnEspDoc, cmnSerie, cmnNumDoc, "
+                                         "cmnValor, cmnAliq, cmnImposto from CompImpManual") +
+                          ChaveSql(key));
+    if (m.next()) {
+        NotaManual n{m.value(0), m.value(1), m.value(2), m.value(3),
+                     m.value(4), m.value(5), m.value(6)};
+        for (const QVariant* v :
+             {&n.data, &n.especie, &n.serie, &n.numero, &n.valor, &n.aliquota, &n.imposto})
+            if (!Vazio(*v)) {
+                p.manual = n;
+                break;
+            }
+    }
+    return p;
+}
+
+int EntraCompensacao(const FrameContext& ctx) {
+    ReiniciaPedidoCompensacao(ctx.session.db(), ctx.key);
+    return -1;
+}
+
+FrameOutcome IncluiCompensacaoNaTela(const FrameContext& ctx) {
+    if (!ctx.editable) return {};
+    Database& db = ctx.session.db();
+    IncluiCompensacao(db, ctx.ui, ctx.key, LePedidoCompensacao(db, ctx.key));
+    ReiniciaPedidoCompensacao(db, ctx.key);
+    return {.stored = true};
+}
+
+FrameOutcome ExcluiCompensacoesNaTela(const FrameContext& ctx) {
+    if (!ctx.editable || ctx.selected.empty()) return {};
+    std::vector<int> seqDocs;
+    for (int row : ctx.selected)
+        seqDocs.push_back(
+            ctx.rows.valueAt(row, ctx.rows.column(QStringLiteral("cmpSeqDoc"))).toInt());
+    if (!ctx.ui.confirm(U("Confirma a exclusão do registro selecionado ?"))) return {};
+    ExcluiCompensacoes(ctx.session.db(), ctx.ui, ctx.key, seqDocs);
+    return {.stored = true};
+}
+
+void EscolhasCompetencia(Database& db, const BookkeepingKey& key, QStringList* codes,
+                         QStringList* texts) {
+    *codes << QString();
+    *texts << QString();
+    for (int compet : CompetenciasCompensaveis(db, key)) {
+        *codes << QString::number(compet);
+        *texts << CompetPorExtenso(compet);
+    }
+}
+
+void EscolhasMotivo(Database&, const BookkeepingKey& key, QStringList* codes, QStringList* texts) {
+    *codes << QString();
+    *texts << QString();
+    for (int m : MotivosOferecidos(key.tipoEsc)) {
+        *codes << QString::number(m);
+        *texts << TextoMotivo(m);
+    }
+}
+
+void EscolhasMes(Database&, const BookkeepingKey&, QStringList* codes, QStringList* texts) {
+    static const char* const meses[12] = {"Janeiro",  "Fevereiro", "Março",    "Abril",
+                                          "Maio",     "Junho",     "Julho",    "Agosto",
+                                          "Setembro", "Outubro",   "Novembro", "Dezembro"};
+    *codes << QString();
+    *texts << QString();
+    for (int m = 1; m <= 12; ++m) {
+        *codes << QString::number(m);
+        *texts << U(meses[m - 1]);
+    }
+}
+
+void EscolhasAno(Database& db, const BookkeepingKey& key, QStringList* codes, QStringList* texts) {
+    *codes << QString();
+    *texts << QString();
+    for (int ano : AnosDaCompensacao(db, key)) {
+        *codes << QString::number(ano);
+        *texts << QString::number(ano);
+    }
+}
+
+void CompImpRules::beforePost(Dataset& ds) {
+    ExigeEditavel(ds.db(), m_key);
+}
+
+void CompImpRules::beforeDelete(Dataset& ds) {
+    ExigeEditavel(ds.db(), m_key);
+}
+
+void CompImpPedidoRules::attach(Dataset& ds) {
+    ds.setRules(this);
+    const auto zero = [&ds](std::initializer_list<const char*> fields) {
+        for (const char* f : fields) ds.setValue(QLatin1String(f), 0.0);
+    };
+    // Leaving a justification takes its figures with it.
+    ds.setFieldHandler(QStringLiteral("cpdErro"), {.setText = [&ds, zero](const QString& text) {
+                           if (!Marcado(text)) {
+                               ds.setValue(QStringLiteral("cpdCorrAliq"), Marca(false));
+                               ds.setValue(QStringLiteral("cpdCorrValor"), Marca(false));
+                               zero({"cpdAliqCorreta", "cpdValCorreto"});
+                           }
+                           return QVariant(Marca(Marcado(text)));
+                       }});
+    ds.setFieldHandler(
+        QStringLiteral("cpdOutras"), {.setText = [&ds, zero, this](const QString& text) {
+            if (!Marcado(text)) {
+                for (const char* f : {"cpdMotivo", "cpdMes", "cpdAno"})
+                    ds.setValue(QLatin1String(f), QVariant());
+                zero({"cpdPago", "cpdDevido"});
+            } else if (const int compet = ds.value(QStringLiteral("cpdCompet")).toInt();
+                       compet > 0) {
+                // The competence chosen above is the likely one.
+                ds.setValue(QStringLiteral("cpdMes"), compet % 100);
+                const std::vector<int> anos = AnosDaCompensacao(ds.db(), m_key);
+                if (std::find(anos.begin(), anos.end(), compet / 100) != anos.end())
+                    ds.setValue(QStringLiteral("cpdAno"), compet / 100);
+            }
+            return QVariant(Marca(Marcado(text)));
+        }});
+    // Clearing a box clears its figure.
+    for (const auto& [box, figure] :
+         {std::pair{"cpdCorrAliq", "cpdAliqCorreta"}, std::pair{"cpdCorrValor", "cpdValCorreto"}})
+        ds.setFieldHandler(QLatin1String(box), {.setText = [&ds, f = figure](const QString& text) {
+                               if (!Marcado(text)) ds.setValue(QLatin1String(f), 0.0);
+                               return QVariant(Marca(Marcado(text)));
+                           }});
+    ds.setFieldHandler(QStringLiteral("cpdAliqCorreta"), {.setText = [&ds](const QString& text) {
+                           const QVariant v = SetTextGlobal(text);
+                           ExigeAliquotaPermitida(ds.db(), v.toDouble());
+                           return v;
+                       }});
+    // Nothing is due under Pró-Esporte.
+    ds.setFieldHandler(QStringLiteral("cpdMotivo"), {.setText = [&ds](const QString& text) {
+                           const QVariant m =
+                               text.trimmed().isEmpty() ? QVariant() : QVariant(text.toInt());
+                           if (m.toInt() == MotivoCompensacao::ProEsporte)
+                               ds.setValue(QStringLiteral("cpdDevido"), 0.0);
+                           return m;
+                       }});
+}
+
+void CompImpPedidoRules::beforeEdit(Dataset& ds) {
+    m_competListada = ds.value(QStringLiteral("cpdCompet"));
+}
+
+void CompImpPedidoRules::afterPost(Dataset& ds) {
+    const QVariant compet = ds.value(QStringLiteral("cpdCompet"));
+    if (compet == m_competListada) return;
+    m_competListada = compet;
+    ListaDocumentosCompensaveis(ds.db(), m_key, compet.toInt());
 }
 
 }  // namespace vardo

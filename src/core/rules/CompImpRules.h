@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Dataset.h"
+#include "entry/EntryFrame.h"
 #include "model/Declaration.h"
 
 #include <QDate>
@@ -126,5 +128,72 @@ int IncluiCompensacao(Database& db, Interaction& ui, const BookkeepingKey& key,
 // go; a prepared declaration is reopened. Throws Rejection, DbError.
 void ExcluiCompensacoes(Database& db, Interaction& ui, const BookkeepingKey& key,
                         const std::vector<int>& seqDocs);
+
+// The compensation screen: what a person puts together before "Incluir"
+// lives in work tables of the connection (CompImpPedido, the documents of
+// the chosen competence in CompImpDocumento with the ones to compensate
+// ticked, and the row typed by hand in CompImpManual).
+
+// Starts the screen afresh for the bookkeeping: "Documento(s) cancelado(s)"
+// chosen ("Outras Justificativas", the only one, for type 20), every figure
+// 0, no competence, no document, an empty row to type by hand. Throws DbError.
+void ReiniciaPedidoCompensacao(Database& db, const BookkeepingKey& key);
+// Lists the documents of that competence (none for 0) to tick. Throws DbError.
+void ListaDocumentosCompensaveis(Database& db, const BookkeepingKey& key, int compet);
+// What the screen holds, as IncluiCompensacao takes it. Throws DbError.
+PedidoCompensacao LePedidoCompensacao(Database& db, const BookkeepingKey& key);
+
+// The frame's steps: entering starts afresh; "Incluir" adds what the screen
+// holds and starts afresh; "Excluir" deletes the chosen compensations after
+// the question.
+int EntraCompensacao(const FrameContext& ctx);
+FrameOutcome IncluiCompensacaoNaTela(const FrameContext& ctx);
+FrameOutcome ExcluiCompensacoesNaTela(const FrameContext& ctx);
+
+// The choices of the screen's lists: the competences with documents, the
+// reasons of the type, the months and the years.
+void EscolhasCompetencia(Database& db, const BookkeepingKey& key, QStringList* codes,
+                         QStringList* texts);
+void EscolhasMotivo(Database& db, const BookkeepingKey& key, QStringList* codes,
+                    QStringList* texts);
+void EscolhasMes(Database& db, const BookkeepingKey& key, QStringList* codes, QStringList* texts);
+void EscolhasAno(Database& db, const BookkeepingKey& key, QStringList* codes, QStringList* texts);
+
+// The rules of the compensation being chosen: the boxes and figures that go
+// with each justification, the documents of the competence chosen, the rate
+// ceiling on the correct rate, nothing due under Pró-Esporte.
+class CompImpPedidoRules : public DatasetRules {
+public:
+    CompImpPedidoRules(Interaction& ui, const BookkeepingKey& key) : m_ui(ui), m_key(key) {}
+    void attach(Dataset& ds);
+    void beforeEdit(Dataset& ds) override;
+    void afterPost(Dataset& ds) override;
+
+private:
+    Interaction& m_ui;
+    BookkeepingKey m_key;
+    QVariant m_competListada;  // the competence whose documents are listed
+};
+
+// The rows of the screen that only take what is typed (the ticks of the
+// documents, the row typed by hand): checked when "Incluir" stores them.
+class CompImpTelaRules : public DatasetRules {
+public:
+    CompImpTelaRules(Interaction&, const BookkeepingKey&) {}
+    void attach(Dataset& ds) { ds.setRules(this); }
+};
+
+// The compensations' list changes only through the screen's buttons, and
+// never in a bookkeeping that may no longer change.
+class CompImpRules : public DatasetRules {
+public:
+    CompImpRules(Interaction&, const BookkeepingKey& key) : m_key(key) {}
+    void attach(Dataset& ds) { ds.setRules(this); }
+    void beforePost(Dataset& ds) override;
+    void beforeDelete(Dataset& ds) override;
+
+private:
+    BookkeepingKey m_key;
+};
 
 }  // namespace vardo

@@ -3,6 +3,7 @@
 #include "db/Dataset.h"
 #include "db/Schema.h"
 #include "db/TableDef.h"
+#include "db/WorkTables.h"
 #include "entry/EntryFrame.h"
 #include "entry/RulesRegistry.h"
 #include "model/Bookkeeping.h"
@@ -32,6 +33,7 @@ TEST(EntryFrames, EveryColumnNamesAFieldOfItsTableAndEveryListHasChoices) {
         ASSERT_NE(d, nullptr);
         SCOPED_TRACE(d->name);
         const TableDef* table = FindTable(QLatin1String(d->table));
+        if (!table) table = FindWorkTable(QLatin1String(d->table));
         ASSERT_NE(table, nullptr);
         auto known = [&](const char* field) {
             return field && FindColumn(*table, QLatin1String(field)) != nullptr;
@@ -48,8 +50,16 @@ TEST(EntryFrames, EveryColumnNamesAFieldOfItsTableAndEveryListHasChoices) {
             if (c.editor == EditorKind::PickList || c.editor == EditorKind::RateList) {
                 QStringList codes, texts;
                 for (int type : {TipoEsc::PublProp, TipoEsc::PlanoSau}) {
-                    EntryPickList(session->lists(), QLatin1String(c.list), type, &codes, &texts);
-                    EXPECT_GE(codes.size(), 2) << c.list;
+                    if (c.choices)
+                        c.choices(session->db(), BookkeepingKey{123420, 202401, 0, type, 0},
+                                  &codes, &texts);
+                    else
+                        EntryPickList(session->lists(), QLatin1String(c.list), type, &codes,
+                                      &texts);
+                    // A list computed from the rows may hold only its empty choice.
+                    if (!c.choices) {
+                        EXPECT_GE(codes.size(), 2) << c.list;
+                    }
                     EXPECT_EQ(codes.size(), texts.size());
                 }
             }
@@ -144,12 +154,14 @@ TEST(EntryFrames, EveryFrameRefusesChangesToABookkeepingThatIsNotOpen) {
             const QString changed = documents                            ? prefix + "NumDoc"
                                     : table == QLatin1String("NFSE")     ? "nfsJustificativa"
                                     : table == QLatin1String("CCivObra") ? "obrEnd"
+                                    : table == QLatin1String("CompImp")  ? "cmpNumDoc"
                                                                          : "ualValVenda";
             QVariantMap row{{"ctrInscMun", key.inscMun}, {"dcmCompet", key.compet},
                             {"dcmSeq", 0},               {"escTipoEsc", 1},
                             {"escNumSubDecl", 0},        {changed, "5"}};
             if (documents) row.insert(prefix + "SeqDoc", 1);
             if (table == QLatin1String("UnidAlien")) row.insert("ualNumUnid", "1");
+            if (table == QLatin1String("CompImp")) row.insert("cmpSeqDoc", 1);
             if (def.kindField) row.insert(QLatin1String(def.kindField), def.kindValue);
             Insert(db, table, row);
             const QString count = QStringLiteral("select count(*) from %1 where dcmCompet = %2")

@@ -523,7 +523,7 @@ TEST_P(Nfse, StoringChecksTheBoxes) {
     a.ds->setText("nfsValorGuia", "450,00");
     a.ds->setText("nfsJustificativa", "  parcelado  ");
     ui = RecordingInteraction();
-    EXPECT_TRUE(GravaValoresTelaNFSE(FrameContext{*session, ui, tab, true, *a.ds}).stored);
+    EXPECT_TRUE(GravaValoresTelaNFSE(FrameContext{*session, ui, tab, true, *a.ds, {}}).stored);
     EXPECT_EQ(ui.texts(), QStringList{kAtualizados});
     EXPECT_EQ(nfse("nfsIssRespPropria, nfsIssRecolher, nfsValorGuia, nfsJustificativa, "
                    "nfsItemPlanoSaude, nfsRepasseMedico, nfsMateriais, nfsPagoSIAF"),
