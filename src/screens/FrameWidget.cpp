@@ -1,13 +1,15 @@
 #include "FrameWidget.h"
 
 #include "EntryForm.h"
+#include "ErrorText.h"
+#include "FormDialog.h"
 #include "QuadroAviso.h"
 #include "SelTomPrest.h"
-#include "ErrorText.h"
 #include "Session.h"
 #include "db/Dataset.h"
 #include "entry/RulesRegistry.h"
 
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -44,8 +46,7 @@ EntryFrame::EntryFrame(Session& session, Interaction& ui, const EntryFrameDef& d
 
 void EntryFrame::build(Session& session, Interaction& ui) {
     // The list starts on the bookkeeping that is open.
-    if (m_def.selectsBookkeeping)
-        m_ds->locate(QStringLiteral("escNumSubDecl"), m_key.subDecl);
+    if (m_def.selectsBookkeeping) m_ds->locate(QStringLiteral("escNumSubDecl"), m_key.subDecl);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (m_def.kind == FrameKind::Form) {
@@ -83,6 +84,7 @@ void EntryFrame::build(Session& session, Interaction& ui) {
         if (!m_grid) m_detail->setMaximumHeight(fontMetrics().height() * 10);
         m_masterRow = m_ds->current();
         m_masterKey = masterKey();
+        followPages();
         if (below->shownWith) {
             const auto follow = [this, below] {
                 m_detail->setVisible(below->shownWith(*m_ds, *m_detail->m_ds));
@@ -95,11 +97,12 @@ void EntryFrame::build(Session& session, Interaction& ui) {
         }
         // The row the cursor is on is the master's current row.
         if (m_grid)
-            connect(m_grid->view()->selectionModel(), &QItemSelectionModel::currentRowChanged,
-                    this, [this](const QModelIndex& now) {
+            connect(m_grid->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                    [this](const QModelIndex& now) {
                         if (now.isValid() && now.row() != m_ds->current() &&
-                            !TellRefusal(m_ui, [&] { m_ds->setCurrent(now.row()); },
-                                         m_session.db().params().databaseName))
+                            !TellRefusal(
+                                m_ui, [&] { m_ds->setCurrent(now.row()); },
+                                m_session.db().params().databaseName))
                             return;
                         followMaster();
                     });
@@ -178,7 +181,20 @@ void EntryFrame::runAction(int index) {
     refreshActions();
     FrameOutcome outcome;
     auto run = [&] {
-        outcome = action.run(FrameContext{m_session, m_ui, m_key, m_editable, *m_ds});
+        if (action.dialog.form) {
+            FormDialog dialog(m_session, m_ui, action.dialog, m_def, *m_ds, m_key, m_editable,
+                              this);
+            dialog.exec();
+            // Whatever the dialog stored shows here and below.
+            outcome.stored = true;
+            return;
+        }
+        const auto chooseFile = [this]() -> std::optional<QString> {
+            const QString file = QFileDialog::getOpenFileName(this);
+            if (file.isEmpty()) return std::nullopt;
+            return file;
+        };
+        outcome = action.run(FrameContext{m_session, m_ui, m_key, m_editable, *m_ds, chooseFile});
     };
     const bool done = m_form ? m_form->attempt(run)
                              : TellRefusal(m_ui, run, m_session.db().params().databaseName);
@@ -193,11 +209,12 @@ void EntryFrame::runAction(int index) {
         return;
     }
     if (done && outcome.stored) {
-        TellRefusal(m_ui, [&] { m_ds->refresh(); }, m_session.db().params().databaseName);
+        TellRefusal(
+            m_ui, [&] { m_ds->refresh(); }, m_session.db().params().databaseName);
         // The rows below may have changed with the master's.
         if (m_detail)
-            TellRefusal(m_ui, [&] { m_detail->m_ds->refresh(); },
-                        m_session.db().params().databaseName);
+            TellRefusal(
+                m_ui, [&] { m_detail->m_ds->refresh(); }, m_session.db().params().databaseName);
     }
 }
 
@@ -227,6 +244,7 @@ void EntryFrame::followMaster() {
     const QVariantList key = masterKey();
     if (key == m_masterKey) {
         m_masterRow = m_ds->current();
+        followPages();
         return;
     }
     // What was typed below belongs to the row being left: refused, the
@@ -240,9 +258,20 @@ void EntryFrame::followMaster() {
     m_masterKey = key;
     FilterDetailDataset(*m_detail->m_ds, m_detail->m_def, m_def, *m_ds, m_key);
     m_detail->m_ds->open();
+    followPages();
     followMasterEditable();
     if (m_def.selectsBookkeeping && m_ds->current() >= 0)
         emit bookkeepingSelected(m_ds->value(QStringLiteral("escNumSubDecl")).toInt());
+}
+
+void EntryFrame::followPages() {
+    if (!m_detail || !m_detail->m_grid || m_detail->m_def.pages <= 0 ||
+        !m_detail->m_def.pageCaption)
+        return;
+    QStringList captions;
+    for (int page = 1; page <= m_detail->m_def.pages; ++page)
+        captions << m_detail->m_def.pageCaption(*m_ds, page);
+    m_detail->m_grid->setPages(captions);
 }
 
 void EntryFrame::setEditable(bool editable) {
