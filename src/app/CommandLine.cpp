@@ -50,6 +50,14 @@ QString DeclarationRefusal(const QString& command, const QStringList& params) {
     return why;
 }
 
+// INSCMUN COMPET SEQ FILE.
+QString ImportCouponsRefusal(const QString& command, const QStringList& params) {
+    QString why;
+    if (params.size() != 4 || !DeclarationArgs(command, params.mid(0, 3), &why))
+        return QStringLiteral("uso: %1 INSCMUN AAAAMM SEQ ARQUIVO").arg(command);
+    return {};
+}
+
 // Every command, in the order the usage text lists them.
 const Command kCommands[] = {
     {"init", "  init   cria ou atualiza o banco de dados local\n", 0, nullptr, Init},
@@ -82,6 +90,11 @@ const Command kCommands[] = {
      "  entry-add INSCMUN COMPET SEQ TIPO[/OBRA] ARQUIVO\n"
      "         lança documentos numa escrituração a partir de linhas QUADRO.N.campo=valor\n",
      5, Refusal<BookkeepingArgs>, EntryAdd},
+    {"import-coupons",
+     "  import-coupons INSCMUN COMPET SEQ ARQUIVO\n"
+     "         importa as leituras diárias das máquinas de cupom fiscal de um arquivo para a\n"
+     "         escrituração de cupom fiscal (tipo 10) da declaração\n",
+     4, ImportCouponsRefusal, ImportCoupons},
     {"create-database",
      "  create-database\n"
      "         cria as tabelas do VARDODec no banco de dados do servidor indicado em "

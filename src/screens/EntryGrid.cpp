@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -197,6 +198,25 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
         m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
     header->setStretchLastSection(true);
+    if (def.pages > 0) {
+        // Changing page stores the row being typed first; refused, the
+        // page stays.
+        m_pageBar = new QTabBar(this);
+        m_pageBar->setObjectName(QStringLiteral("tbPaginas"));
+        m_pageBar->setExpanding(false);
+        layout->addWidget(m_pageBar);
+        connect(m_pageBar, &QTabBar::currentChanged, this, [this](int index) {
+            if (m_settingPages || index < 0) return;
+            if (!commitPending()) {
+                m_settingPages = true;
+                for (int i = 0; i < m_pageBar->count(); ++i)
+                    if (m_pageBar->tabData(i).toInt() == m_page) m_pageBar->setCurrentIndex(i);
+                m_settingPages = false;
+                return;
+            }
+            showPage(m_pageBar->tabData(index).toInt());
+        });
+    }
     layout->addWidget(m_view, 1);
 
     // Editors: what each column lets the keyboard type, and its pick list.
@@ -335,6 +355,7 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
         },
         Qt::QueuedConnection);
     refreshTotals();
+    if (m_pageBar) setPages({});
 }
 
 EntryGrid::~EntryGrid() {
@@ -407,6 +428,33 @@ bool EntryGrid::excluir() {
     if (!m_ui.confirm(QStringLiteral("Confirma a exclusão do registro selecionado ?")))
         return false;
     return m_model->attempt([&] { m_ds.remove(); });
+}
+
+void EntryGrid::setPages(const QStringList& captions) {
+    if (!m_pageBar) return;
+    m_settingPages = true;
+    while (m_pageBar->count() > 0) m_pageBar->removeTab(0);
+    int chosen = -1;
+    for (int page = 1; page <= int(captions.size()); ++page) {
+        if (captions[page - 1].isEmpty()) continue;
+        const int index = m_pageBar->addTab(captions[page - 1]);
+        m_pageBar->setTabData(index, page);
+        if (page == m_page) chosen = index;
+    }
+    if (chosen < 0 && m_pageBar->count() > 0) chosen = 0;
+    if (chosen >= 0) m_pageBar->setCurrentIndex(chosen);
+    m_settingPages = false;
+    const bool any = m_pageBar->count() > 0;
+    m_pageBar->setVisible(any);
+    m_view->setVisible(any);
+    showPage(any ? m_pageBar->tabData(chosen).toInt() : 0);
+}
+
+void EntryGrid::showPage(int page) {
+    m_page = page;
+    for (size_t c = 0; c < m_def.columns.size(); ++c)
+        if (m_def.columns[c].page > 0)
+            m_view->setColumnHidden(int(c), m_def.columns[c].page != page);
 }
 
 void EntryGrid::refreshTotals() {

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QTabBar;
 class QTableView;
 
 namespace vardo {
@@ -72,7 +73,19 @@ public:
     bool selecionar();
     void refreshTotals();
 
+    // A grid whose columns stand on pages (EntryFrameDef::pages): the
+    // caption of each page, from 1, an empty one hiding the page. The page
+    // chosen stays while it is shown, else the first one shown is chosen;
+    // with none shown the grid hides.
+    void setPages(const QStringList& captions);
+    // The page whose columns show; 0 when none.
+    int page() const { return m_page; }
+    QTabBar* pageBar() const { return m_pageBar; }
+
 private:
+    // Shows the columns of the page (and those of every page).
+    void showPage(int page);
+
     const EntryFrameDef& m_def;
     Dataset& m_ds;
     Interaction& m_ui;
@@ -85,6 +98,9 @@ private:
     Chooser m_chooser;
     const EntryColumn* m_pickerColumn = nullptr;
     std::vector<std::pair<int, QLabel*>> m_totals;  // column, label of its sum
+    QTabBar* m_pageBar = nullptr;
+    int m_page = 0;
+    bool m_settingPages = false;
 };
 
 }  // namespace vardo

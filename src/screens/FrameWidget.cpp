@@ -2,6 +2,7 @@
 
 #include "EntryForm.h"
 #include "ErrorText.h"
+#include "FormDialog.h"
 #include "QuadroAviso.h"
 #include "SelTomPrest.h"
 #include "Session.h"
@@ -9,6 +10,7 @@
 #include "db/Dataset.h"
 #include "entry/RulesRegistry.h"
 
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QModelIndex>
@@ -101,6 +103,7 @@ void EntryFrame::build(Session& session, Interaction& ui) {
         if (!m_grid) m_detail->setMaximumHeight(fontMetrics().height() * 10);
         m_masterRow = m_ds->current();
         m_masterKey = masterKey();
+        followPages();
         if (below->shownWith) {
             const auto follow = [this, below] {
                 m_detail->setVisible(below->shownWith(*m_ds, *m_detail->m_ds));
@@ -201,8 +204,21 @@ void EntryFrame::runAction(int index) {
     refreshActions();
     FrameOutcome outcome;
     auto run = [&] {
-        outcome =
-            action.run(FrameContext{m_session, m_ui, m_key, m_editable, *m_ds, selectedRows()});
+        if (action.dialog.form) {
+            FormDialog dialog(m_session, m_ui, action.dialog, m_def, *m_ds, m_key, m_editable,
+                              this);
+            dialog.exec();
+            // Whatever the dialog stored shows here and below.
+            outcome.stored = true;
+            return;
+        }
+        const auto chooseFile = [this]() -> std::optional<QString> {
+            const QString file = QFileDialog::getOpenFileName(this);
+            if (file.isEmpty()) return std::nullopt;
+            return file;
+        };
+        outcome = action.run(
+            FrameContext{m_session, m_ui, m_key, m_editable, *m_ds, selectedRows(), chooseFile});
     };
     const bool done = m_form ? m_form->attempt(run)
                              : TellRefusal(m_ui, run, m_session.db().params().databaseName);
@@ -273,6 +289,7 @@ void EntryFrame::followMaster() {
     const QVariantList key = masterKey();
     if (key == m_masterKey) {
         m_masterRow = m_ds->current();
+        followPages();
         return;
     }
     // What was typed below belongs to the row being left: refused, the
@@ -286,9 +303,20 @@ void EntryFrame::followMaster() {
     m_masterKey = key;
     FilterDetailDataset(*m_detail->m_ds, m_detail->m_def, m_def, *m_ds, m_key);
     m_detail->m_ds->open();
+    followPages();
     followMasterEditable();
     if (m_def.selectsBookkeeping && m_ds->current() >= 0)
         emit bookkeepingSelected(m_ds->value(QStringLiteral("escNumSubDecl")).toInt());
+}
+
+void EntryFrame::followPages() {
+    if (!m_detail || !m_detail->m_grid || m_detail->m_def.pages <= 0 ||
+        !m_detail->m_def.pageCaption)
+        return;
+    QStringList captions;
+    for (int page = 1; page <= m_detail->m_def.pages; ++page)
+        captions << m_detail->m_def.pageCaption(*m_ds, page);
+    m_detail->m_grid->setPages(captions);
 }
 
 void EntryFrame::setEditable(bool editable) {

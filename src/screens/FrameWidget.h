@@ -71,6 +71,8 @@ private:
     void build(Session& session, Interaction& ui);
     void followMaster();
     void followMasterEditable();
+    // The detail's pages as the master's current row captions them.
+    void followPages();
     // The values of the master's current row that the detail follows.
     QVariantList masterKey() const;
     // Posts what the frame (and its detail) holds; `leaving` also runs the

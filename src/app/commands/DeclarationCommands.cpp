@@ -12,6 +12,8 @@
 #include "declaration/ValoresNFSE.h"
 #include "declaration/VerificaCadastro.h"
 #include "io/EntryFile.h"
+#include "io/ImportaCupom.h"
+#include "model/Bookkeeping.h"
 #include "rules/FormatFloat.h"
 #include "rules/Validacoes.h"
 
@@ -150,6 +152,27 @@ int NfseValues(Session& s, const QStringList& params, QTextStream& out) {
     const auto stored = ValoresGravadosNFSE(db, key);
     if (stored.empty()) return 1;
     for (const auto& [column, value] : stored) out << column << ": " << value << Qt::endl;
+    return 0;
+}
+
+// The coupon file of the fiscal-coupon bookkeeping, as the machines screen
+// imports it; the command is the request, so nothing is asked first.
+int ImportCoupons(Session& s, const QStringList& params, QTextStream& out) {
+    const DeclarationKey d = CheckedDeclaration(params.mid(0, 3));
+    if (s.refuseInXalm()) return 1;
+    const BookkeepingKey key{d.inscMun, d.compet, d.seq, TipoEsc::Cupom, 0};
+    try {
+        const int rows = ImportaCupom(s.db(), s.ui(), key, params[3]);
+        out << "day rows: " << rows << Qt::endl;
+    } catch (const Rejection& r) {
+        s.ui().error(r.message());
+        return 1;
+    } catch (const DbError& e) {
+        s.ui().error(DatabaseMessage(
+            e, s.db().params().databaseName,
+            QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText())));
+        return 1;
+    }
     return 0;
 }
 

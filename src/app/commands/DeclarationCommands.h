@@ -17,5 +17,7 @@ int Recalc(Session& s, const QStringList& params, QTextStream& out);
 int Verify(Session& s, const QStringList& params, QTextStream& out);
 int Prepare(Session& s, const QStringList& params, QTextStream& out);
 int NfseValues(Session& s, const QStringList& params, QTextStream& out);
+// "&Importar Cupom " of the machines screen: INSCMUN COMPET SEQ FILE.
+int ImportCoupons(Session& s, const QStringList& params, QTextStream& out);
 
 }  // namespace vardo

@@ -4,6 +4,8 @@
 #include "db/ListCache.h"
 #include "entry/FrameRules.h"
 #include "entry/FramesCompensacao.h"
+#include "entry/FramesBanco.h"
+#include "entry/FramesCupom.h"
 #include "entry/FramesDeducoesObra.h"
 #include "entry/FramesObra.h"
 #include "model/Bookkeeping.h"
@@ -157,86 +159,85 @@ EntryFrameDef ValoresDeNFSE() {
                            .objectName = name,
                            .visible = visible};
     };
-    return {
-        .kind = FrameKind::Form,
-        .code = Tela::ServTomNFSE,
-        .name = "TfrDclMensServTomNFSE",
-        .table = "NFSE",
-        .rules = FrameRules<NFSERules>,
-        .columns =
-            {total("nfsValServPrest", "Valor Total de Serviços Prestados:", "edValServPrest"),
-             total("nfsValTributMun", "Valor Total Tributado no Município:", "edValTributMun"),
-             total("nfsDeducoes", "Valor Deduções:", "edDeducoes"),
-             total("nfsDescIncond", "Valor Desconto Incondicional:", "edDescIncond"),
-             total("nfsIssRetido", "VARDO Retido por Substituto:", "edIssRetido"),
-             {.caption = "VARDO Responsabilidade Própria Total:",
-              .editor = K::Money,
-              .group = valores,
-              .readOnly = true,
-              .compute = [](const Dataset& ds, int row) -> QVariant {
-                  return Num(ds, row, "nfsIssRespPropria") + Num(ds, row, "nfsIssRetido");
-              },
-              .objectName = "edProprioTotal"},
-             total("nfsIssRespPropria", "VARDO Responsabilidade Própria a recolher:",
-                   "edIssRespPropria"),
-             total("nfsIssRetidoTerc", "VARDO Retido de Terceiros:", "edIssRetidoTerc"),
-             {.caption = "Sem outras deduções",
-              .editor = K::Option,
-              .group = deducoes,
-              .objectName = "rbSemDeducoes",
-              .startsColumn = true},
-             {.field = "nfsItemPlanoSaude",
-              .caption = "Planos de saúde",
-              .editor = K::Option,
-              .group = deducoes,
-              .objectName = "rbPlanoSaude"},
-             {.field = "nfsItemSalaoBeleza",
-              .caption = "Salões de beleza, barbearias, ...",
-              .editor = K::Option,
-              .group = deducoes,
-              .objectName = "rbSalaoBeleza"},
-             caixa("nfsRepasseMedico", "Repasse para médicos:", "edRepasseMedico", saude),
-             caixa("nfsRepasseHosp", "Repasse para hospitais, clínicas, laboratórios:",
-                   "edRepasseHosp", saude),
-             caixa("nfsMateriais", "Materiais aplicados:", "edMateriais", salao),
-             caixa("nfsAutonomos", "Repasse para autônomos:", "edAutonomos", salao),
-             {.field = "nfsPagoSIAF",
-              .caption = "Pago através do SIAFI",
-              .editor = K::Flag,
-              .objectName = "cbPagoSIAF"},
-             {.field = "nfsIssRecolher",
-              .caption = "VARDO a recolher (próprio + terceiros):",
-              .editor = K::Money,
-              .readOnly = true,
-              .objectName = "edIssRecolher"},
-             {.field = "nfsValorGuia",
-              .caption = "Valor a ser considerado na guia de pagamento:",
-              .editor = K::Money,
-              .objectName = "edValorGuia"},
-             {.field = "nfsJustificativa",
-              .caption = "Justificativa:",
-              .objectName = "edJustificativa"}},
-        // The row comes from the bookkeeping's totals or from the server.
-        .canInsert = false,
-        .labels = {{.name = "laReferencia",
-                    .text = [](Database&, const BookkeepingKey&, const Dataset& ds) -> QString {
-                        if (ds.current() < 0) return {};
-                        if (Marcado(ds, "nfsItemPlanoSaude"))
-                            return QStringLiteral("Referente a itens 4.22 e 4.23 da lista");
-                        if (Marcado(ds, "nfsItemSalaoBeleza"))
-                            return QStringLiteral("Referente a itens 6.01 e 6.02 da lista");
-                        return {};
-                    },
-                    .after = "nfsItemSalaoBeleza"}},
-        // The fetch is the first action: entering a past month's tab runs it.
-        .actions = {{.caption = "Buscar Valores na Base de Dados da NFSE",
-                     .objectName = "bbBuscarValores",
-                     .run = BuscaValoresTelaNFSE},
-                    {.caption = "Gravar Valores",
-                     .objectName = "bbGravarValores",
-                     .run = GravaValoresTelaNFSE}},
-        .enter = EntraTelaNFSE,
-        .askToPost = kPerguntaGravarNFSE};
+    return {.kind = FrameKind::Form,
+            .code = Tela::ServTomNFSE,
+            .name = "TfrDclMensServTomNFSE",
+            .table = "NFSE",
+            .rules = FrameRules<NFSERules>,
+            .columns =
+                {total("nfsValServPrest", "Valor Total de Serviços Prestados:", "edValServPrest"),
+                 total("nfsValTributMun", "Valor Total Tributado no Município:", "edValTributMun"),
+                 total("nfsDeducoes", "Valor Deduções:", "edDeducoes"),
+                 total("nfsDescIncond", "Valor Desconto Incondicional:", "edDescIncond"),
+                 total("nfsIssRetido", "VARDO Retido por Substituto:", "edIssRetido"),
+                 {.caption = "VARDO Responsabilidade Própria Total:",
+                  .editor = K::Money,
+                  .group = valores,
+                  .readOnly = true,
+                  .compute = [](const Dataset& ds, int row) -> QVariant {
+                      return Num(ds, row, "nfsIssRespPropria") + Num(ds, row, "nfsIssRetido");
+                  },
+                  .objectName = "edProprioTotal"},
+                 total("nfsIssRespPropria",
+                       "VARDO Responsabilidade Própria a recolher:", "edIssRespPropria"),
+                 total("nfsIssRetidoTerc", "VARDO Retido de Terceiros:", "edIssRetidoTerc"),
+                 {.caption = "Sem outras deduções",
+                  .editor = K::Option,
+                  .group = deducoes,
+                  .objectName = "rbSemDeducoes",
+                  .startsColumn = true},
+                 {.field = "nfsItemPlanoSaude",
+                  .caption = "Planos de saúde",
+                  .editor = K::Option,
+                  .group = deducoes,
+                  .objectName = "rbPlanoSaude"},
+                 {.field = "nfsItemSalaoBeleza",
+                  .caption = "Salões de beleza, barbearias, ...",
+                  .editor = K::Option,
+                  .group = deducoes,
+                  .objectName = "rbSalaoBeleza"},
+                 caixa("nfsRepasseMedico", "Repasse para médicos:", "edRepasseMedico", saude),
+                 caixa("nfsRepasseHosp",
+                       "Repasse para hospitais, clínicas, laboratórios:", "edRepasseHosp", saude),
+                 caixa("nfsMateriais", "Materiais aplicados:", "edMateriais", salao),
+                 caixa("nfsAutonomos", "Repasse para autônomos:", "edAutonomos", salao),
+                 {.field = "nfsPagoSIAF",
+                  .caption = "Pago através do SIAFI",
+                  .editor = K::Flag,
+                  .objectName = "cbPagoSIAF"},
+                 {.field = "nfsIssRecolher",
+                  .caption = "VARDO a recolher (próprio + terceiros):",
+                  .editor = K::Money,
+                  .readOnly = true,
+                  .objectName = "edIssRecolher"},
+                 {.field = "nfsValorGuia",
+                  .caption = "Valor a ser considerado na guia de pagamento:",
+                  .editor = K::Money,
+                  .objectName = "edValorGuia"},
+                 {.field = "nfsJustificativa",
+                  .caption = "Justificativa:",
+                  .objectName = "edJustificativa"}},
+            // The row comes from the bookkeeping's totals or from the server.
+            .canInsert = false,
+            .labels = {{.name = "laReferencia",
+                        .text = [](Database&, const BookkeepingKey&, const Dataset& ds) -> QString {
+                            if (ds.current() < 0) return {};
+                            if (Marcado(ds, "nfsItemPlanoSaude"))
+                                return QStringLiteral("Referente a itens 4.22 e 4.23 da lista");
+                            if (Marcado(ds, "nfsItemSalaoBeleza"))
+                                return QStringLiteral("Referente a itens 6.01 e 6.02 da lista");
+                            return {};
+                        },
+                        .after = "nfsItemSalaoBeleza"}},
+            // The fetch is the first action: entering a past month's tab runs it.
+            .actions = {{.caption = "Buscar Valores na Base de Dados da NFSE",
+                         .objectName = "bbBuscarValores",
+                         .run = BuscaValoresTelaNFSE},
+                        {.caption = "Gravar Valores",
+                         .objectName = "bbGravarValores",
+                         .run = GravaValoresTelaNFSE}},
+            .enter = EntraTelaNFSE,
+            .askToPost = kPerguntaGravarNFSE};
 }
 
 std::vector<EntryFrameDef> MakeFrames() {
@@ -702,6 +703,8 @@ std::vector<EntryFrameDef> MakeFrames() {
     for (EntryFrameDef& d : FramesDaObra()) f.push_back(std::move(d));
     for (EntryFrameDef& d : DeducoesDaObra()) f.push_back(std::move(d));
     for (EntryFrameDef& d : FramesDaCompensacao()) f.push_back(std::move(d));
+    for (EntryFrameDef& d : FramesBanco()) f.push_back(std::move(d));
+    for (EntryFrameDef& d : FramesCupom()) f.push_back(std::move(d));
     return f;
 }
 

@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -94,6 +96,9 @@ struct EntryColumn {
     // Throws DbError.
     void (*choices)(Database& db, const BookkeepingKey& key, QStringList* codes,
                     QStringList* texts) = nullptr;
+    // Grid: the page of the frame's page bar this column stands on (the
+    // figures of one counter of a machine); 0: on every page.
+    int page = 0;
 };
 
 // What the editor of a field lets through, from its kind.
@@ -175,6 +180,9 @@ struct FrameContext {
     // The rows chosen in the frame's grid (several where the definition
     // allows it), in order; the current row when none is.
     std::vector<int> selected = {};
+    // Asks the person for a file to read (the window's file chooser); none
+    // or an empty answer: nothing chosen.
+    std::function<std::optional<QString>()> chooseFile = {};
 };
 
 // What an action did: stored rows (the frame reads them again), and whether a
@@ -184,6 +192,22 @@ struct FrameOutcome {
     bool stored = false;
     bool notice = false;
     bool closed = false;  // the frame's last row went: the declaration view closes
+};
+
+// A form definition an action shows in a dialog of its own (a machine's
+// register, the inclusion of an account): over a new row of the form's
+// table, or over the row the frame's current row names through the frame's
+// links. Its accept button stores the row through the form's rules and
+// closes; a refusal keeps it open. Cancel drops a new row, and asks about
+// the changes to a stored one where the form says so (askToPost).
+struct FrameDialog {
+    const char* form = nullptr;   // the form's definition, by EntryFrameByName
+    const char* objectName = "";  // TfmCadMaq
+    const char* title = "";
+    const char* accept = "&Gravar";
+    const char* acceptName = "bbGravar";
+    // Over the current row (a new one when the frame has none); else new.
+    bool currentRow = false;
 };
 
 // A button of a frame ("Gravar Valores"), enabled while the frame may be
@@ -198,6 +222,8 @@ struct FrameAction {
     // Whether the action applies to what is open (no new work in a
     // complementary declaration); none: whenever the frame may be changed.
     bool (*applies)(const BookkeepingKey& key) = nullptr;
+    // Shows a form in a dialog instead of `run`; stored rows are read again.
+    FrameDialog dialog = {};
 };
 
 // Makes a frame's rules and attaches them to its dataset (setRules and the
@@ -261,6 +287,12 @@ struct EntryFrameDef {
     // rows say so (the units committed for the land, under a development);
     // none: always.
     bool (*shownWith)(const Dataset& master, const Dataset& rows) = nullptr;
+    // Grid: a bar of this many pages chooses the columns shown (those of
+    // its page and those of every page); a detail frame's pages are
+    // captioned from its master's current row, an empty caption hiding the
+    // page. With no page shown the grid hides.
+    int pages = 0;
+    QString (*pageCaption)(const Dataset& master, int page) = nullptr;
 
     // Columns with a field of their own, by index; -1 when none has the name.
     int columnOf(const QString& field) const;

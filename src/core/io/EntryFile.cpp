@@ -13,8 +13,10 @@
 #include "rules/FormatFloat.h"
 #include "rules/ListaDeErros.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace vardo {
 
@@ -25,6 +27,57 @@ struct Screen {
     std::unique_ptr<Dataset> ds;
     std::unique_ptr<DatasetRules> rules;
 };
+
+// The columns of the table's key that the frame's rows do not share with
+// the bookkeeping (a machine's number and the day), by index.
+std::vector<int> KeyFieldsOf(const EntryFrameDef& def, const BookkeepingKey& key,
+                             const TableDef& table) {
+    const auto filter = EntryFilter(def, key);
+    std::vector<int> fields;
+    for (const char* k : table.primaryKey) {
+        bool shared = false;
+        for (const auto& [name, value] : filter)
+            if (name.compare(QLatin1String(k), Qt::CaseInsensitive) == 0) shared = true;
+        if (!shared)
+            fields.push_back(int(FindColumn(table, QLatin1String(k)) - table.columns.data()));
+    }
+    return fields;
+}
+
+// The stored row whose key columns hold the values the file gives them.
+int RowNamed(const Dataset& ds, const EntryFrameDef& def, const std::vector<int>& keyFields,
+             const FieldFile::Row& row, const FieldFile& file) {
+    QStringList named, wanted;
+    for (int k : keyFields) {
+        const ColumnDef& c = ds.table().columns[size_t(k)];
+        const FieldFile::Field* given = nullptr;
+        for (const FieldFile::Field& f : row.fields)
+            if (f.column == k) given = &f;
+        if (!given)
+            Rejeitar(QStringLiteral("o quadro %1 não recebe linhas novas: informe %2 da linha "
+                                    "a alterar")
+                         .arg(QLatin1String(def.name), QLatin1String(c.name)));
+        named << QLatin1String(c.name) + QLatin1Char('=') + file.value(*given).trimmed();
+        wanted << file.value(*given).trimmed();
+    }
+    for (int r = 0; r < ds.rowCount(); ++r) {
+        bool same = true;
+        for (size_t i = 0; i < keyFields.size() && same; ++i) {
+            const ColumnDef& c = ds.table().columns[size_t(keyFields[i])];
+            const QVariant stored = ds.valueAt(r, keyFields[i]);
+            if (c.type == ColType::Integer || c.type == ColType::SmallInt) {
+                bool whole = false;
+                const int n = wanted[int(i)].toInt(&whole);
+                same = whole && !stored.isNull() && stored.toInt() == n;
+            } else {
+                same = stored.toString().trimmed() == wanted[int(i)];
+            }
+        }
+        if (same) return r;
+    }
+    Rejeitar(QStringLiteral("o quadro %1 não tem a linha %2")
+                 .arg(QLatin1String(def.name), named.join(QLatin1String(", "))));
+}
 
 }  // namespace
 
@@ -49,7 +102,7 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
     const std::vector<int> tabs = EntryTabCodes(key.tipoEsc, key.seq, key.compet, state);
 
     // "4.1.svtValor" -> the frame of tab 4, its row 1, column svtValor.
-    std::map<QString, int> tabOfRow;
+    std::map<QString, const EntryFrameDef*> frameOfRow;
     const FieldFile file = FieldFile::read(path, [&](const QString& k) -> FieldFile::Target {
         const int lastDot = int(k.lastIndexOf(QLatin1Char('.')));
         const int rowDot = lastDot > 0 ? int(k.lastIndexOf(QLatin1Char('.'), lastDot - 1)) : -1;
@@ -59,13 +112,19 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
         const QString column = k.mid(lastDot + 1);
         const EntryFrameDef* def = EntryFrameFor(tab);
         if (!def) Rejeitar(QStringLiteral("quadro desconhecido: %1").arg(tab));
-        // The tab the bookkeeping shows for that frame (2 and 4 share one).
+        // The tab the bookkeeping shows for that frame (2 and 4 share one),
+        // or whose rows a grid below a tab's list shows (a machine's days).
         int code = 0;
         for (int t : tabs)
             if (EntryFrameByCode(t) == def) code = t;
+        if (!code && def->kind == FrameKind::Grid)
+            for (int t : tabs)
+                if (const EntryFrameDef* tabDef = EntryFrameByCode(t);
+                    tabDef && tabDef->detail && tabDef->detail() == def)
+                    code = t;
         if (!code)
             Rejeitar(QStringLiteral("o quadro %1 não faz parte desta escrituração").arg(tab));
-        if (!HasFrameRules(code))
+        if (!def->rules)
             Rejeitar(QStringLiteral("o quadro %1 ainda não aceita lançamentos").arg(tab));
         bool numbered = false;
         const int n = row.toInt(&numbered);
@@ -80,8 +139,9 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
         for (const auto& [name, value] : EntryFilter(*def, key))
             if (column.compare(name, Qt::CaseInsensitive) == 0) fixed = true;
         if (!c || fixed) Rejeitar(QStringLiteral("campo desconhecido: %1").arg(k));
-        const QString id = QString::number(code) + QLatin1Char('.') + row;
-        tabOfRow[id] = code;
+        const QString id = QString::number(code) + QLatin1Char('.') + QLatin1String(def->name) +
+                           QLatin1Char('.') + row;
+        frameOfRow[id] = def;
         return {id, table, int(c - table->columns.data())};
     });
 
@@ -98,17 +158,18 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
             r.message().isEmpty() ? QStringLiteral("lançamento não confirmado") : r.message()));
     };
     Transaction tx(db);
-    std::map<int, Screen> screens;
+    std::map<const EntryFrameDef*, Screen> screens;
     int posted = 0;
     for (const FieldFile::Row& row : file.rows()) {
-        const int code = tabOfRow.at(row.id);
-        Screen& s = screens[code];
+        const EntryFrameDef& def = *frameOfRow.at(row.id);
+        Screen& s = screens[&def];
         if (!s.ds) {
             s.ds = std::make_unique<Dataset>(db, QLatin1String(row.table->name));
-            s.rules = AttachFrameRules(code, *s.ds, ui, key);
+            s.rules = AttachFrameRules(def, *s.ds, ui, key);
             s.ds->open();
         }
-        const EntryFrameDef& def = *EntryFrameByCode(code);
+        // A grid whose rows come from elsewhere changes the row its key names.
+        std::vector<int> keyFields;
         try {
             // A form's record is changed where it exists; only a frame that
             // adds its own row starts one.
@@ -117,6 +178,10 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
                 s.ds->edit();
             } else if (def.canInsert) {
                 s.ds->append();
+            } else if (def.kind == FrameKind::Grid) {
+                keyFields = KeyFieldsOf(def, key, *row.table);
+                s.ds->setCurrent(RowNamed(*s.ds, def, keyFields, row, file));
+                s.ds->edit();
             } else {
                 Rejeitar(def.kind == FrameKind::Form
                              ? QStringLiteral("o quadro %1 ainda não tem a sua linha: ela vem "
@@ -130,6 +195,9 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
             throw atLine(row.firstLine, r);
         }
         for (const FieldFile::Field& f : row.fields) {
+            // The key that named the row stays as it is.
+            if (std::find(keyFields.begin(), keyFields.end(), f.column) != keyFields.end())
+                continue;
             try {
                 const QString column = QLatin1String(row.table->columns[size_t(f.column)].name);
                 const QString text = file.value(f);

@@ -51,8 +51,8 @@ TEST(EntryFrames, EveryColumnNamesAFieldOfItsTableAndEveryListHasChoices) {
                 QStringList codes, texts;
                 for (int type : {TipoEsc::PublProp, TipoEsc::PlanoSau}) {
                     if (c.choices)
-                        c.choices(session->db(), BookkeepingKey{123420, 202401, 0, type, 0},
-                                  &codes, &texts);
+                        c.choices(session->db(), BookkeepingKey{123420, 202401, 0, type, 0}, &codes,
+                                  &texts);
                     else
                         EntryPickList(session->lists(), QLatin1String(c.list), type, &codes,
                                       &texts);
@@ -130,8 +130,10 @@ TEST(EntryFrames, EveryFrameRefusesChangesToABookkeepingThatIsNotOpen) {
     const QString refused = QString::fromUtf8(kNaoEditavelMessage);
     int compet = 202001;
     for (const char* state : {"F", "E", "R"}) {
-        for (const EntryFrameDef& def : EntryFrames()) {
-            if (!HasFrameRules(def.code)) continue;
+        for (const EntryFrameDef& tab : EntryFrames()) {
+            if (!HasFrameRules(tab.code)) continue;
+            // A declarant's machines belong to no bookkeeping; their day rows do.
+            const EntryFrameDef& def = tab.key == FrameKey::Declarant ? *tab.detail() : tab;
             const BookkeepingKey key{123420, compet++, 0, 1, 0};
             Insert(db, "DclMensal",
                    {{"ctrInscMun", key.inscMun},
@@ -151,17 +153,23 @@ TEST(EntryFrames, EveryFrameRefusesChangesToABookkeepingThatIsNotOpen) {
             const bool documents =
                 table == QLatin1String("ServPrest") || table == QLatin1String("ServTom");
             const QString prefix = table == QLatin1String("ServPrest") ? "svp" : "svt";
-            const QString changed = documents                            ? prefix + "NumDoc"
-                                    : table == QLatin1String("NFSE")     ? "nfsJustificativa"
-                                    : table == QLatin1String("CCivObra") ? "obrEnd"
-                                    : table == QLatin1String("CompImp")  ? "cmpNumDoc"
-                                                                         : "ualValVenda";
-            QVariantMap row{{"ctrInscMun", key.inscMun}, {"dcmCompet", key.compet},
-                            {"dcmSeq", 0},               {"escTipoEsc", 1},
-                            {"escNumSubDecl", 0},        {changed, "5"}};
+            const QString changed = documents                              ? prefix + "NumDoc"
+                                    : table == QLatin1String("NFSE")       ? "nfsJustificativa"
+                                    : table == QLatin1String("CCivObra")   ? "obrEnd"
+                                    : table == QLatin1String("MovCtaServ") ? "mcsSldMesAtual"
+                                    : table == QLatin1String("EquipDia")   ? "mqdValCtd1"
+                                    : table == QLatin1String("CompImp")    ? "cmpNumDoc"
+                                                                           : "ualValVenda";
+            QVariantMap row{{"ctrInscMun", key.inscMun}, {"dcmCompet", key.compet}, {"dcmSeq", 0},
+                            {"escTipoEsc", 1},           {"escNumSubDecl", 0},      {changed, "5"}};
             if (documents) row.insert(prefix + "SeqDoc", 1);
             if (table == QLatin1String("UnidAlien")) row.insert("ualNumUnid", "1");
             if (table == QLatin1String("CompImp")) row.insert("cmpSeqDoc", 1);
+            if (table == QLatin1String("MovCtaServ")) row.insert("mcsCodCta", "1");
+            if (table == QLatin1String("EquipDia")) {
+                row.insert("maqNum", "1");
+                row.insert("mqdDia", 1);
+            }
             if (def.kindField) row.insert(QLatin1String(def.kindField), def.kindValue);
             Insert(db, table, row);
             const QString count = QStringLiteral("select count(*) from %1 where dcmCompet = %2")
@@ -170,7 +178,7 @@ TEST(EntryFrames, EveryFrameRefusesChangesToABookkeepingThatIsNotOpen) {
 
             RecordingInteraction ui;
             Dataset ds(db, table);
-            const auto rules = AttachFrameRules(def.code, ds, ui, key);
+            const auto rules = AttachFrameRules(def, ds, ui, key);
             ds.open();
             ASSERT_EQ(ds.rowCount(), 1) << def.name;
             const std::string where = std::string(def.name) + " " + state;
