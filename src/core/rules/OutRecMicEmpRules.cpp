@@ -1,6 +1,7 @@
 #include "rules/OutRecMicEmpRules.h"
 
 #include "Interaction.h"
+#include "model/Reopen.h"
 #include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
 #include "rules/ListaDeErros.h"
@@ -57,13 +58,12 @@ double UFMAcumulada(const Dataset& ds) {
 }
 
 QString CondicaoOutrasReceitas(const BookkeepingKey& key) {
-    const int ano = key.compet / 100;
-    return QStringLiteral(
-               "escTipoEsc = %1 and escNumSubDecl = %2 and dcmCompet between %301 and "
-               "%312")
+    const int janeiro = key.compet / 100 * 100 + 1;
+    return QStringLiteral("escTipoEsc = %1 and escNumSubDecl = %2 and dcmCompet between %3 and %4")
         .arg(key.tipoEsc)
         .arg(key.subDecl)
-        .arg(ano);
+        .arg(janeiro)
+        .arg(janeiro + 11);
 }
 
 void OutRecMicEmpRules::attach(Dataset& ds) {
@@ -83,6 +83,7 @@ void OutRecMicEmpRules::attach(Dataset& ds) {
 }
 
 void OutRecMicEmpRules::onNewRecord(Dataset& ds) {
+    ExigeEditavel(ds.db(), m_key);
     // The declaration has one row of its own; the grid offers no second.
     for (int r = 0; r < ds.rowCount(); ++r)
         if (r != ds.current() &&

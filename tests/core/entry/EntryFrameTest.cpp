@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace vardo;
 using vardo::test::Insert;
 using vardo::test::TestHome;
@@ -67,7 +69,7 @@ TEST(EntryFrames, TheTabsOfServicesProvidedAndTakenHaveTheirFrames) {
     }
     // Tabs 2 and 4 hold the same frame; a tab still to come has none.
     EXPECT_EQ(EntryFrameByCode(2), EntryFrameByCode(4));
-    EXPECT_EQ(EntryFrameByCode(8), nullptr);
+    EXPECT_EQ(EntryFrameByCode(28), nullptr);
     EXPECT_EQ(EntryFrameFor("99"), nullptr);
 }
 
@@ -122,7 +124,9 @@ TEST(EntryFrames, EveryFrameRefusesChangesToABookkeepingThatIsNotOpen) {
     for (const char* state : {"F", "E", "R"}) {
         for (const EntryFrameDef& def : EntryFrames()) {
             if (!HasFrameRules(def.code)) continue;
-            const BookkeepingKey key{123420, compet++, 0, 1, 0};
+            const BookkeepingKey key{123420, compet, 0, 1, 0};
+            // Real competences: a frame over the year reads its months.
+            compet = compet % 100 == 12 ? compet + 89 : compet + 1;
             Insert(db, "DclMensal",
                    {{"ctrInscMun", key.inscMun},
                     {"dcmCompet", key.compet},
@@ -141,17 +145,37 @@ TEST(EntryFrames, EveryFrameRefusesChangesToABookkeepingThatIsNotOpen) {
             const bool documents =
                 table == QLatin1String("ServPrest") || table == QLatin1String("ServTom");
             const QString prefix = table == QLatin1String("ServPrest") ? "svp" : "svt";
+            // The smaller tabs: a value of their row (the declaration's and
+            // the bookkeeping's own rows are there already).
+            const std::map<QString, QString> values = {
+                {"HigSeg", "gcpTotFolha"},
+                {"IdProf", "prfNome"},
+                {"Veiculo", "vclPrefixo"},
+                {"OutRecMicEmp", "micRecCom"},
+                {"TfrDclMensDesenqME", "dcmRecTribME"},
+                {"TfrDclMensVlPgOutrGuias", "dcmValRecOutGuias"},
+                {"TfrDclMensRegEst", "escValRecEst"},
+                {"TfrDclMensOutrasDeduc", "escAtoCooper"}};
+            const auto value = values.count(table) ? values.find(table)
+                                                   : values.find(QLatin1String(def.name));
             const QString changed = documents                            ? prefix + "NumDoc"
                                     : table == QLatin1String("NFSE")     ? "nfsJustificativa"
                                     : table == QLatin1String("CCivObra") ? "obrEnd"
+                                    : value != values.end()              ? value->second
                                                                          : "ualValVenda";
             QVariantMap row{{"ctrInscMun", key.inscMun}, {"dcmCompet", key.compet},
                             {"dcmSeq", 0},               {"escTipoEsc", 1},
                             {"escNumSubDecl", 0},        {changed, "5"}};
             if (documents) row.insert(prefix + "SeqDoc", 1);
             if (table == QLatin1String("UnidAlien")) row.insert("ualNumUnid", "1");
+            if (table == QLatin1String("IdProf")) row.insert("prfCNPJCPF", "52998224725");
             if (def.kindField) row.insert(QLatin1String(def.kindField), def.kindValue);
-            Insert(db, table, row);
+            if (table == QLatin1String("DclMensal") || table == QLatin1String("Escrit"))
+                db.exec(QStringLiteral("update %1 set %2 = 5 where dcmCompet = %3")
+                            .arg(table, changed)
+                            .arg(key.compet));
+            else
+                Insert(db, table, row);
             const QString count = QStringLiteral("select count(*) from %1 where dcmCompet = %2")
                                       .arg(table)
                                       .arg(key.compet);
