@@ -356,6 +356,9 @@ TEST_F(Lancamentos, TheSalonsDeductionsAreNumbers) {
     t.ds->post();
     EXPECT_DOUBLE_EQ(db().scalar("select escDedMateriais from Escrit").toDouble(), 1234.5679);
     EXPECT_DOUBLE_EQ(db().scalar("select escDedProfissionais from Escrit").toDouble(), 10);
+    // Shown as it is typed again: no thousands dot the field would refuse.
+    EXPECT_EQ(t.ds->text("escDedMateriais"), "1234,5679");
+    EXPECT_EQ(t.ds->text("escDedProfissionais"), "10,00");
 }
 
 // ---- Gastos Com Pessoal ----
