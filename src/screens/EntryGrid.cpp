@@ -168,6 +168,11 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
         DatasetModel::Column col{QLatin1String(c.field), QString::fromUtf8(c.caption),
                                  EntryColumnReadOnly(c, tipoEsc)};
         if (c.lockedIn) col.lockedIn = [&ds, &c, key](int row) { return c.lockedIn(ds, row, key); };
+        // Only the open declaration's own row takes changes.
+        if (def.ownRowOnly)
+            col.lockedIn = [&ds, &c, key](int row) {
+                return OwnRow(ds, key) != row || (c.lockedIn && c.lockedIn(ds, row, key));
+            };
         auto& [codes, texts] = choices[columns.size()];
         const EditorTraits t = TraitsOf(c, 0);
         col.flag = t.flag;
@@ -296,6 +301,25 @@ EntryGrid::EntryGrid(const EntryFrameDef& def, Dataset& ds, Interaction& ui, con
         for (auto signal : {&Dataset::rowChanged, &Dataset::rowInserted, &Dataset::rowRemoved})
             connect(&ds, signal, this, &EntryGrid::refreshTotals);
         connect(&ds, &Dataset::reset, this, &EntryGrid::refreshTotals);
+    }
+
+    // Texts beside the rows (a row count, the UFM of the month), read again
+    // with the rows.
+    for (const FrameLabel& l : def.labels) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QLatin1String(l.name));
+        layout->addWidget(label);
+        m_labels.emplace_back(&l, label);
+    }
+    if (!m_labels.empty()) {
+        const auto refresh = [this, &ds, key] {
+            for (auto& [l, label] : m_labels)
+                if (l->text) label->setText(l->text(ds.db(), key, ds));
+        };
+        for (auto signal : {&Dataset::rowChanged, &Dataset::rowInserted, &Dataset::rowRemoved})
+            connect(&ds, signal, this, refresh);
+        connect(&ds, &Dataset::reset, this, refresh);
+        refresh();
     }
 
     // The warning's parts read as one sentence, wrapped to the frame's width

@@ -27,7 +27,7 @@ class Session;
 
 // The one grid every entry frame and register grid is built from: the
 // definition's columns with their editors, widths and read-only rules over a
-// dataset, a totals line, the warning labels, and the buttons "Incluir" and
+// dataset, a totals line, the definition's labels, the warning, and the buttons "Incluir" and
 // "Excluir" (Insert adds a row too). A new row starts in its first editable
 // cell; a new row left untouched goes without a word; a refused row keeps
 // what was typed and the cursor goes back to it. The grid checks nothing: the
@@ -101,6 +101,7 @@ private:
     QTabBar* m_pageBar = nullptr;
     int m_page = 0;
     bool m_settingPages = false;
+    std::vector<std::pair<const FrameLabel*, QLabel*>> m_labels;
 };
 
 }  // namespace vardo

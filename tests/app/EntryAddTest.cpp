@@ -149,7 +149,7 @@ TEST_F(EntryAdd, ARefusalNamesItsLineAndStoresNothing) {
         {"the same document twice", QByteArray(kTwoDocuments).replace("=124", "=123"),
          "linha 9: Já foi especificado um documento do mesmo tipo"},
         {"a tab the bookkeeping lacks", kTwoDocuments + "9.1.prfNome=Ana\n",
-         "linha 16: quadro desconhecido: 9"},
+         "linha 16: o quadro 9 não faz parte desta escrituração"},
         {"a key column", "4.1.dcmSeq=3\n", "linha 1: campo desconhecido: 4.1.dcmSeq"},
         {"a field given twice", kTwoDocuments + "4.1.svtNumDoc=9\n",
          "linha 16: campo repetido: 4.1.svtNumDoc (já informado na linha 6)"},

@@ -8,6 +8,7 @@
 #include "entry/FramesCupom.h"
 #include "entry/FramesDeducoesObra.h"
 #include "entry/FramesObra.h"
+#include "entry/FramesOutros.h"
 #include "model/Bookkeeping.h"
 #include "rules/CadContribRules.h"
 #include "rules/CadTomPrestRules.h"
@@ -705,6 +706,7 @@ std::vector<EntryFrameDef> MakeFrames() {
     for (EntryFrameDef& d : FramesDaCompensacao()) f.push_back(std::move(d));
     for (EntryFrameDef& d : FramesBanco()) f.push_back(std::move(d));
     for (EntryFrameDef& d : FramesCupom()) f.push_back(std::move(d));
+    for (EntryFrameDef& d : FramesOutros()) f.push_back(std::move(d));
     return f;
 }
 
@@ -1083,9 +1085,10 @@ std::vector<std::pair<QString, QVariant>> EntryFilter(const EntryFrameDef& def,
                                                       const BookkeepingKey& key) {
     std::vector<std::pair<QString, QVariant>> f{{QStringLiteral("ctrInscMun"), key.inscMun}};
     if (def.key != FrameKey::Declarant)
-        f.insert(f.end(), {{QStringLiteral("dcmCompet"), key.compet},
-                           {QStringLiteral("dcmSeq"), key.seq},
-                           {QStringLiteral("escTipoEsc"), key.tipoEsc}});
+        f.insert(f.end(),
+                 {{QStringLiteral("dcmCompet"), key.compet}, {QStringLiteral("dcmSeq"), key.seq}});
+    if (def.key == FrameKey::Bookkeeping || def.key == FrameKey::BookkeepingType)
+        f.emplace_back(QStringLiteral("escTipoEsc"), key.tipoEsc);
     if (def.key == FrameKey::Bookkeeping)
         f.emplace_back(QStringLiteral("escNumSubDecl"), key.subDecl);
     // A ranged column takes its span instead of the key's one value.
@@ -1099,11 +1102,23 @@ std::vector<std::pair<QString, QVariant>> EntryFilter(const EntryFrameDef& def,
 }
 
 QString EntryRangeCondition(const EntryFrameDef& def, const BookkeepingKey& key) {
-    if (!def.range.field) return {};
-    return QStringLiteral("%1 between %2 and %3")
-        .arg(QLatin1String(def.range.field))
-        .arg(def.range.from(key))
-        .arg(def.range.to(key));
+    QStringList terms;
+    if (def.range.field)
+        terms << QStringLiteral("%1 between %2 and %3")
+                     .arg(QLatin1String(def.range.field))
+                     .arg(def.range.from(key))
+                     .arg(def.range.to(key));
+    if (def.condition) terms << def.condition(key);
+    return terms.join(QStringLiteral(" and "));
+}
+
+int OwnRow(const Dataset& ds, const BookkeepingKey& key) {
+    const int compet = ds.column(QStringLiteral("dcmCompet"));
+    const int seq = ds.column(QStringLiteral("dcmSeq"));
+    for (int r = 0; r < ds.rowCount(); ++r)
+        if (ds.valueAt(r, compet).toInt() == key.compet && ds.valueAt(r, seq).toInt() == key.seq)
+            return r;
+    return -1;
 }
 
 void FilterEntryDataset(Dataset& ds, const EntryFrameDef& def, const BookkeepingKey& key) {
@@ -1160,6 +1175,13 @@ void EntryPickList(const ListCache& lists, const QString& id, int tipoEsc, QStri
     if (id == QLatin1String("SIMNAO")) {
         add(QStringLiteral("S"), QStringLiteral("Sim"));
         add(QStringLiteral("N"), QStringLiteral("Não"));
+    } else if (id == QLatin1String("VF")) {
+        add(QStringLiteral("V"), QStringLiteral("Sim"));
+        add(QStringLiteral("F"), QStringLiteral("Não"));
+    } else if (id == QLatin1String("MOTDESENQ")) {
+        add(QStringLiteral("1"), QStringLiteral("Excesso de receita auferida"));
+        add(QStringLiteral("2"), QStringLiteral("Abertura de filial"));
+        add(QStringLiteral("99"), QStringLiteral("Outros motivos"));
     } else if (id == QLatin1String("TOMPREST")) {
         add(QStringLiteral("T"), QStringLiteral("Tomador"));
         add(QStringLiteral("P"), QStringLiteral("Prestador"));

@@ -136,8 +136,8 @@ enum class FrameKind {
 // Which key the rows of a frame share with what is open: the bookkeeping's
 // five columns (entry frames), the declarant's registration number (register
 // frames), or every sub-declaration of the bookkeeping's type (the works of a
-// construction declaration).
-enum class FrameKey { Bookkeeping, Declarant, BookkeepingType };
+// construction declaration), or the declaration itself (its DclMensal row).
+enum class FrameKey { Bookkeeping, Declarant, BookkeepingType, Declaration };
 
 // A frame may show a span of one key column instead of its one value (twelve
 // competences up to the open one): from and to are computed from the key.
@@ -283,6 +283,15 @@ struct EntryFrameDef {
     bool (*shownFor)(const BookkeepingKey& key) = nullptr;
     // Grid: several rows may be chosen at once for an action.
     bool multiSelect = false;
+    // More of the rows than the key gives (the twelve competences of the
+    // year, every sequence; the other declarations of the competence): an
+    // SQL condition built from the key, integer literals only.
+    QString (*condition)(const BookkeepingKey&) = nullptr;
+    // Of the rows shown only the open declaration's own row takes changes,
+    // and there is at most one: the grid draws the others locked, the rules
+    // refuse a second new row without a word, and a file's row 1 changes the
+    // own row, as a form's record.
+    bool ownRowOnly = false;
     // A detail frame shows only while its master's current row and its own
     // rows say so (the units committed for the land, under a development);
     // none: always.
@@ -331,7 +340,7 @@ void CheckEntrySign(const EntryColumn& column, const QString& text);
 std::vector<std::pair<QString, QVariant>> EntryFilter(const EntryFrameDef& def,
                                                       const BookkeepingKey& key);
 // The SQL condition of the frame's range ("dcmCompet between 202301 and
-// 202312"), empty without one.
+// 202312") and of its own condition, empty without either.
 QString EntryRangeCondition(const EntryFrameDef& def, const BookkeepingKey& key);
 // Sets the dataset's filter and range (the dataset is opened by the caller).
 void FilterEntryDataset(Dataset& ds, const EntryFrameDef& def, const BookkeepingKey& key);
@@ -340,6 +349,10 @@ void FilterEntryDataset(Dataset& ds, const EntryFrameDef& def, const Bookkeeping
 void FilterDetailDataset(Dataset& detail, const EntryFrameDef& detailDef,
                          const EntryFrameDef& master, const Dataset& masterRows,
                          const BookkeepingKey& key);
+
+// The open declaration's own row among a frame's rows (same competence and
+// sequence), or -1.
+int OwnRow(const Dataset& ds, const BookkeepingKey& key);
 
 // Whether the column is read-only in a bookkeeping of the given type.
 bool EntryColumnReadOnly(const EntryColumn& column, int tipoEsc);
@@ -354,7 +367,8 @@ std::vector<std::pair<int, double>> EntryTotals(const EntryFrameDef& def, const 
 // The codes and texts of a pick list. Lists of LstSel come from the cache;
 // a few lists belong to the program itself: "SIMNAO" (S/N shown Sim/Não),
 // "UF" (the 27 states and EX for abroad, shown "EXTERIOR"), "SIGLASUF" (the
-// 27 states only), "REDBC" (none or
+// 27 states only), "VF" (V/F shown Sim/Não), "MOTDESENQ" (the reasons of a
+// micro-enterprise's disqualification), "REDBC" (none or
 // 40 %), "ALIQST" (the rates of retention by substitution) and "TIPOSERV"
 // (the service types of publicity, or of health plans for type 17).
 void EntryPickList(const ListCache& lists, const QString& id, int tipoEsc, QStringList* codes,

@@ -129,8 +129,9 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
         bool numbered = false;
         const int n = row.toInt(&numbered);
         if (!numbered) Rejeitar(QStringLiteral("número de linha inválido: %1").arg(k));
-        // A form holds one record: its row 1.
-        if (def->kind == FrameKind::Form && n != 1)
+        // A form holds one record, and a frame whose only changeable row is
+        // the declaration's own one row: its row 1.
+        if ((def->kind == FrameKind::Form || def->ownRowOnly) && n != 1)
             Rejeitar(QStringLiteral("o quadro %1 tem uma linha só, a linha 1: %2").arg(tab, k));
         const TableDef* table = FindTable(QLatin1String(def->table));
         const ColumnDef* c = FindColumn(*table, column);
@@ -138,6 +139,9 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
         bool fixed = false;
         for (const auto& [name, value] : EntryFilter(*def, key))
             if (column.compare(name, Qt::CaseInsensitive) == 0) fixed = true;
+        for (const char* keyColumn :
+             {"ctrInscMun", "dcmCompet", "dcmSeq", "escTipoEsc", "escNumSubDecl"})
+            if (column.compare(QLatin1String(keyColumn), Qt::CaseInsensitive) == 0) fixed = true;
         if (!c || fixed) Rejeitar(QStringLiteral("campo desconhecido: %1").arg(k));
         const QString id = QString::number(code) + QLatin1Char('.') + QLatin1String(def->name) +
                            QLatin1Char('.') + row;
@@ -173,8 +177,12 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
         try {
             // A form's record is changed where it exists; only a frame that
             // adds its own row starts one.
+            const int own = def.ownRowOnly ? OwnRow(*s.ds, key) : -1;
             if (def.kind == FrameKind::Form && s.ds->rowCount() > 0) {
                 s.ds->setCurrent(0);
+                s.ds->edit();
+            } else if (own >= 0) {
+                s.ds->setCurrent(own);
                 s.ds->edit();
             } else if (def.canInsert) {
                 s.ds->append();

@@ -12,7 +12,8 @@ class Interaction;
 // Posts the documents of a file into one bookkeeping, through the rules of
 // each entry screen, as if typed in the window: "TAB.N.column=value" lines,
 // TAB being the entry tab's code ("4") or its frame's name
-// ("TfrDclMensSrvTomNaoDed") and N the row; values as a person types them
+// ("TfrDclMensSrvTomNaoDed") and N the row (1 for a form, or for a frame
+// whose one changeable row is the declaration's own); values as a person types them
 // (dates dd/mm/yyyy, amounts with the decimal comma). Rows are posted in the
 // order they first appear, all in one transaction: a refusal names the file
 // line (a field's own line, or the row's first line) and stores nothing.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace vardo;
 using vardo::test::Insert;
 using vardo::test::TestHome;
@@ -77,7 +79,7 @@ TEST(EntryFrames, TheTabsOfServicesProvidedAndTakenHaveTheirFrames) {
     }
     // Tabs 2 and 4 hold the same frame; a tab still to come has none.
     EXPECT_EQ(EntryFrameByCode(2), EntryFrameByCode(4));
-    EXPECT_EQ(EntryFrameByCode(8), nullptr);
+    EXPECT_EQ(EntryFrameByCode(28), nullptr);
     EXPECT_EQ(EntryFrameFor("99"), nullptr);
 }
 
@@ -131,10 +133,14 @@ TEST(EntryFrames, EveryFrameRefusesChangesToABookkeepingThatIsNotOpen) {
     int compet = 202001;
     for (const char* state : {"F", "E", "R"}) {
         for (const EntryFrameDef& tab : EntryFrames()) {
-            if (!HasFrameRules(tab.code)) continue;
+            // The tabs; the frames below them and their dialogs come with them.
+            if (!tab.code || !HasFrameRules(tab.code)) continue;
             // A declarant's machines belong to no bookkeeping; their day rows do.
-            const EntryFrameDef& def = tab.key == FrameKey::Declarant ? *tab.detail() : tab;
-            const BookkeepingKey key{123420, compet++, 0, 1, 0};
+            const EntryFrameDef& def =
+                tab.key == FrameKey::Declarant && tab.detail ? *tab.detail() : tab;
+            const BookkeepingKey key{123420, compet, 0, 1, 0};
+            // Real competences: a frame over the year reads its months.
+            compet = compet % 100 == 12 ? compet + 89 : compet + 1;
             Insert(db, "DclMensal",
                    {{"ctrInscMun", key.inscMun},
                     {"dcmCompet", key.compet},
@@ -153,17 +159,32 @@ TEST(EntryFrames, EveryFrameRefusesChangesToABookkeepingThatIsNotOpen) {
             const bool documents =
                 table == QLatin1String("ServPrest") || table == QLatin1String("ServTom");
             const QString prefix = table == QLatin1String("ServPrest") ? "svp" : "svt";
+            // The smaller tabs: a value of their row (the declaration's and
+            // the bookkeeping's own rows are there already).
+            const std::map<QString, QString> values = {
+                {"HigSeg", "gcpTotFolha"},
+                {"IdProf", "prfNome"},
+                {"Veiculo", "vclPrefixo"},
+                {"OutRecMicEmp", "micRecCom"},
+                {"TfrDclMensDesenqME", "dcmRecTribME"},
+                {"TfrDclMensVlPgOutrGuias", "dcmValRecOutGuias"},
+                {"TfrDclMensRegEst", "escValRecEst"},
+                {"TfrDclMensOutrasDeduc", "escAtoCooper"}};
+            const auto value =
+                values.count(table) ? values.find(table) : values.find(QLatin1String(def.name));
             const QString changed = documents                              ? prefix + "NumDoc"
                                     : table == QLatin1String("NFSE")       ? "nfsJustificativa"
                                     : table == QLatin1String("CCivObra")   ? "obrEnd"
                                     : table == QLatin1String("MovCtaServ") ? "mcsSldMesAtual"
                                     : table == QLatin1String("EquipDia")   ? "mqdValCtd1"
                                     : table == QLatin1String("CompImp")    ? "cmpNumDoc"
+                                    : value != values.end()                ? value->second
                                                                            : "ualValVenda";
             QVariantMap row{{"ctrInscMun", key.inscMun}, {"dcmCompet", key.compet}, {"dcmSeq", 0},
                             {"escTipoEsc", 1},           {"escNumSubDecl", 0},      {changed, "5"}};
             if (documents) row.insert(prefix + "SeqDoc", 1);
             if (table == QLatin1String("UnidAlien")) row.insert("ualNumUnid", "1");
+            if (table == QLatin1String("IdProf")) row.insert("prfCNPJCPF", "52998224725");
             if (table == QLatin1String("CompImp")) row.insert("cmpSeqDoc", 1);
             if (table == QLatin1String("MovCtaServ")) row.insert("mcsCodCta", "1");
             if (table == QLatin1String("EquipDia")) {
@@ -171,7 +192,12 @@ TEST(EntryFrames, EveryFrameRefusesChangesToABookkeepingThatIsNotOpen) {
                 row.insert("mqdDia", 1);
             }
             if (def.kindField) row.insert(QLatin1String(def.kindField), def.kindValue);
-            Insert(db, table, row);
+            if (table == QLatin1String("DclMensal") || table == QLatin1String("Escrit"))
+                db.exec(QStringLiteral("update %1 set %2 = 5 where dcmCompet = %3")
+                            .arg(table, changed)
+                            .arg(key.compet));
+            else
+                Insert(db, table, row);
             const QString count = QStringLiteral("select count(*) from %1 where dcmCompet = %2")
                                       .arg(table)
                                       .arg(key.compet);
