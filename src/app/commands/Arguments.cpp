@@ -1,5 +1,10 @@
 #include "Arguments.h"
 
+#include "ErrorText.h"
+#include "Interaction.h"
+#include "Rejection.h"
+#include "Session.h"
+
 #include "model/Declaration.h"
 
 #include "rules/Validacoes.h"
@@ -234,6 +239,20 @@ std::optional<Engine> SchemaSqlArgs(const QStringList& params, QString* why) {
     if (name == QLatin1String("postgresql")) return Engine::PostgreSQL;
     *why = QStringLiteral("uso: schema-sql [--engine postgresql|sqlite]");
     return std::nullopt;
+}
+
+bool WritesTelling(Session& s, const std::function<void()>& write) {
+    try {
+        write();
+        return true;
+    } catch (const Rejection& r) {
+        s.ui().error(r.message());
+    } catch (const DbError& e) {
+        s.ui().error(DatabaseMessage(
+            e, s.db().params().databaseName,
+            QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText())));
+    }
+    return false;
 }
 
 }  // namespace vardo

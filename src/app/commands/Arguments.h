@@ -7,9 +7,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vardo {
+
+class Session;
+
+// Runs what a command writes, telling a refusal or a database failure in the
+// program's words; false when it did not go through.
+bool WritesTelling(Session& s, const std::function<void()>& write);
 
 // The options of one run, read before the command: the program folder, the
 // answer to every question, and the command with its own arguments.

@@ -61,18 +61,10 @@ int EntryAdd(Session& s, const QStringList& params, QTextStream& out) {
     const auto key = BookkeepingArgs(params, &why);
     if (!key) return 2;  // already refused before the program was opened
     if (s.refuseInXalm()) return 1;
-    try {
-        const int posted = AddEntriesFromFile(s.db(), s.ui(), *key, params[4]);
-        out << "entries: " << posted << Qt::endl;
-    } catch (const Rejection& r) {
-        s.ui().error(r.message());
+    int posted = 0;
+    if (!WritesTelling(s, [&] { posted = AddEntriesFromFile(s.db(), s.ui(), *key, params[4]); }))
         return 1;
-    } catch (const DbError& e) {
-        s.ui().error(DatabaseMessage(
-            e, s.db().params().databaseName,
-            QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText())));
-        return 1;
-    }
+    out << "entries: " << posted << Qt::endl;
     return 0;
 }
 
@@ -161,18 +153,9 @@ int ImportCoupons(Session& s, const QStringList& params, QTextStream& out) {
     const DeclarationKey d = CheckedDeclaration(params.mid(0, 3));
     if (s.refuseInXalm()) return 1;
     const BookkeepingKey key{d.inscMun, d.compet, d.seq, TipoEsc::Cupom, 0};
-    try {
-        const int rows = ImportaCupom(s.db(), s.ui(), key, params[3]);
-        out << "day rows: " << rows << Qt::endl;
-    } catch (const Rejection& r) {
-        s.ui().error(r.message());
-        return 1;
-    } catch (const DbError& e) {
-        s.ui().error(DatabaseMessage(
-            e, s.db().params().databaseName,
-            QStringLiteral("Erro ao gravar no banco de dados: %1").arg(e.engineText())));
-        return 1;
-    }
+    int rows = 0;
+    if (!WritesTelling(s, [&] { rows = ImportaCupom(s.db(), s.ui(), key, params[3]); })) return 1;
+    out << "day rows: " << rows << Qt::endl;
     return 0;
 }
 

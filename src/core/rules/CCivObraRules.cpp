@@ -85,20 +85,21 @@ bool CreditoDaObraEditavel(const Dataset& obra) {
                QStringLiteral("select count(*) from Escrit where ctrInscMun = ? and escTipoEsc = "
                               "%1 and dcmCompet < ?")
                    .arg(TipoEsc::CCiv),
-               {obra.value(QStringLiteral("ctrInscMun")), obra.value(QStringLiteral("dcmCompet"))}) ==
-           0;
+               {obra.value(QStringLiteral("ctrInscMun")),
+                obra.value(QStringLiteral("dcmCompet"))}) == 0;
 }
 
 bool ObraEditavel(const Dataset& obra) {
     if (obra.current() < 0) return false;
     const QString state =
         obra.db()
-            .scalar(QStringLiteral("select escSituacao from Escrit where ctrInscMun = ? and "
-                                   "dcmCompet = ? and dcmSeq = ? and escTipoEsc = ? and "
-                                   "escNumSubDecl = ?"),
-                    {obra.value(QStringLiteral("ctrInscMun")), obra.value(QStringLiteral("dcmCompet")),
-                     obra.value(QStringLiteral("dcmSeq")), obra.value(QStringLiteral("escTipoEsc")),
-                     obra.value(QStringLiteral("escNumSubDecl"))})
+            .scalar(
+                QStringLiteral("select escSituacao from Escrit where ctrInscMun = ? and "
+                               "dcmCompet = ? and dcmSeq = ? and escTipoEsc = ? and "
+                               "escNumSubDecl = ?"),
+                {obra.value(QStringLiteral("ctrInscMun")), obra.value(QStringLiteral("dcmCompet")),
+                 obra.value(QStringLiteral("dcmSeq")), obra.value(QStringLiteral("escTipoEsc")),
+                 obra.value(QStringLiteral("escNumSubDecl"))})
             .toString()
             .trimmed();
     return state == Situacao::Aberta || state == Situacao::Preparada;
@@ -136,9 +137,8 @@ std::vector<int> AbasDaObra(const std::vector<int>& codes, int qualif, const QSt
 
 std::vector<int> AbasDaObra(Database& db, const BookkeepingKey& obra,
                             const std::vector<int>& codes) {
-    QSqlQuery q =
-        db.exec(QStringLiteral("select obrQualif, obrTipoDed from CCivObra where ") +
-                obra.condition());
+    QSqlQuery q = db.exec(QStringLiteral("select obrQualif, obrTipoDed from CCivObra where ") +
+                          obra.condition());
     if (!q.next()) return AbasDaObra(codes, 0, QString(DeducaoObra::Geral));
     return AbasDaObra(codes, q.value(0).isNull() ? -1 : q.value(0).toInt(),
                       q.value(1).toString().trimmed());
@@ -150,8 +150,7 @@ void CCivObraRules::attach(Dataset& ds) {
     // The qualification chooses the deduction of an administrator and of a
     // development; a development has no boxes of months without entries.
     ds.setFieldHandler(
-        QStringLiteral("obrQualif"),
-        {.setText = [&ds](const QString& text) {
+        QStringLiteral("obrQualif"), {.setText = [&ds](const QString& text) {
             const QVariant q = text.trimmed().isEmpty() ? QVariant() : QVariant(text.toInt());
             const int qualif = q.isNull() ? -1 : q.toInt();
             if (qualif == QualifObra::Administrador || qualif == QualifObra::Incorporador) {
@@ -169,13 +168,14 @@ void CCivObraRules::attach(Dataset& ds) {
                            return QVariant(kind);
                        }});
     ds.setFieldHandler(
-        QStringLiteral("obrPercEstim"),
-        {.setText = [](const QString& text) {
+        QStringLiteral("obrPercEstim"), {.setText = [](const QString& text) {
             const std::optional<double> v = LerNumero(text);
-            const bool aceito = v && (std::llround(*v * 100) == 6000 || std::llround(*v * 100) == 7000);
+            const bool aceito =
+                v && (std::llround(*v * 100) == 6000 || std::llround(*v * 100) == 7000);
             if (!aceito)
-                Rejeitar(U("Valor de percentual de dedução de materias deve ser igual a 60% ou "
-                           "70%"));
+                Rejeitar(
+                    U("Valor de percentual de dedução de materias deve ser igual a 60% ou "
+                      "70%"));
             return QVariant(*v);
         }});
     for (const char* cub : {"obrValCUBMes", "obrValCUBPond"})
@@ -204,8 +204,9 @@ void CCivObraRules::attach(Dataset& ds) {
                 ds.db().count(QStringLiteral("select count(*) from UnidAlien where ") +
                               obra.condition() + QStringLiteral(" and ualComprom = 'V'")) > 0;
             if (compromissadas && AnoMes(v.toDate()) != m_key.compet)
-                Rejeitar(U("Esta obra já possui Unidade Compromissada, a data inicial da obra deve "
-                           "ser igual ao mes de competência."));
+                Rejeitar(
+                    U("Esta obra já possui Unidade Compromissada, a data inicial da obra deve "
+                      "ser igual ao mes de competência."));
             return v;
         }});
     ds.setFieldHandler(QStringLiteral("obrDtFim"), {.setText = [&ds](const QString& text) {
@@ -218,8 +219,8 @@ void CCivObraRules::attach(Dataset& ds) {
 }
 
 void CCivObraRules::onNewRecord(Dataset& ds) {
-    for (const char* flag : {"obrPrimDecl", "obrConc", "obrSemServPrest", "obrSemTomRet",
-                             "obrSemOutTom"})
+    for (const char* flag :
+         {"obrPrimDecl", "obrConc", "obrSemServPrest", "obrSemTomRet", "obrSemOutTom"})
         ds.setValue(QLatin1String(flag), Flag(false));
     for (const char* expense : {"obrSalAdic", "obrEncSoc", "obrLocEqp", "obrOutDesp"})
         ds.setValue(QLatin1String(expense), 0.0);
@@ -266,8 +267,8 @@ bool AlinhaDadosIniciais(Database& db, const DeclarationKey& declaracao, bool ed
     bool difere = false;
     Transaction t(db);
     for (const Obra& o : lista) {
-        const BookkeepingKey k{declaracao.inscMun, declaracao.compet, declaracao.seq,
-                               TipoEsc::CCiv, o.numero};
+        const BookkeepingKey k{declaracao.inscMun, declaracao.compet, declaracao.seq, TipoEsc::CCiv,
+                               o.numero};
         QSqlQuery orig = db.exec(
             QStringLiteral("select obrEnd, obrQualif, obrTipoDed, obrPercEstim from CCivObra "
                            "where ctrInscMun = %1 and escTipoEsc = %2 and escNumSubDecl = %3 and "
@@ -285,8 +286,8 @@ bool AlinhaDadosIniciais(Database& db, const DeclarationKey& declaracao, bool ed
         if (!atual.next()) continue;
         bool igual = true;
         for (int i = 0; i < 4; ++i)
-            igual = igual && orig.value(i).toString().trimmed() ==
-                                 atual.value(i).toString().trimmed();
+            igual =
+                igual && orig.value(i).toString().trimmed() == atual.value(i).toString().trimmed();
         if (igual) continue;
         if (editavel && !o.primeira) {
             QStringList sets;
@@ -310,8 +311,9 @@ int EntraObras(const FrameContext& ctx) {
     Database& db = ctx.session.db();
     if (AlinhaDadosIniciais(db, ctx.key.declaration(), ctx.editable) &&
         ctx.session.mode() != OperatingMode::Xalm)
-        ctx.ui.warn(U("Esta declaração contém obras cujos dados iniciais foram alterados, e "
-                      "precisa ser retificada."));
+        ctx.ui.warn(
+            U("Esta declaração contém obras cujos dados iniciais foram alterados, e "
+              "precisa ser retificada."));
     return -1;
 }
 
@@ -322,8 +324,7 @@ void ConfereObraAoSair(const Dataset& obra) {
     if (!ObraDeIncorporacao(obra)) return;
     auto num = [&](const char* c) { return obra.value(QLatin1String(c)).toDouble(); };
     if (!(num("obrValCUBMes") > 0))
-        Recusa(obra, U("O Campo \"Valor do CUB no mês\" deve ser maior que Zero."),
-               "obrValCUBMes");
+        Recusa(obra, U("O Campo \"Valor do CUB no mês\" deve ser maior que Zero."), "obrValCUBMes");
     const std::pair<const char*, const char*> presentes[] = {
         {"obrAreaConst", "O Campo \"Área de Construção Global (m²)\" "},
         {"obrMatRI", "O Campo \"Matrícula da Incorporação no R.I.\" "},
@@ -334,7 +335,8 @@ void ConfereObraAoSair(const Dataset& obra) {
         {"obrValCUBPond", "O Campo \"Valor do CUB considerado\" "},
     };
     for (const auto& [column, caption] : presentes)
-        if (Blank(obra.value(QLatin1String(column)))) Recusa(obra, NaoInformado(U(caption)), column);
+        if (Blank(obra.value(QLatin1String(column))))
+            Recusa(obra, NaoInformado(U(caption)), column);
     if (!(num("obrValOrcObra") > 0))
         Recusa(obra, U("O Campo \"Valor Orçado (R$)\" deve ser maior que Zero."), "obrValOrcObra");
     if (!(num("obrValCUBPond") > 0))
@@ -399,9 +401,8 @@ void ExcluiObra(Database& db, const BookkeepingKey& obra) {
     if (db.count(QStringLiteral("select count(*) from Escrit where ") + decl.condition() +
                  QStringLiteral(" and escSituacao = '%1'").arg(Situacao::Aberta)) == 0)
         db.exec(QStringLiteral("update DclMensal set dcmSituacao = '%1' where ")
-                        .arg(Situacao::Preparada) +
-                    decl.condition() +
-                    QStringLiteral(" and dcmSituacao = '%1'").arg(Situacao::Aberta));
+                    .arg(Situacao::Preparada) +
+                decl.condition() + QStringLiteral(" and dcmSituacao = '%1'").arg(Situacao::Aberta));
     t.commit();
 }
 
@@ -446,9 +447,9 @@ FrameOutcome AlteraObraNaTela(const FrameContext& ctx) {
         e.value(1).toString().trimmed() == QLatin1String("V"))
         return {};
     for (;;) {
-        const std::optional<QString> m = ctx.ui.askText(
-            QStringLiteral("Identificação da obra"),
-            obras.value(QStringLiteral("obrMatricula")).toString().trimmed());
+        const std::optional<QString> m =
+            ctx.ui.askText(QStringLiteral("Identificação da obra"),
+                           obras.value(QStringLiteral("obrMatricula")).toString().trimmed());
         if (!m) return {};
         const std::optional<QString> a = ctx.ui.askText(
             QStringLiteral("Endereço"), obras.value(QStringLiteral("obrEnd")).toString().trimmed());

@@ -43,17 +43,9 @@ int UltimaCompetencia(Database& db, int inscMun) {
         .toInt();
 }
 
-std::optional<double> AliquotaMaxima(Database& db) {
-    const QVariant max = db.scalar(QStringLiteral("select max(cfgAliqMaxPerm) from Config"));
-    if (max.isNull()) return std::nullopt;
-    return max.toDouble();
-}
-
 void ExigeAliquotaPermitida(Database& db, double aliquota) {
-    const std::optional<double> max = AliquotaMaxima(db);
-    if (max && aliquota > *max)
-        Rejeitar(U("Alíquota maior do que o máximo permitido (%1%).")
-                     .arg(FormatFloat(QStringLiteral("0.00"), *max)));
+    const QString acima = AliquotaAcimaDoMaximo(aliquota, AliquotaMaxima(db));
+    if (!acima.isEmpty()) Rejeitar(acima);
 }
 
 // The figures a compensation corrects: the document's as declared.
@@ -78,6 +70,25 @@ Correcao Corrige(const PedidoCompensacao& p, const Declarado& d) {
     const double aliquota = p.aliquotaCorreta.value_or(d.aliquota);
     const double valor = p.valorCorreto.value_or(d.valor);
     return {aliquota, valor, d.imposto - valor * aliquota / 100};
+}
+
+using Valores = std::vector<std::pair<const char*, QVariant>>;
+
+// The reason and the tax to compensate of a document, by the justification
+// chosen: a cancelled document gives back its whole tax; a wrong rate or
+// value what was paid beyond the corrected figures, never a negative amount.
+void Justifica(const PedidoCompensacao& p, const Declarado& d, Valores& values) {
+    if (p.justificativa == Justificativa::DocumentosCancelados) {
+        values.push_back({"cmpImpComp", d.imposto});
+        values.push_back({"cmpMotivo", MotivoCompensacao::DocumentoCancelado});
+        return;
+    }
+    const Correcao c = Corrige(p, d);
+    if (c.aComp < 0) Rejeitar(U(kNegativo));
+    values.push_back({"cmpImpComp", c.aComp});
+    values.push_back({"cmpMotivo", MotivoCompensacao::ErroAliquotaValor});
+    values.push_back({"cmpAliqCorreta", c.aliquota});
+    values.push_back({"cmpValCorreto", c.valor});
 }
 
 // Whether this document already has a compensation that counts: one in a
@@ -180,17 +191,7 @@ void IncluiDocumento(Database& db, const BookkeepingKey& key, const PedidoCompen
         {"cmpNumDoc", doc.numero},       {"cmpValInf", doc.valor},
         {"cmpAliqInf", doc.aliquota}};
     if (JaCompensado(db, key, doc)) Rejeitar(U("Documento já compensado."));
-    if (p.justificativa == Justificativa::DocumentosCancelados) {
-        values.push_back({"cmpImpComp", doc.imposto});
-        values.push_back({"cmpMotivo", MotivoCompensacao::DocumentoCancelado});
-    } else {
-        const Correcao c = Corrige(p, {doc.valor, doc.aliquota, doc.imposto});
-        if (c.aComp < 0) Rejeitar(U(kNegativo));
-        values.push_back({"cmpImpComp", c.aComp});
-        values.push_back({"cmpMotivo", MotivoCompensacao::ErroAliquotaValor});
-        values.push_back({"cmpAliqCorreta", c.aliquota});
-        values.push_back({"cmpValCorreto", c.valor});
-    }
+    Justifica(p, {doc.valor, doc.aliquota, doc.imposto}, values);
     rows.add(values);
 }
 
@@ -234,17 +235,8 @@ void IncluiNotaManual(Database& db, const BookkeepingKey& key, const PedidoCompe
         {"cmpNumDoc", Vazio(nota.numero) ? QVariant() : nota.numero.toString().trimmed().toUpper()},
         {"cmpValInf", valor},
         {"cmpAliqInf", aliquota}};
-    if (p.justificativa == Justificativa::DocumentosCancelados) {
-        values.push_back({"cmpImpComp", imposto});
-        values.push_back({"cmpMotivo", MotivoCompensacao::DocumentoCancelado});
-    } else {
-        const Correcao c = Corrige(p, {valor, aliquota, imposto});
-        if (c.aComp < 0) Rejeitar(U(kNegativo));
-        values.push_back({"cmpImpComp", c.aComp});
-        values.push_back({"cmpMotivo", MotivoCompensacao::ErroAliquotaValor});
-        values.push_back({"cmpAliqCorreta", c.aliquota});
-        values.push_back({"cmpValCorreto", c.valor});
-    }
+    // The tax typed is the tax to compensate of a cancelled document.
+    Justifica(p, {valor, aliquota, imposto}, values);
     rows.add(values);
 }
 

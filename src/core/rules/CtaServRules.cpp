@@ -1,5 +1,7 @@
 #include "CtaServRules.h"
 
+#include "rules/DocumentosFiscais.h"
+
 #include "model/Declaration.h"
 
 #include "model/Reopen.h"
@@ -17,11 +19,8 @@ void ValidaContaDoPlano(Database& db, const Dataset& ds) {
     const QVariant aliq = ds.value(QStringLiteral("ctaAliq"));
     if (aliq.isNull() || aliq.toDouble() == 0)
         Rejeitar(NaoInformado(QStringLiteral("Campo \"Alíquota\"")));
-    // Without a settings row there is no ceiling to hold the rate against.
-    const QVariant max = db.scalar(QStringLiteral("select max(cfgAliqMaxPerm) from Config"));
-    if (!max.isNull() && aliq.toDouble() > max.toDouble())
-        Rejeitar(QStringLiteral("Alíquota maior do que o máximo permitido (%1%).")
-                     .arg(FormatFloat(QStringLiteral("0.00"), max.toDouble())));
+    const QString acima = AliquotaAcimaDoMaximo(aliq.toDouble(), AliquotaMaxima(db));
+    if (!acima.isEmpty()) Rejeitar(acima);
 }
 
 void CtaServRules::attach(Dataset& ds) {

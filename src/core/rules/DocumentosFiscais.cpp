@@ -2,11 +2,13 @@
 
 #include "db/Database.h"
 #include "rules/DocFiscRules.h"
+#include "rules/FormatFloat.h"
 #include "rules/ListaDeErros.h"
 
 #include <QSet>
 #include <QSqlQuery>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace vardo {
@@ -164,6 +166,17 @@ int ContadorDocumento(Database& db, const BookkeepingKey& key, const QString& ta
         .scalar(QStringLiteral("select coalesce(max(%1), 0) from %2 where %3")
                     .arg(column, table, key.condition()))
         .toInt();
+}
+
+double AliquotaMaxima(Database& db) {
+    const QVariant max = db.scalar(QStringLiteral("select max(cfgAliqMaxPerm) from Config"));
+    return max.isNull() ? HUGE_VAL : max.toDouble();
+}
+
+QString AliquotaAcimaDoMaximo(double aliquota, double maxima) {
+    if (!(aliquota > maxima)) return {};
+    return QStringLiteral("Alíquota maior do que o máximo permitido (%1%).")
+        .arg(FormatFloat(QStringLiteral("0.00"), maxima));
 }
 
 }  // namespace vardo

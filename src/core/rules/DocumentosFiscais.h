@@ -101,4 +101,11 @@ UltimoDocumento& UltimoDocumentoPrestado();
 // new document the counter plus one.
 int ContadorDocumento(Database& db, const BookkeepingKey& key, const QString& table);
 
+// The ceiling of every typed rate (cfgAliqMaxPerm); infinite without a
+// settings row, which gives nothing to hold the rates against.
+double AliquotaMaxima(Database& db);
+// "Alíquota maior do que o máximo permitido (5,00%)." for a rate above the
+// ceiling; empty for one within it.
+QString AliquotaAcimaDoMaximo(double aliquota, double maxima);
+
 }  // namespace vardo

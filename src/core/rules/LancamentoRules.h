@@ -26,9 +26,6 @@ protected:
     BookkeepingKey m_key;
 };
 
-// The ceiling of every typed rate (cfgAliqMaxPerm); none without a settings row.
-double AliquotaMaxima(Database& db);
-
 // Refuses a rate above the ceiling with "Alíquota maior do que o máximo
 // permitido (5,00%).", naming the column so the keyboard goes back to it.
 void RecusaAliquotaAcimaDoMaximo(Database& db, const Dataset& ds, const QString& column,

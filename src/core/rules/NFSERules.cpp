@@ -139,15 +139,15 @@ void NFSERules::attach(Dataset& ds) {
             ds.setFieldHandler(QLatin1String(c.name), FieldHandler{.getText = shown});
 
     for (const Caixa& b : kCaixas)
-        ds.setFieldHandler(
-            QLatin1String(b.column),
-            FieldHandler{.setText =
-                             [this, &ds, &b](const QString& text) {
-                                 if (!LeValorNFSE(text)) Recusa(b.invalid, b.column);
-                                 recompute(ds, [&](TelaNFSE& t) { t.*(b.text) = text; });
-                                 return ValorDaCaixaNFSE(text);
-                             },
-                         .getText = shown});
+        ds.setFieldHandler(QLatin1String(b.column),
+                           FieldHandler{.setText =
+                                            [this, &ds, &b](const QString& text) {
+                                                if (!LeValorNFSE(text)) Recusa(b.invalid, b.column);
+                                                recompute(ds,
+                                                          [&](TelaNFSE& t) { t.*(b.text) = text; });
+                                                return ValorDaCaixaNFSE(text);
+                                            },
+                                        .getText = shown});
 
     // The options of the deduction kind: the kind the row has once the flag is set.
     for (const char* column : {"nfsItemPlanoSaude", "nfsItemSalaoBeleza"})
@@ -157,12 +157,12 @@ void NFSERules::attach(Dataset& ds) {
                 const bool on = text.trimmed() == QLatin1String("V");
                 const bool saude = qstrcmp(column, "nfsItemPlanoSaude") == 0;
                 recompute(ds, [&](TelaNFSE& t) {
-                    const bool outra = t.deducao == (saude ? DeducaoNFSE::SalaoBeleza
-                                                           : DeducaoNFSE::PlanoSaude);
-                    const DeducaoNFSE kind = on ? (saude ? DeducaoNFSE::PlanoSaude
-                                                         : DeducaoNFSE::SalaoBeleza)
-                                             : outra ? t.deducao
-                                                     : DeducaoNFSE::Nenhuma;
+                    const bool outra =
+                        t.deducao == (saude ? DeducaoNFSE::SalaoBeleza : DeducaoNFSE::PlanoSaude);
+                    const DeducaoNFSE kind =
+                        on      ? (saude ? DeducaoNFSE::PlanoSaude : DeducaoNFSE::SalaoBeleza)
+                        : outra ? t.deducao
+                                : DeducaoNFSE::Nenhuma;
                     EscolheDeducaoNFSE(t, kind);
                 });
                 return QVariant(Flag(on));
@@ -242,8 +242,8 @@ FrameOutcome BuscaValoresTelaNFSE(const FrameContext& ctx) {
             ds.cancel();
     }
     const TelaNFSE tela = ds.current() >= 0 ? TelaDaLinhaNFSE(ds) : TelaNFSE{};
-    const BuscaNFSE r = BuscarValores(ctx.session.db(), ctx.session.home(),
-                                      ctx.session.settings(), ctx.ui, ctx.key.declaration(), tela);
+    const BuscaNFSE r = BuscarValores(ctx.session.db(), ctx.session.home(), ctx.session.settings(),
+                                      ctx.ui, ctx.key.declaration(), tela);
     return {.stored = r.gravado, .notice = r.busca.aviso};
 }
 

@@ -266,8 +266,7 @@ void ServPrestRules::checkOrdinary(Dataset& ds, const Config& cfg, const QString
         aliq = ds.value(kAliq);
     }
     if (Greater(Num(aliq), cfg.aliqMaxPerm))
-        Rejeitar(QStringLiteral("Alíquota maior do que o máximo permitido (%1%).")
-                     .arg(FormatFloat(QStringLiteral("0.00"), cfg.aliqMaxPerm)));
+        Rejeitar(AliquotaAcimaDoMaximo(Num(aliq), cfg.aliqMaxPerm));
     if (withTax &&
         !OneOf(tipo, {TipoEsc::PublProp, TipoEsc::Turismo, TipoEsc::HigSeg, TipoEsc::CCiv}) &&
         aliq.isNull())

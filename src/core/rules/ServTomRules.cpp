@@ -75,9 +75,8 @@ QString Normalized(const QVariant& v) {
 }
 
 void CheckMaxRate(double rate, double max) {
-    if (rate > max)
-        Rejeitar(QStringLiteral("Alíquota maior do que o máximo permitido (%1%).")
-                     .arg(FormatFloat(QStringLiteral("0.00"), max)));
+    const QString acima = AliquotaAcimaDoMaximo(rate, max);
+    if (!acima.isEmpty()) Rejeitar(acima);
 }
 
 // The retention a filled rate gives, and none for the rates left empty.
@@ -297,9 +296,7 @@ void ServTomRules::beforeDelete(Dataset& ds) {
 }
 
 double ServTomRules::maxRate(Dataset& ds) const {
-    // Without a settings row there is no ceiling to hold the rates against.
-    const QVariant max = ds.db().scalar(QStringLiteral("select max(cfgAliqMaxPerm) from Config"));
-    return max.isNull() ? HUGE_VAL : max.toDouble();
+    return AliquotaMaxima(ds.db());
 }
 
 void ServTomRules::checkOneRetention(Dataset& ds) const {

@@ -56,18 +56,19 @@ UnidadeObra DaLinha(const Dataset& ds) {
     u.fracIdeal = Amount(ds.value(QStringLiteral("ualFracIdeal")));
     u.valVenda = Amount(ds.value(QStringLiteral("ualValVenda")));
     u.dtVenda = ds.value(QStringLiteral("ualDtVenda")).toDate();
-    u.compromissada = ds.value(QStringLiteral("ualComprom")).toString().trimmed() ==
-                      QLatin1String("V");
+    u.compromissada =
+        ds.value(QStringLiteral("ualComprom")).toString().trimmed() == QLatin1String("V");
     return u;
 }
 
 }  // namespace
 
 ObraIncorporacao LeObraIncorporacao(Database& db, const BookkeepingKey& obra) {
-    QSqlQuery q = db.exec(QStringLiteral("select coalesce(obrValOrcObra, 0), "
-                                         "coalesce(obrValCUBMes, 0), coalesce(obrValCUBPond, 0), "
-                                         "coalesce(obrQuotaTerr, 0), obrConc from CCivObra where ") +
-                          obra.condition());
+    QSqlQuery q =
+        db.exec(QStringLiteral("select coalesce(obrValOrcObra, 0), "
+                               "coalesce(obrValCUBMes, 0), coalesce(obrValCUBPond, 0), "
+                               "coalesce(obrQuotaTerr, 0), obrConc from CCivObra where ") +
+                obra.condition());
     ObraIncorporacao o;
     if (!q.next()) return o;
     o.orcObra = q.value(0).toDouble();
@@ -158,17 +159,15 @@ void UnidAlienRules::attach(Dataset& ds) {
     ds.setRules(this);
     ds.setOrder({QStringLiteral("ualNumUnid")});
     // A fraction keeps four decimals, and shows them.
-    ds.setFieldHandler(QStringLiteral("ualFracIdeal"),
-                       {.setText = fqualFracIdealSetText,
-                        .getText = [](const QVariant& v, bool) {
-                            return v.isNull() ? QString()
-                                              : FormatFloat(QStringLiteral("#,0.0000"), v.toDouble());
-                        }});
+    ds.setFieldHandler(
+        QStringLiteral("ualFracIdeal"),
+        {.setText = fqualFracIdealSetText, .getText = [](const QVariant& v, bool) {
+             return v.isNull() ? QString() : FormatFloat(QStringLiteral("#,0.0000"), v.toDouble());
+         }});
     ds.setFieldHandler(QStringLiteral("ualValVenda"), {.setText = SetTextGlobal});
     // A sale date outside the competence month goes back to its first day.
     ds.setFieldHandler(
-        QStringLiteral("ualDtVenda"),
-        {.setText = [this, &ds](const QString& text) {
+        QStringLiteral("ualDtVenda"), {.setText = [this, &ds](const QString& text) {
             const QVariant v = DataSetText(text);
             const QDate d = v.toDate();
             const char* refusal = nullptr;
@@ -191,8 +190,8 @@ void UnidAlienRules::onNewRecord(Dataset& ds) {
     if (ds.value(QStringLiteral("escNumSubDecl")).isNull())
         ds.setValue(QStringLiteral("escNumSubDecl"), m_key.subDecl);
     ExigeEditavel(ds.db(), ObraDaLinha(ds, m_key));
-    ds.setValue(QStringLiteral("ualDtVenda"), m_compromissadas ? DiaDaCompromissada(m_key.compet)
-                                                               : PrimeiroDia(m_key.compet));
+    ds.setValue(QStringLiteral("ualDtVenda"),
+                m_compromissadas ? DiaDaCompromissada(m_key.compet) : PrimeiroDia(m_key.compet));
     for (const char* amount : {"ualFracIdeal", "ualQtTerr", "ualValVenda", "ualEmpReal",
                                "ualEmpTotal", "ualDeducoes", "ualBaseCalc", "ualImpDev"})
         ds.setValue(QLatin1String(amount), 0.0);
