@@ -58,7 +58,12 @@ void EntryFrame::build(Session& session, Interaction& ui) {
         if (section->shownFor && !section->shownFor(m_key)) continue;
         auto* frame = new EntryFrame(session, ui, *section, m_key, this);
         // A form among the sections shows whole; the grids share what is left.
-        if (frame->m_form) frame->setMinimumHeight(frame->m_form->sizeHint().height());
+        if (frame->m_scroll) {
+            QWidget* form = frame->m_scroll->takeWidget();
+            delete frame->layout()->replaceWidget(frame->m_scroll, form);
+            delete frame->m_scroll;
+            frame->m_scroll = nullptr;
+        }
         layout->addWidget(frame, section->kind == FrameKind::Form ? 0 : 1);
         m_sections.push_back(frame);
     }
@@ -71,7 +76,7 @@ void EntryFrame::build(Session& session, Interaction& ui) {
     if (m_def.kind == FrameKind::Form) {
         m_form = new EntryForm(m_def, *m_ds, ui, session.lists(), m_key, this);
         // A long form scrolls rather than push the window off the screen.
-        auto* scroll = new QScrollArea(this);
+        auto* scroll = m_scroll = new QScrollArea(this);
         scroll->setWidget(m_form);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QPushButton;
+class QScrollArea;
 
 namespace vardo {
 
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<DatasetRules> m_rules;
     EntryGrid* m_grid = nullptr;
     EntryForm* m_form = nullptr;
+    QScrollArea* m_scroll = nullptr;  // around a form shown alone
     EntryFrame* m_detail = nullptr;
     std::vector<EntryFrame*> m_sections;
     Session& m_session;

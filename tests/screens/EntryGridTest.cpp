@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 
@@ -465,6 +466,93 @@ TEST(EntryFrameWidget, AWorksCreditAndItsDeletion) {
     works.findChild<QPushButton*>("bbExcluirObra")->click();
     EXPECT_EQ(db.count("select count(*) from CCivObra"), 1);
     EXPECT_EQ(works.grid()->view()->model()->rowCount(), 1);
+}
+
+// The compensation tab: choosing a competence lists its documents; ticking
+// one and "Incluir" compensates it and starts the screen afresh; "Excluir"
+// takes the chosen compensations away. Other justifications take their
+// figures only while chosen.
+TEST(EntryFrameWidget, CompensatingADocumentOfASentMonth) {
+    TestHome home;
+    auto session = home.session();
+    ASSERT_TRUE(session->start());
+    Database& db = session->db();
+    for (const auto& [compet, state] : {std::pair{202311, "E"}, std::pair{202401, "A"}}) {
+        Insert(
+            db, "DclMensal",
+            {{"ctrInscMun", 123420}, {"dcmCompet", compet}, {"dcmSeq", 0}, {"dcmSituacao", state}});
+        Insert(db, "Escrit",
+               {{"ctrInscMun", 123420},
+                {"dcmCompet", compet},
+                {"dcmSeq", 0},
+                {"escTipoEsc", 1},
+                {"escNumSubDecl", 0},
+                {"escSituacao", state}});
+    }
+    for (int n : {1, 2})
+        Insert(db, "ServPrest",
+               {{"ctrInscMun", 123420},
+                {"dcmCompet", 202311},
+                {"dcmSeq", 0},
+                {"escTipoEsc", 1},
+                {"escNumSubDecl", 0},
+                {"svpSeqDoc", n},
+                {"svpTipoReg", "P"},
+                {"svpDocCanc", "N"},
+                {"svpDtDoc", QDate(2023, 11, n)},
+                {"svpEspDoc", 1},
+                {"svpSerDoc", "A"},
+                {"svpNumDoc", QString::number(n)},
+                {"svpValServ", 1000.0},
+                {"svpImpAliq", 5.0},
+                {"svpImpValor", 50.0}});
+    RecordingInteraction ui;
+    EntryFrame tab(*session, ui, Tela::CompImp, BookkeepingKey{123420, 202401, 0, 1, 0});
+    tab.show();
+    auto* compet = tab.findChild<QComboBox*>("dblcCompet");
+    ASSERT_NE(compet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return compet->isEnabled(); }, 2000));
+    ASSERT_EQ(compet->count(), 2);
+    EXPECT_EQ(compet->itemText(1).toStdString(), "Nov/2023");
+    compet->setCurrentIndex(1);
+    emit compet->activated(1);
+    auto* documents = tab.findChild<QWidget*>("TfrDclMensCompImpDocGrid")->findChild<QTableView*>();
+    ASSERT_NE(documents, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents->model()->rowCount() == 2; }, 2000));
+    // Reading the rows again writes nothing: the screen settles.
+    int commits = 0;
+    QObject::connect(&db.changes(), &DataChanges::committed, [&] { ++commits; });
+    QTest::qWait(100);
+    EXPECT_EQ(commits, 0);
+    EXPECT_EQ(compet->currentIndex(), 1);
+    // A document is chosen by ticking it.
+    const QModelIndex second = documents->model()->index(1, 0);
+    ASSERT_TRUE(documents->model()->flags(second) & Qt::ItemIsUserCheckable);
+    ASSERT_TRUE(documents->model()->setData(second, Qt::Checked, Qt::CheckStateRole));
+    tab.findChild<QPushButton*>("bbIncluirComp")->click();
+    EXPECT_TRUE(ui.texts("error").isEmpty()) << ui.texts("error").join(' ').toStdString();
+    EXPECT_EQ(db.scalar("select cmpNumDoc from CompImp").toString().trimmed().toStdString(), "2");
+    EXPECT_EQ(db.scalar("select cmpImpComp from CompImp").toDouble(), 50.0);
+    // Afresh: no competence, no documents, the compensation listed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return documents->model()->rowCount() == 0; }, 2000));
+    EXPECT_EQ(compet->currentIndex(), 0);
+    EXPECT_EQ(tab.grid()->view()->model()->rowCount(), 1);
+
+    // Another justification: its figures only while it is chosen.
+    auto* outras = tab.findChild<QRadioButton*>("rbOutras");
+    auto* pago = tab.findChild<QLineEdit*>("edImpPago");
+    EXPECT_FALSE(pago->isEnabled());
+    outras->click();
+    EXPECT_TRUE(pago->isEnabled());
+    tab.findChild<QRadioButton*>("rbCancelado")->click();
+    EXPECT_FALSE(pago->isEnabled());
+
+    tab.grid()->view()->selectRow(0);
+    ui.answerConfirm(true);
+    tab.findChild<QPushButton*>("bbExcluirComp")->click();
+    EXPECT_EQ(db.count("select count(*) from CompImp"), 0);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return tab.grid()->view()->model()->rowCount() == 0; }, 2000));
 }
 
 TEST(EntryFrameWidget, AFrameTakesItsRulesFromTheRegistry) {

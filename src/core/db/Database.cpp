@@ -108,6 +108,7 @@ void Database::close() {
         db.close();
     }
     m_inTransaction = false;
+    m_workTables.clear();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -118,6 +119,9 @@ public:
     void releaseSavepoint(const QString& name);
     void rollbackToSavepoint(const QString& name);  // never throws
 
+    // The temporary tables this connection has made (they last as long as it).
+    QSet<QString>& workTables() { return m_workTables; }
+
 private:
     QString m_name;
     ConnectionParams m_params;
@@ -126,6 +130,7 @@ private:
     bool m_writing = false;  // the open transaction is a write one
     std::unique_ptr<DataChanges> m_changes = std::make_unique<DataChanges>();
     std::optional<DbError> m_openError;
+    QSet<QString> m_workTables;
 };
 
 // SQLite: keeps the database to one connection while its file is replaced

@@ -79,8 +79,14 @@ const TableDef* FindWorkTable(const QString& name) {
 }
 
 void EnsureWorkTable(Database& db, const TableDef& table) {
+    // Made once per connection: a statement that creates is a write, and
+    // whoever follows what is written would read everything again.
+    const QString name = QLatin1String(table.name);
+    if (db.workTables().contains(name)) return;
     db.exec(CreateTableSql(table).replace(QStringLiteral("create table "),
                                           QStringLiteral("create temporary table if not exists ")));
+    // Inside a transaction the table goes if it is rolled back.
+    if (!db.inTransaction()) db.workTables().insert(name);
 }
 
 }  // namespace vardo
