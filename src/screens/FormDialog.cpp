@@ -8,7 +8,9 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -57,6 +59,13 @@ FormDialog::FormDialog(Session& session, Interaction& ui, const FrameDialog& spe
     layout->addLayout(buttons);
     connect(accept, &QPushButton::clicked, this, &FormDialog::store);
     connect(cancel, &QPushButton::clicked, this, &FormDialog::reject);
+    // The whole form at once where the screen has room: a scroll area alone
+    // would ask for little and squeeze every box to nothing.
+    const QSize whole = m_form->sizeHint() +
+                        QSize(scroll->verticalScrollBar()->sizeHint().width(), 0) +
+                        QSize(0, accept->sizeHint().height()) + QSize(24, 36);
+    const QSize room = screen() ? screen()->availableGeometry().size() * 9 / 10 : whole;
+    resize(whole.boundedTo(room));
 }
 
 FormDialog::~FormDialog() {
