@@ -138,6 +138,73 @@ TEST_F(EntryAdd, PostsIntoAConstructionWork) {
 }
 
 // One refusal anywhere stores nothing, and names the line it came from.
+// A row of the compensation tab is a compensation asked for, in the
+// compensation table's own terms, stored through the tab's inclusion: a
+// document of a sent month cancelled or corrected, another justification.
+TEST_F(EntryAdd, CompensatesThroughTheTabsInclusion) {
+    {
+        auto s = home.session();
+        ASSERT_TRUE(s->start());
+        Insert(
+            s->db(), "DclMensal",
+            {{"ctrInscMun", 123420}, {"dcmCompet", 202312}, {"dcmSeq", 0}, {"dcmSituacao", "E"}});
+        Insert(s->db(), "Escrit",
+               {{"ctrInscMun", 123420},
+                {"dcmCompet", 202312},
+                {"dcmSeq", 0},
+                {"escTipoEsc", 1},
+                {"escNumSubDecl", 0},
+                {"escSituacao", "E"}});
+        for (int n : {7, 8})
+            Insert(s->db(), "ServPrest",
+                   {{"ctrInscMun", 123420},
+                    {"dcmCompet", 202312},
+                    {"dcmSeq", 0},
+                    {"escTipoEsc", 1},
+                    {"escNumSubDecl", 0},
+                    {"svpSeqDoc", n},
+                    {"svpTipoReg", "P"},
+                    {"svpDocCanc", "N"},
+                    {"svpDtDoc", QDate(2023, 12, n)},
+                    {"svpEspDoc", 1},
+                    {"svpSerDoc", "A"},
+                    {"svpNumDoc", QString::number(n)},
+                    {"svpValServ", 1000.0},
+                    {"svpImpAliq", 5.0},
+                    {"svpImpValor", 50.0}});
+    }
+    auto compensations = [&] {
+        auto s = home.session();
+        EXPECT_TRUE(s->start());
+        QStringList out;
+        QSqlQuery q = s->db().exec("select cmpMotivo, cmpImpComp from CompImp order by cmpSeqDoc");
+        while (q.next())
+            out << q.value(0).toString() + ':' + QString::number(q.value(1).toDouble());
+        return out;
+    };
+    const QByteArray document = "3.1.cmpCompetOrig=202312\n3.1.cmpEspDoc=1\n3.1.cmpSerie=a\n";
+    // A document the month does not have: the line is named, nothing stored.
+    const CliRun missing = add("nao.txt", "3.1.cmpMotivo=1\n" + document + "3.1.cmpNumDoc=99\n");
+    EXPECT_EQ(missing.rc, 1);
+    EXPECT_TRUE(missing.err.contains("nao.txt")) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains(QString::fromUtf8("Documento não encontrado")))
+        << missing.err.toStdString();
+    EXPECT_TRUE(compensations().isEmpty());
+
+    const CliRun r = add("comp.txt", "3.1.cmpMotivo=1\n" + document + "3.1.cmpNumDoc=7\n" +
+                                         "3.2.cmpMotivo=2\n3.2.cmpCompetOrig=202312\n"
+                                         "3.2.cmpEspDoc=1\n3.2.cmpSerie=A\n3.2.cmpNumDoc=8\n"
+                                         "3.2.cmpAliqCorreta=2\n"
+                                         "3.3.cmpMotivo=4\n3.3.cmpCompetOrig=202312\n"
+                                         "3.3.cmpValPago=120\n3.3.cmpValDev=100\n");
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(compensations(), (QStringList{"1:50", "2:30", "4:20"}));
+    // The same document again is refused as on the screen.
+    const CliRun again = add("de-novo.txt", "3.1.cmpMotivo=1\n" + document + "3.1.cmpNumDoc=7\n");
+    EXPECT_TRUE(again.err.contains(QString::fromUtf8("Documento já compensado.")))
+        << again.err.toStdString();
+}
+
 TEST_F(EntryAdd, ARefusalNamesItsLineAndStoresNothing) {
     struct Case {
         const char* name;

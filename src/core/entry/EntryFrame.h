@@ -283,6 +283,12 @@ struct EntryFrameDef {
     bool (*shownFor)(const BookkeepingKey& key) = nullptr;
     // Grid: several rows may be chosen at once for an action.
     bool multiSelect = false;
+    // A frame whose rows only its action stores (a compensation) takes a
+    // file's row as what a person puts together on it: the row typed, not
+    // posted, is handed here, which stores what it asks for. Throws
+    // Rejection, DbError.
+    void (*fromFile)(Database& db, Interaction& ui, const BookkeepingKey& key,
+                     const Dataset& row) = nullptr;
     // More of the rows than the key gives (the twelve competences of the
     // year, every sequence; the other declarations of the competence): an
     // SQL condition built from the key, integer literals only.

@@ -103,7 +103,8 @@ std::vector<EntryFrameDef> FramesDaCompensacao() {
          .sections = {[] { return EntryFrameByName(QStringLiteral("TfrDclMensCompImpPedido")); },
                       [] { return EntryFrameByName(QStringLiteral("TfrDclMensCompImpDoc")); },
                       [] { return EntryFrameByName(QStringLiteral("TfrDclMensCompImpManual")); }},
-         .multiSelect = true});
+         .multiSelect = true,
+         .fromFile = IncluiCompensacaoDaLinha});
     f.push_back({.kind = FrameKind::Form,
                  .name = "TfrDclMensCompImpPedido",
                  .table = "CompImpPedido",

@@ -178,7 +178,9 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
             // A form's record is changed where it exists; only a frame that
             // adds its own row starts one.
             const int own = def.ownRowOnly ? OwnRow(*s.ds, key) : -1;
-            if (def.kind == FrameKind::Form && s.ds->rowCount() > 0) {
+            if (def.fromFile) {
+                s.ds->append();
+            } else if (def.kind == FrameKind::Form && s.ds->rowCount() > 0) {
                 s.ds->setCurrent(0);
                 s.ds->edit();
             } else if (own >= 0) {
@@ -217,7 +219,13 @@ int AddEntriesFromFile(Database& db, Interaction& ui, const BookkeepingKey& key,
             }
         }
         try {
-            s.ds->post();
+            if (def.fromFile) {
+                // The row is a request: what it asks for is stored, not the row.
+                def.fromFile(db, ui, key, *s.ds);
+                s.ds->cancel();
+            } else {
+                s.ds->post();
+            }
         } catch (const ColumnRejection& r) {
             const int line = FieldFile::lineOf(row, r.column());
             throw atLine(line ? line : row.firstLine, r);

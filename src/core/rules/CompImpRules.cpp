@@ -362,6 +362,54 @@ int IncluiCompensacao(Database& db, Interaction& ui, const BookkeepingKey& key,
     return rows.added();
 }
 
+void IncluiCompensacaoDaLinha(Database& db, Interaction& ui, const BookkeepingKey& key,
+                              const Dataset& row) {
+    auto v = [&](const char* column) { return row.value(QLatin1String(column)); };
+    const int motivo = v("cmpMotivo").toInt();
+    const QVariant compet = v("cmpCompetOrig");
+    PedidoCompensacao p;
+    if (motivo >= MotivoCompensacao::DuplicidadeSubstEDeclarante) {
+        p.justificativa = Justificativa::OutrasJustificativas;
+        p.motivo = motivo;
+        p.ano = compet.toInt() / 100;
+        p.mes = compet.toInt() % 100;
+        p.impostoPago = v("cmpValPago").toDouble();
+        p.impostoDevido = v("cmpValDev").toDouble();
+        IncluiCompensacao(db, ui, key, p);
+        return;
+    }
+    if (motivo == MotivoCompensacao::DocumentoCancelado)
+        p.justificativa = Justificativa::DocumentosCancelados;
+    else if (motivo == MotivoCompensacao::ErroAliquotaValor)
+        p.justificativa = Justificativa::ErroAliquotaValor;
+    else
+        Rejeitar(U("Nenhuma justificativa foi selecionada."));
+    if (!v("cmpAliqCorreta").isNull()) p.aliquotaCorreta = v("cmpAliqCorreta").toDouble();
+    if (!v("cmpValCorreto").isNull()) p.valorCorreto = v("cmpValCorreto").toDouble();
+    // A document of a declared month is taken from its list, as on the screen.
+    if (!compet.isNull()) {
+        const QString serie = v("cmpSerie").toString().trimmed().toUpper();
+        const QString numero = v("cmpNumDoc").toString().trimmed().toUpper();
+        for (const DocumentoCompensavel& d : DocumentosCompensaveis(db, key, compet.toInt()))
+            if (d.especie == v("cmpEspDoc").toInt() && d.serie.toUpper() == serie &&
+                d.numero.toUpper() == numero) {
+                p.documentos = {d};
+                IncluiCompensacao(db, ui, key, p);
+                return;
+            }
+        const int primeira =
+            db.scalar(QStringLiteral("select min(dcmCompet) from DclMensal where ctrInscMun = ?"),
+                      {key.inscMun})
+                .toInt();
+        if (compet.toInt() >= primeira)
+            Rejeitar(U("Documento não encontrado entre os que podem ser compensados em %1.")
+                         .arg(CompetPorExtenso(compet.toInt())));
+    }
+    p.manual = NotaManual{v("cmpDtDoc"),  v("cmpEspDoc"),  v("cmpSerie"),  v("cmpNumDoc"),
+                          v("cmpValInf"), v("cmpAliqInf"), v("cmpImpComp")};
+    IncluiCompensacao(db, ui, key, p);
+}
+
 void ExcluiCompensacoes(Database& db, Interaction& ui, const BookkeepingKey& key,
                         const std::vector<int>& seqDocs) {
     ExigeEditavel(db, key);

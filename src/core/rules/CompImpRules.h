@@ -124,6 +124,17 @@ struct PedidoCompensacao {
 int IncluiCompensacao(Database& db, Interaction& ui, const BookkeepingKey& key,
                       const PedidoCompensacao& pedido);
 
+// A compensation asked for by a file's row in the compensation table's own
+// terms: cmpMotivo 1 (a cancelled document) or 2 (a wrong rate or value,
+// with cmpAliqCorreta and/or cmpValCorreto) for the document of
+// cmpCompetOrig named by cmpEspDoc, cmpSerie and cmpNumDoc, or one of a month
+// before the first declared here with its cmpDtDoc, cmpValInf, cmpAliqInf
+// and its tax in cmpImpComp; a reason from 4 on with cmpCompetOrig,
+// cmpValPago and cmpValDev. Stored through IncluiCompensacao, with its
+// checks. Throws Rejection, DbError.
+void IncluiCompensacaoDaLinha(Database& db, Interaction& ui, const BookkeepingKey& key,
+                              const Dataset& row);
+
 // Deletes these compensations (by cmpSeqDoc) of the open bookkeeping, in one
 // go; a prepared declaration is reopened. Throws Rejection, DbError.
 void ExcluiCompensacoes(Database& db, Interaction& ui, const BookkeepingKey& key,

@@ -39,14 +39,17 @@ protected:
                   {"mcsSldMesAnt", anterior},
                   {"mcsSldMesAtual", atual}});
     }
-    // Each row: code|description|rate|previous|current, as stored.
+    // Each row: code|description|rate|previous|current, as stored (a code's
+    // trailing blanks are no part of it, and a char column of PostgreSQL
+    // gives none back).
     QStringList linhas(const BookkeepingKey& k) {
-        return Column(db(), QStringLiteral("select mcsCodCta || '|' || mcsNomeConta || '|' || "
-                                           "cast(mcsAliq as integer) || '|' || "
-                                           "cast(mcsSldMesAnt as integer) || '|' || "
-                                           "cast(mcsSldMesAtual as integer) from MovCtaServ "
-                                           "where ") +
-                                k.condition() + QStringLiteral(" order by mcsCodCta"));
+        return Column(db(),
+                      QStringLiteral("select rtrim(mcsCodCta) || '|' || mcsNomeConta || '|' || "
+                                     "cast(mcsAliq as integer) || '|' || "
+                                     "cast(mcsSldMesAnt as integer) || '|' || "
+                                     "cast(mcsSldMesAtual as integer) from MovCtaServ "
+                                     "where ") +
+                          k.condition() + QStringLiteral(" order by mcsCodCta"));
     }
     // The frame's dataset over the bookkeeping, or the inclusion form's.
     std::unique_ptr<Dataset> frame(const char* name, const BookkeepingKey& k) {
@@ -76,7 +79,7 @@ TEST_P(ContasServico, TheAccountsFollowTheChartWhenTheScreenIsEntered) {
 
     auto ds = frame("TfrDclMensSrvPrestRegEsp", key);
     EXPECT_EQ(EntraContasServico(FrameContext{*session, ui, key, true, *ds}), -1);
-    EXPECT_EQ(linhas(key), QStringList({"1.01 |Tarifas|5|100|300", "1.02|Comissões|2|0|0"}));
+    EXPECT_EQ(linhas(key), QStringList({"1.01|Tarifas|5|100|300", "1.02|Comissões|2|0|0"}));
     EXPECT_EQ(db().scalar("select dcmSituacao from DclMensal where dcmSeq = 0").toString(), "A");
     EXPECT_FALSE(SincronizaContas(db(), ui, key));  // nothing left to change
 
