@@ -81,6 +81,11 @@ std::vector<EntryFrameDef> FramesBanco() {
                                  .title = "Inclusão de Serviços Prestados",
                                  .accept = "&Incluir",
                                  .acceptName = "bbIncluir"}},
+                     // An account typed here by mistake may go again.
+                     {.caption = "&Excluir",
+                      .objectName = "bbExcluirConta",
+                      .run = ExcluiContaNaTela,
+                      .applies = ContaDigitavel},
                      {.caption = "Limpar Mês Anterior",
                       .objectName = "bbLimparMesAnt",
                       .run = LimpaMesAnterior}},

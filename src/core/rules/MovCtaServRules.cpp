@@ -207,4 +207,13 @@ FrameOutcome LimpaMesAnterior(const FrameContext& ctx) {
     return {.stored = true};
 }
 
+FrameOutcome ExcluiContaNaTela(const FrameContext& ctx) {
+    if (!ctx.editable || ctx.selected.empty()) return {};
+    if (!ctx.ui.confirm(QString::fromUtf8("Confirma a exclusão do registro selecionado ?")))
+        return {};
+    ctx.rows.setCurrent(ctx.selected.front());
+    ctx.rows.remove();  // through the rules: refused when the declaration may not change
+    return {.stored = true};
+}
+
 }  // namespace vardo

@@ -60,6 +60,10 @@ int EntraContasServico(const FrameContext& ctx);
 // month before becomes 0.
 FrameOutcome LimpaMesAnterior(const FrameContext& ctx);
 
+// "Excluir" in a rectifying declaration, whose accounts are typed here: the
+// chosen account goes, after the question.
+FrameOutcome ExcluiContaNaTela(const FrameContext& ctx);
+
 // Whether the account's code, description and rate are typed here: only in a
 // rectifying declaration, whose accounts no longer follow the chart.
 bool ContaDigitavel(const BookkeepingKey& key);

@@ -231,6 +231,30 @@ TEST_F(ContasServicoSQLite, ClearingTheMonthBeforeAsksFirst) {
     }
 }
 
+// "Excluir" of a rectifying declaration's accounts takes the chosen one
+// after the question; a sent declaration keeps its accounts.
+TEST_F(ContasServicoSQLite, DeletingAnAccountAsksAndKeepsASentDeclarationsRows) {
+    auto ds = frame("TfrDclMensSrvPrestRegEsp");
+    for (const bool yes : {false, true}) {
+        ui.answerConfirm(yes);
+        const FrameOutcome o = ExcluiContaNaTela(FrameContext{*session, ui, key, true, *ds, {0}});
+        EXPECT_EQ(o.stored, yes);
+        EXPECT_EQ(stored(), yes ? QStringList() : QStringList({"1.01:100:300"}));
+    }
+    const BookkeepingKey enviada = bookkeeping(TipoEsc::RegEsp, 0, 202312, 0, "E");
+    document("MovCtaServ", enviada,
+             {{"mcsCodCta", "1.01"}, {"mcsAliq", 5}, {"mcsSldMesAnt", 0}, {"mcsSldMesAtual", 0}});
+    Dataset sent(db(), "MovCtaServ");
+    const auto sentRules =
+        AttachFrameRules(*EntryFrameByName("TfrDclMensSrvPrestRegEsp"), sent, ui, enviada);
+    sent.open();
+    ui.answerConfirm(true);
+    EXPECT_FALSE(vardo::test::RefusalMessage([&] {
+                     ExcluiContaNaTela(FrameContext{*session, ui, enviada, true, sent, {0}});
+                 }).isEmpty());
+    EXPECT_EQ(db().count("select count(*) from MovCtaServ where dcmCompet = 202312"), 1);
+}
+
 // The totals under the grid: the balances, the bases and the taxes, each
 // row's figure cut to the cent before it is summed.
 TEST_F(ContasServicoSQLite, TheTotalsSumEachRowCutToTheCent) {
