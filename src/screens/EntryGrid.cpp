@@ -449,8 +449,7 @@ bool EntryGrid::excluir() {
         const int row = m_view->currentIndex().row();
         if (!m_model->attempt([&] { m_ds.setCurrent(row); })) return false;
     }
-    if (!m_ui.confirm(QStringLiteral("Confirma a exclusão do registro selecionado ?")))
-        return false;
+    if (!m_ui.confirm(QString::fromUtf8(kConfirmaExclusao))) return false;
     return m_model->attempt([&] { m_ds.remove(); });
 }
 

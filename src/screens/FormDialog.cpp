@@ -17,18 +17,18 @@
 
 namespace vardo {
 
-FormDialog::FormDialog(Session& session, Interaction& ui, const FrameDialog& spec,
+FormDialog::FormDialog(Session& session, Interaction& ui, const FrameDialog& dialog,
                        const EntryFrameDef& frame, const Dataset& frameRows,
                        const BookkeepingKey& key, bool editable, QWidget* parent)
     : QDialog(parent), m_ui(ui), m_editable(editable) {
-    const EntryFrameDef* def = EntryFrameByName(QLatin1String(spec.form));
+    const EntryFrameDef* def = EntryFrameByName(QLatin1String(dialog.form));
     if (!def || def->kind != FrameKind::Form)
         throw std::invalid_argument("dialog without its form definition");
-    setObjectName(QLatin1String(spec.objectName));
-    setWindowTitle(QString::fromUtf8(spec.title));
+    setObjectName(QLatin1String(dialog.objectName));
+    setWindowTitle(QString::fromUtf8(dialog.title));
     m_ds = std::make_unique<Dataset>(session.db(), QLatin1String(def->table));
     m_rules = AttachFrameRules(*def, *m_ds, ui, key);
-    const bool current = spec.currentRow && frameRows.current() >= 0;
+    const bool current = dialog.currentRow && frameRows.current() >= 0;
     if (current) FilterDetailDataset(*m_ds, *def, frame, frameRows, key);
     m_ds->open();
     if (current && m_ds->rowCount() > 0)
@@ -47,8 +47,8 @@ FormDialog::FormDialog(Session& session, Interaction& ui, const FrameDialog& spe
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* accept = new QPushButton(QString::fromUtf8(spec.accept), this);
-    accept->setObjectName(QLatin1String(spec.acceptName));
+    auto* accept = new QPushButton(QString::fromUtf8(dialog.accept), this);
+    accept->setObjectName(QLatin1String(dialog.acceptName));
     accept->setEnabled(editable && m_rules != nullptr);
     accept->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), this);

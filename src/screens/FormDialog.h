@@ -28,7 +28,7 @@ class FormDialog : public QDialog {
 public:
     // `frame` and `frameRows`: the frame whose action opens the dialog, and
     // its rows. Throws DbError when the rows cannot be read.
-    FormDialog(Session& session, Interaction& ui, const FrameDialog& spec,
+    FormDialog(Session& session, Interaction& ui, const FrameDialog& dialog,
                const EntryFrameDef& frame, const Dataset& frameRows, const BookkeepingKey& key,
                bool editable, QWidget* parent = nullptr);
     ~FormDialog() override;

@@ -3,8 +3,8 @@
 #include "db/Dataset.h"
 #include "db/ListCache.h"
 #include "entry/FrameRules.h"
-#include "entry/FramesCompensacao.h"
 #include "entry/FramesBanco.h"
+#include "entry/FramesCompensacao.h"
 #include "entry/FramesCupom.h"
 #include "entry/FramesDeducoesObra.h"
 #include "entry/FramesObra.h"
@@ -28,6 +28,8 @@
 #include <cstring>
 
 namespace vardo {
+
+const char* const kConfirmaExclusao = "Confirma a exclusão do registro selecionado ?";
 
 namespace {
 

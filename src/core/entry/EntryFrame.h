@@ -169,6 +169,10 @@ struct RulesContext {
     BookkeepingKey key;  // for register tables only key.inscMun counts (0: a new declarant)
 };
 
+// The question before a row of an entry frame is deleted, whoever deletes it
+// (the grid's button, a frame's own "Excluir").
+extern const char* const kConfirmaExclusao;
+
 // What a frame's action and its entering work with: what is open, whether
 // it may be changed, and the frame's rows (the pending edit handed to them).
 struct FrameContext {

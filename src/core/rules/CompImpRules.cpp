@@ -43,6 +43,14 @@ int UltimaCompetencia(Database& db, int inscMun) {
         .toInt();
 }
 
+// The first competence the declarant has declared here; 0 when none.
+int PrimeiraCompetencia(Database& db, int inscMun) {
+    return db
+        .scalar(QStringLiteral("select min(dcmCompet) from DclMensal where ctrInscMun = ?"),
+                {inscMun})
+        .toInt();
+}
+
 void ExigeAliquotaPermitida(Database& db, double aliquota) {
     const QString acima = AliquotaAcimaDoMaximo(aliquota, AliquotaMaxima(db));
     if (!acima.isEmpty()) Rejeitar(acima);
@@ -205,10 +213,7 @@ void IncluiNotaManual(Database& db, const BookkeepingKey& key, const PedidoCompe
     const QDate data = nota.data.toDate();
     if (!data.isValid()) Rejeitar(U("Data digitada inválida. Verifique."));
     // Documents of months declared here are compensated from their list.
-    const int primeira =
-        db.scalar(QStringLiteral("select min(dcmCompet) from DclMensal where ctrInscMun = ?"),
-                  {key.inscMun})
-            .toInt();
+    const int primeira = PrimeiraCompetencia(db, key.inscMun);
     if (primeira > 0 && data >= QDate(primeira / 100, primeira % 100, 1))
         Rejeitar(
             U("A inclusão manual de notas só é permitida para competência anterior à "
@@ -397,10 +402,7 @@ void IncluiCompensacaoDaLinha(Database& db, Interaction& ui, const BookkeepingKe
                 IncluiCompensacao(db, ui, key, p);
                 return;
             }
-        const int primeira =
-            db.scalar(QStringLiteral("select min(dcmCompet) from DclMensal where ctrInscMun = ?"),
-                      {key.inscMun})
-                .toInt();
+        const int primeira = PrimeiraCompetencia(db, key.inscMun);
         if (compet.toInt() >= primeira)
             Rejeitar(U("Documento não encontrado entre os que podem ser compensados em %1.")
                          .arg(CompetPorExtenso(compet.toInt())));
@@ -561,7 +563,7 @@ FrameOutcome ExcluiCompensacoesNaTela(const FrameContext& ctx) {
     for (int row : ctx.selected)
         seqDocs.push_back(
             ctx.rows.valueAt(row, ctx.rows.column(QStringLiteral("cmpSeqDoc"))).toInt());
-    if (!ctx.ui.confirm(U("Confirma a exclusão do registro selecionado ?"))) return {};
+    if (!ctx.ui.confirm(QString::fromUtf8(kConfirmaExclusao))) return {};
     ExcluiCompensacoes(ctx.session.db(), ctx.ui, ctx.key, seqDocs);
     return {.stored = true};
 }

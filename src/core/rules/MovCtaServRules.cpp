@@ -209,8 +209,7 @@ FrameOutcome LimpaMesAnterior(const FrameContext& ctx) {
 
 FrameOutcome ExcluiContaNaTela(const FrameContext& ctx) {
     if (!ctx.editable || ctx.selected.empty()) return {};
-    if (!ctx.ui.confirm(QString::fromUtf8("Confirma a exclusão do registro selecionado ?")))
-        return {};
+    if (!ctx.ui.confirm(QString::fromUtf8(kConfirmaExclusao))) return {};
     ctx.rows.setCurrent(ctx.selected.front());
     ctx.rows.remove();  // through the rules: refused when the declaration may not change
     return {.stored = true};
