@@ -24,6 +24,10 @@ public:
     QString copias() const { return path(QStringLiteral("Copias")); }
     QString copiaDados() const { return path(QStringLiteral("CopiaDados")); }
     // Every receipt archive the reception server sent, kept as it came.
+    // Where the error lists of the imports are offered to be kept.
+    QString erros() const { return path(QStringLiteral("Erros")); }
+    // Where the data export writes its files unless told otherwise.
+    QString exportacao() const { return path(QStringLiteral("Exportacao")); }
     QString recibos() const { return path(QStringLiteral("Recibos")); }
     QString netIni() const { return path(QStringLiteral("VARDOnet.ini")); }
     QString settingsIni() const { return path(QStringLiteral("vardodec.ini")); }
