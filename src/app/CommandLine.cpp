@@ -7,6 +7,7 @@
 #include "commands/Arguments.h"
 #include "commands/DeclarantCommands.h"
 #include "commands/DeclarationCommands.h"
+#include "commands/DocumentCommands.h"
 #include "commands/MaintenanceCommands.h"
 #include "commands/TransmitCommands.h"
 
@@ -95,6 +96,12 @@ const Command kCommands[] = {
      "         importa as leituras diárias das máquinas de cupom fiscal de um arquivo para a\n"
      "         escrituração de cupom fiscal (tipo 10) da declaração\n",
      4, ImportCouponsRefusal, ImportCoupons},
+    {"import-documents",
+     "  import-documents prestados|tomados|contas ARQUIVO [--separator tab|lt] [--errors SAIDA]\n"
+     "         importa documentos de serviços prestados, tomados ou saldos de contas de um\n"
+     "         arquivo de texto para as declarações abertas que as linhas indicam; as linhas\n"
+     "         recusadas vão para a lista de erros (SAIDA, ou ARQUIVO com a extensão .err)\n",
+     -1, Refusal<ImportDocumentsArgs>, ImportDocuments},
     {"create-database",
      "  create-database\n"
      "         cria as tabelas do VARDODec no banco de dados do servidor indicado em "

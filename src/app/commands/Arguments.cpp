@@ -9,6 +9,9 @@
 
 #include "rules/Validacoes.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace vardo {
 
 namespace {
@@ -229,6 +232,55 @@ std::optional<QString> UpdateTablesArgs(const QStringList& params, QString* why)
         return params[1];
     *why = QStringLiteral("uso: update-tables [--file ARQUIVO]");
     return std::nullopt;
+}
+
+std::optional<QChar> SeparatorArg(const QString& text) {
+    if (text == QLatin1String("tab")) return QLatin1Char('\t');
+    if (text == QLatin1String("lt")) return QLatin1Char('<');
+    return std::nullopt;
+}
+
+std::optional<ImportDocumentsRequest> ImportDocumentsArgs(const QStringList& params, QString* why) {
+    ImportDocumentsRequest r;
+    QStringList positional;
+    bool ok = true;
+    for (int i = 0; i < params.size(); ++i) {
+        const QString& a = params[i];
+        if (IsOption(a, QLatin1String("--separator"))) {
+            const std::optional<QChar> s = SeparatorArg(OptionValue(params, i));
+            ok = ok && s.has_value();
+            if (s) r.separador = *s;
+        } else if (IsOption(a, QLatin1String("--errors"))) {
+            r.erros = OptionValue(params, i);
+            ok = ok && !r.erros.isEmpty();
+        } else if (a.startsWith(QLatin1String("--"))) {
+            *why = QStringLiteral("opção desconhecida: %1").arg(a);
+            return std::nullopt;
+        } else {
+            positional << a;
+        }
+    }
+    const QString kind = positional.value(0);
+    if (kind == QLatin1String("prestados"))
+        r.tipo = ArquivoImportacao::Prestados;
+    else if (kind == QLatin1String("tomados"))
+        r.tipo = ArquivoImportacao::Tomados;
+    else if (kind == QLatin1String("contas"))
+        r.tipo = ArquivoImportacao::Contas;
+    else
+        ok = false;
+    if (!ok || positional.size() != 2 || positional[1].isEmpty()) {
+        *why = QStringLiteral(
+            "uso: import-documents prestados|tomados|contas ARQUIVO "
+            "[--separator tab|lt] [--errors ARQUIVO]");
+        return std::nullopt;
+    }
+    r.arquivo = positional[1];
+    if (r.erros.isEmpty()) {
+        const QFileInfo f(r.arquivo);
+        r.erros = f.dir().filePath(f.completeBaseName() + QStringLiteral(".err"));
+    }
+    return r;
 }
 
 std::optional<Engine> SchemaSqlArgs(const QStringList& params, QString* why) {

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "declaration/NovaDeclaracao.h"
+#include "io/ImportaDocumentos.h"
 #include "model/Declaration.h"
 
 #include <QString>
@@ -65,6 +66,19 @@ struct VoucherRequest {
     QString pdf;
 };
 std::optional<VoucherRequest> VoucherArgs(const QStringList& params, QString* why);
+
+// import-documents prestados|tomados|contas FILE [--separator tab|lt] [--errors OUT]:
+// the error list goes beside FILE, with the extension ".err", unless OUT is given.
+struct ImportDocumentsRequest {
+    ArquivoImportacao tipo = ArquivoImportacao::Prestados;
+    QString arquivo;
+    QChar separador = QLatin1Char('\t');
+    QString erros;
+};
+std::optional<ImportDocumentsRequest> ImportDocumentsArgs(const QStringList& params, QString* why);
+
+// The field separator of --separator: "tab" (the tab character) or "lt" ("<").
+std::optional<QChar> SeparatorArg(const QString& text);
 
 // INSCMUN COMPET SEQ M|A|P, the declaration a package or a sending names:
 // COMPET is the competence AAAAMM of a monthly declaration (M) or an

@@ -1,0 +1,493 @@
+#include "io/ImportaDocumentos.h"
+
+#include "FolderOps.h"
+#include "Interaction.h"
+#include "Session.h"
+#include "db/Database.h"
+#include "db/Dataset.h"
+#include "db/TableDef.h"
+#include "io/ArquivoTexto.h"
+#include "io/ImportaDocumentosLinha.h"
+#include "model/Bookkeeping.h"
+#include "model/Declaration.h"
+#include "model/Reopen.h"
+#include "rules/DocFiscRules.h"
+#include "rules/DocumentosFiscais.h"
+#include "rules/ListaDeErros.h"
+#include "rules/Validacoes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace vardo {
+
+namespace importacao {
+
+const QString kQuantidadeDeCampos = QStringLiteral(
+    "*** A quantidade de campos informados não corresponde ao formato a ser importado");
+const QString kInscricaoInvalida = QStringLiteral("*** Inscrição Municipal inválida");
+const QString kCompetenciaInvalida =
+    QStringLiteral("*** Data de competência (aaaamm) inválida ou Competência já fechada");
+const QString kSemDeclaracaoAberta = QStringLiteral(
+    "*** Não existe declaração aberta para a competência e escrituração "
+    "constantes no arquivo de origem");
+const QString kTipoLancamentoInvalido = QStringLiteral("*** Tipo de lançamento inválido");
+const QString kTipoLancamentoEscrituracao =
+    QStringLiteral("*** Tipo de lançamento inválido para esta escrituração.");
+const QString kTipoEscrituracaoInvalido = QStringLiteral("*** Tipo de escrituração inválido.");
+const QString kDataDocumentoInvalida = QStringLiteral("*** Data do documento inválida (aaaammdd)");
+const QString kDataIgualCompetencia =
+    QStringLiteral("*** Data do documento deve ser igual a Data de competência");
+const QString kEspecieInvalida = QStringLiteral("*** Tipo de documento fiscal (espécie) inválido");
+const QString kNumeroInvalido = QStringLiteral("*** Número do documento inválido");
+const QString kSubDeclaracaoNaoInformar = QStringLiteral(
+    "*** Numero de sub declaração não deve ser informado para este tipo de escrituração");
+const QString kSubDeclaracaoInvalida = QStringLiteral("*** Numero de sub declaração inválido");
+const QString kMatriculaObra = QStringLiteral("*** Matrícula da obra inválida");
+const QString kJaIncluido = QStringLiteral("*** Documento já incluído anteriormente");
+const QString kAliquotaInvalida = QStringLiteral("*** Alíquota inválida");
+const QString kRetidoST =
+    QStringLiteral("*** Imposto retido por substituição tributária inválido ou não informado");
+const QString kReducaoNaoInformar = QStringLiteral(
+    "*** A redução de base de cálculo não deve ser informada para este tipo de escrituração.");
+const QString kReducaoInvalida =
+    QStringLiteral("*** Percentual de redução de base de cálculo inválido.");
+const QString kInscricaoVedadaTexto = QStringLiteral(
+    "Não é mais permitido o uso desta inscrição. Caso o substituto tributário não seja inscrito "
+    "no Município de Quelmar, informar CNPJ.");
+
+namespace {
+
+// The presence rules of the services-provided file: for each record kind a
+// row of eleven letters, one per rule position: "O" the field is free, "S"
+// its test must hold, "N" it must not. Row 0 is any other record kind, for
+// which every test fails; position 1 is never consulted.
+const char kRegrasCampos[] = "***********NSSOOONNNOOSOOONNSNNNNNSOOOONNNNNSSSNNSNSSNN";
+
+int LinhaDasRegras(QChar tipoReg) {
+    switch (tipoReg.unicode()) {
+        case 'P':
+            return 1;
+        case 'C':
+            return 2;
+        case 'S':
+            return 3;
+        case 'M':
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+int Largura(const char* table, const char* column) {
+    return MaxLength(*FindTable(QLatin1String(table)), QLatin1String(column));
+}
+
+bool RegraCampo(QChar tipoReg, int posicao, bool vale) {
+    const char regra = kRegrasCampos[LinhaDasRegras(tipoReg) * 11 + posicao - 1];
+    switch (regra) {
+        case 'O':
+            return true;
+        case 'S':
+            return vale;
+        case 'N':
+            return !vale;
+        default:
+            return false;
+    }
+}
+
+std::optional<double> LerValor(const QString& text) {
+    // Plain digits with an optional decimal comma, as the other system writes
+    // them: a thousands point or a decimal point is another notation, and
+    // reading it anyway could store a figure a thousand times off.
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) ++i;
+    qsizetype digits = 0, commas = 0;
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            ++digits;
+        } else if (c == QLatin1Char(',') && commas == 0) {
+            ++commas;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    QString t = text;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || std::fabs(v) >= kMaiorValor) return std::nullopt;
+    // Amounts are held to four decimals.
+    return std::round(v * 10000.0) / 10000.0;
+}
+
+std::optional<qint64> LerInteiro(const QString& text) {
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+std::optional<QDate> LerData(const QString& text) {
+    if (text.size() != 8) return std::nullopt;
+    for (QChar c : text)
+        if (!c.isDigit()) return std::nullopt;
+    const QDate d = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
+    if (!d.isValid()) return std::nullopt;
+    return d;
+}
+
+void Linha::falha(const QString& message) {
+    if (!mensagens.contains(message)) mensagens << message;
+}
+
+Contexto::Contexto(Session& s) : session(s), db(s.db()) {
+    QStringList codes;
+    s.lists().GetList(QStringLiteral("REDBC"), &codes);
+    for (const QString& c : codes)
+        if (const std::optional<double> v = LerValor(c.trimmed())) redbc << *v;
+    s.lists().GetList(QStringLiteral("DOCFISCAUT"), &codes);
+    for (const QString& c : codes) {
+        bool ok = false;
+        const int v = c.trimmed().toInt(&ok);
+        if (ok) docFiscAut.insert(v);
+    }
+    aliqCCiv = db.scalar(QStringLiteral("select max(cfgAliqCCiv) from Config")).toDouble();
+}
+
+const Contexto::Declarante& Contexto::declarante(int inscMun) {
+    auto it = declarantes.find(inscMun);
+    if (it != declarantes.end()) return *it;
+    Declarante d;
+    QSqlQuery q = db.exec(
+        QStringLiteral("select ctrCNPJCPF from CadContrib where ctrInscMun = %1").arg(inscMun));
+    if (q.next()) {
+        d.existe = true;
+        d.cnpjCpf = q.value(0).toString().trimmed();
+        QSqlQuery k =
+            db.exec(QStringLiteral("select distinct dcfEspDoc from DocFisc where ctrInscMun = %1")
+                        .arg(inscMun));
+        while (k.next()) d.especies.insert(k.value(0).toInt());
+    }
+    return *declarantes.insert(inscMun, d);
+}
+
+std::optional<int> Contexto::declaracaoAberta(int inscMun, int compet) {
+    const qint64 k = qint64(inscMun) * 1000000 + compet;
+    auto it = abertas.find(k);
+    if (it != abertas.end()) return *it;
+    // A prepared declaration goes back to open, as when its entries are
+    // typed: the line's own declaration, not whichever the window shows.
+    QSqlQuery p = db.exec(QStringLiteral("select dcmSeq from DclMensal where ctrInscMun = %1 and "
+                                         "dcmCompet = %2 and dcmSituacao = ?")
+                              .arg(inscMun)
+                              .arg(compet),
+                          {QString(Situacao::Preparada)});
+    QList<int> preparadas;
+    while (p.next()) preparadas << p.value(0).toInt();
+    for (int seq : preparadas) ReopenDeclaration(db, session.ui(), {inscMun, compet, seq});
+    const QVariant seq =
+        db.scalar(QStringLiteral("select max(dcmSeq) from DclMensal where ctrInscMun = %1 and "
+                                 "dcmCompet = %2 and dcmSituacao = ?")
+                      .arg(inscMun)
+                      .arg(compet),
+                  {QString(Situacao::Aberta)});
+    const std::optional<int> r = seq.isNull() ? std::nullopt : std::optional<int>(seq.toInt());
+    abertas.insert(k, r);
+    return r;
+}
+
+bool Contexto::escrituracaoEditavel(const BookkeepingKey& key) {
+    const QString k = QStringLiteral("%1/%2/%3/%4/%5")
+                          .arg(key.inscMun)
+                          .arg(key.compet)
+                          .arg(key.seq)
+                          .arg(key.tipoEsc)
+                          .arg(key.subDecl);
+    auto it = editaveis.find(k);
+    if (it != editaveis.end()) return *it;
+    bool editavel = true;
+    try {
+        ExigeEditavel(db, key);
+    } catch (const Rejection&) {
+        editavel = false;
+    }
+    editaveis.insert(k, editavel);
+    return editavel;
+}
+
+bool Contexto::temEscrituracao(int inscMun, int compet, int seq, int tipoEsc) {
+    return db.count(QStringLiteral("select count(*) from Escrit where ctrInscMun = %1 and "
+                                   "dcmCompet = %2 and dcmSeq = %3 and escTipoEsc = %4")
+                        .arg(inscMun)
+                        .arg(compet)
+                        .arg(seq)
+                        .arg(tipoEsc)) > 0;
+}
+
+bool Contexto::temConta(int inscMun, const QString& conta) {
+    auto it = contas.find(inscMun);
+    if (it == contas.end()) {
+        QSet<QString> codigos;
+        // char columns come back padded on PostgreSQL.
+        QSqlQuery q = db.exec(
+            QStringLiteral("select ctaCod from CtaServ where ctrInscMun = %1").arg(inscMun));
+        while (q.next()) codigos.insert(q.value(0).toString().trimmed());
+        it = contas.insert(inscMun, codigos);
+    }
+    return it->contains(conta);
+}
+
+bool Contexto::temObra(int inscMun, int compet, int seq, int obra) {
+    return db.count(QStringLiteral("select count(*) from CCivObra where ctrInscMun = %1 and "
+                                   "dcmCompet = %2 and dcmSeq = %3 and escNumSubDecl = %4")
+                        .arg(inscMun)
+                        .arg(compet)
+                        .arg(seq)
+                        .arg(obra)) > 0;
+}
+
+double Contexto::aliquotaEmVigor(int tipoEsc, int compet) {
+    const qint64 k = qint64(tipoEsc) * 1000000 + compet;
+    auto it = aliquotas.find(k);
+    if (it != aliquotas.end()) return *it;
+    return *aliquotas.insert(k, RateInForce(db, tipoEsc, compet));
+}
+
+int Contexto::proximoDocumento(const BookkeepingKey& key, const QString& table) {
+    const QString k = QStringLiteral("%1/%2/%3/%4/%5/%6")
+                          .arg(table)
+                          .arg(key.inscMun)
+                          .arg(key.compet)
+                          .arg(key.seq)
+                          .arg(key.tipoEsc)
+                          .arg(key.subDecl);
+    auto it = contadores.find(k);
+    if (it == contadores.end()) it = contadores.insert(k, ContadorDocumento(db, key, table));
+    return ++*it;
+}
+
+void Contexto::esqueceContador(const BookkeepingKey& key, const QString& table) {
+    contadores.remove(QStringLiteral("%1/%2/%3/%4/%5/%6")
+                          .arg(table)
+                          .arg(key.inscMun)
+                          .arg(key.compet)
+                          .arg(key.seq)
+                          .arg(key.tipoEsc)
+                          .arg(key.subDecl));
+}
+
+bool Contexto::codigoREDBC(double p) const {
+    for (double c : redbc)
+        if (std::fabs(c - p) < 1e-9) return true;
+    return false;
+}
+
+bool Contexto::grava(const std::function<void()>& store, Linha& linha, const QString& prefixo,
+                     bool comMensagemDoBanco, bool variasInstrucoes) {
+    // On PostgreSQL a refused statement spoils the whole transaction; the
+    // savepoint keeps the file's other lines. SQLite takes back only the
+    // refused statement, which is all a one-statement line needs.
+    const bool pg = db.engine() == Engine::PostgreSQL || variasInstrucoes;
+    if (pg) db.savepoint(QStringLiteral("linha"));
+    try {
+        store();
+        if (pg) db.releaseSavepoint(QStringLiteral("linha"));
+        return true;
+    } catch (const DbError& e) {
+        if (pg) db.rollbackToSavepoint(QStringLiteral("linha"));
+        linha.gravacao = comMensagemDoBanco ? prefixo + e.engineText() : prefixo;
+        return false;
+    }
+}
+
+}  // namespace importacao
+
+using namespace importacao;
+
+QStringList SeparaCampos(const QString& line, QChar separador) {
+    QStringList fields;
+    qsizetype from = 0;
+    while (from < line.size()) {
+        const qsizetype at = line.indexOf(separador, from);
+        if (at < 0) {
+            fields << line.mid(from).trimmed();
+            break;
+        }
+        fields << line.mid(from, at - from).trimmed();
+        from = at + 1;
+    }
+    return fields;
+}
+
+QString NomeDoArquivo(ArquivoImportacao tipo) {
+    switch (tipo) {
+        case ArquivoImportacao::Prestados:
+            return QStringLiteral("serviços prestados");
+        case ArquivoImportacao::Tomados:
+            return QStringLiteral("serviços tomados");
+        case ArquivoImportacao::Contas:
+            break;
+    }
+    return QStringLiteral("contas de serviço");
+}
+
+QString NomeDaListaDeErros(ArquivoImportacao tipo) {
+    switch (tipo) {
+        case ArquivoImportacao::Prestados:
+            return QStringLiteral("Erros_Servicos_Prestados.txt");
+        case ArquivoImportacao::Tomados:
+            return QStringLiteral("Erros_Servicos_Tomados.txt");
+        case ArquivoImportacao::Contas:
+            break;
+    }
+    return QStringLiteral("Erros_Contas_Servico.txt");
+}
+
+namespace {
+
+QString TextoDeCarga(ArquivoImportacao tipo) {
+    switch (tipo) {
+        case ArquivoImportacao::Prestados:
+            return QStringLiteral("Carregando documentos dos serviços prestados ...");
+        case ArquivoImportacao::Tomados:
+            return QStringLiteral("Carregando documentos dos serviços tomados ...");
+        case ArquivoImportacao::Contas:
+            break;
+    }
+    return QStringLiteral("Carregando saldo das contas de serviço ...");
+}
+
+}  // namespace
+
+ResultadoImportacao ImportaDocumentos(Session& s, ArquivoImportacao tipo, const QString& arquivo,
+                                      QChar separador, const QString& listaDeErros) {
+    LinhasDeArquivo linhas(arquivo);
+    if (!linhas.aberto())
+        Rejeitar(
+            QStringLiteral("Não foi possível ler o arquivo \"%1\".\nVerifique se está correto.")
+                .arg(QDir::toNativeSeparators(arquivo)));
+    GravadorDeLinhas erros;
+    if (!erros.abre(listaDeErros))
+        Rejeitar(QStringLiteral("Não foi possível gravar a lista de erros em %1.")
+                     .arg(QDir::toNativeSeparators(listaDeErros)));
+
+    Database& db = s.db();
+    ResultadoImportacao r;
+    const int total = linhas.linhas();
+    const QString rotulo = TextoDeCarga(tipo);
+    Transaction t(db);
+    Contexto ctx(s);
+    Importador importador(ctx, tipo);
+    QString texto;
+    int lidas = 0;
+    s.ui().progress(rotulo, 0, total);
+    while (linhas.proxima(texto)) {
+        ++lidas;
+        Linha linha;
+        linha.texto = texto;
+        linha.campos = SeparaCampos(texto, separador);
+        const Desfecho d = importador.importa(linha);
+        if (d == Desfecho::Gravada) {
+            ++r.importados;
+        } else if (d == Desfecho::Rejeitada) {
+            ++r.rejeitados;
+            for (const QString& m : linha.mensagens) erros.escreve(m);
+            if (!linha.gravacao.isEmpty())
+                for (const QString& parte : linha.gravacao.split(QLatin1Char('\n')))
+                    erros.escreve(parte);
+            if (linha.eco) {
+                erros.escreve(linha.texto);
+                erros.escreve(QString());
+            }
+        }
+        // The bar moves in steps of about a hundredth: a repaint per line
+        // would cost more than the line.
+        if (lidas == total || lidas % std::max(1, total / 100) == 0)
+            s.ui().progress(rotulo, lidas, total);
+    }
+    if (linhas.erro())
+        Rejeitar(
+            QStringLiteral("Não foi possível ler o arquivo \"%1\".\nVerifique se está correto.")
+                .arg(QDir::toNativeSeparators(arquivo)));
+    if (!erros.fecha())
+        Rejeitar(QStringLiteral("Não foi possível gravar a lista de erros em %1.")
+                     .arg(QDir::toNativeSeparators(listaDeErros)));
+    t.commit();
+    return r;
+}
+
+bool ImportaDados(Session& s, const FontesDeImportacao& fontes, QChar separador,
+                  const std::function<std::optional<QString>(const QString& inicio)>& escolhePasta,
+                  const std::function<void(const QString&)>& mensagem) {
+    Interaction& ui = s.ui();
+    const QString temporaria = s.home().path(QStringLiteral("ArqErrosTemp.txt"));
+    QFile::remove(temporaria);
+    bool rejeitou = false;
+    bool cancelou = false;
+    const std::pair<ArquivoImportacao, QString> ordem[] = {
+        {ArquivoImportacao::Prestados, fontes.prestados},
+        {ArquivoImportacao::Tomados, fontes.tomados},
+        {ArquivoImportacao::Contas, fontes.contas}};
+    struct Limpa {
+        QString arquivo;
+        ~Limpa() { QFile::remove(arquivo); }
+    } limpa{temporaria};
+    for (const auto& [tipo, nome] : ordem) {
+        const QString arquivo = TiraAspas(nome);
+        if (arquivo.isEmpty()) continue;
+        if (tipo == ArquivoImportacao::Prestados &&
+            !ui.confirm(QStringLiteral(
+                            "Atenção: serviços prestados por NFSE não devem ser importados. Usar "
+                            "escrituração \"NFSE - Nota Fiscal de Serviços Eletrônica\". Clique "
+                            "\"Cancela\" se este arquivo precisar ser revisado."),
+                        Interaction::Buttons::OkCancel)) {
+            cancelou = true;
+            continue;
+        }
+        if (tipo == ArquivoImportacao::Tomados &&
+            !ui.confirm(
+                QStringLiteral(
+                    "Atenção: serviços tomados por NFSE não devem ser importados, exceto no caso "
+                    "de Órgão da Aministração Pública. Usar escrituração \"NFSE - Nota Fiscal de "
+                    "Serviços Eletrônica\". Clique \"Cancela\" se este arquivo precisar ser "
+                    "revisado."),
+                Interaction::Buttons::OkCancel)) {
+            cancelou = true;
+            continue;
+        }
+        mensagem(TextoDeCarga(tipo));
+        const ResultadoImportacao r = ImportaDocumentos(s, tipo, arquivo, separador, temporaria);
+        if (r.rejeitados == 0) {
+            mensagem(QStringLiteral("Arquivo %1 gravado com sucesso.").arg(NomeDoArquivo(tipo)));
+            continue;
+        }
+        rejeitou = true;
+        if (ui.confirm(QStringLiteral("Carga do arquivo %1 com erro; deseja salvar a lista de "
+                                      "erros ?")
+                           .arg(NomeDoArquivo(tipo)),
+                       Interaction::Buttons::OkCancel)) {
+            if (const std::optional<QString> pasta = escolhePasta(s.home().erros())) {
+                const QString gravada =
+                    GravaListaDeErros(temporaria, *pasta, NomeDaListaDeErros(tipo));
+                ui.inform(QStringLiteral("Lista de erros gravada em %1")
+                              .arg(QDir::toNativeSeparators(gravada)));
+            }
+        }
+        mensagem(QString());
+    }
+    if (rejeitou || cancelou) return false;
+    ui.inform(QStringLiteral("Importação concluída com sucesso."));
+    return true;
+}
+
+}  // namespace vardo

@@ -1,0 +1,160 @@
+#pragma once
+
+// What the three document imports share while they go through a file: the
+// line being checked, the declarants, declarations and counters already
+// looked up, and the readings of the file's numbers and dates.
+
+#include "io/ImportaDocumentos.h"
+#include "model/Declaration.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+namespace vardo {
+
+class Database;
+class Session;
+
+namespace importacao {
+
+// A number as the other system writes it: digits with an optional decimal
+// comma ("1234,56"), held to four decimals; nothing for anything else,
+// an empty field included.
+std::optional<double> LerValor(const QString& text);
+std::optional<qint64> LerInteiro(const QString& text);
+// "aaaammdd".
+std::optional<QDate> LerData(const QString& text);
+
+inline bool Em(int value, std::initializer_list<int> list) {
+    for (int v : list)
+        if (v == value) return true;
+    return false;
+}
+
+// A date as the timestamp columns hold it.
+inline QVariant Data(const QDate& d) {
+    return QDateTime(d, QTime(0, 0));
+}
+
+// The registration number no declarant may name as a third party any more.
+constexpr int kInscricaoVedada = 13744321;
+
+// How many characters a text column holds, from the table's definition.
+int Largura(const char* table, const char* column);
+
+// Whether the test of rule position `posicao` (2 to 11) of the
+// services-provided file, which gave `vale`, is what the record kind asks for.
+bool RegraCampo(QChar tipoReg, int posicao, bool vale);
+
+// The messages more than one kind of line gives.
+extern const QString kQuantidadeDeCampos;
+extern const QString kInscricaoInvalida;
+extern const QString kCompetenciaInvalida;
+extern const QString kSemDeclaracaoAberta;
+extern const QString kTipoLancamentoInvalido;
+extern const QString kTipoLancamentoEscrituracao;
+extern const QString kTipoEscrituracaoInvalido;
+extern const QString kDataDocumentoInvalida;
+extern const QString kDataIgualCompetencia;
+extern const QString kEspecieInvalida;
+extern const QString kNumeroInvalido;
+extern const QString kSubDeclaracaoNaoInformar;
+extern const QString kSubDeclaracaoInvalida;
+extern const QString kMatriculaObra;
+extern const QString kJaIncluido;
+extern const QString kAliquotaInvalida;
+extern const QString kRetidoST;
+extern const QString kReducaoNaoInformar;
+extern const QString kReducaoInvalida;
+extern const QString kInscricaoVedadaTexto;
+
+struct Linha {
+    QString texto;
+    QStringList campos;
+    QStringList mensagens;  // in the order the checks found them
+    QString gravacao;       // the storing failure, when the database refused the row
+    bool eco = true;        // the line follows its messages in the error list
+
+    // Field n, counted from 1; empty past the end.
+    QString campo(int n) const { return n <= campos.size() ? campos[n - 1] : QString(); }
+    void falha(const QString& message);
+    bool rejeitada() const { return !mensagens.isEmpty(); }
+};
+
+enum class Desfecho { Gravada, Rejeitada, Ignorada };
+
+// What the lines of one file look up again and again, looked up once.
+struct Contexto {
+    explicit Contexto(Session& s);
+
+    struct Declarante {
+        bool existe = false;
+        QString cnpjCpf;
+        QSet<int> especies;  // the kinds it holds an authorisation of
+    };
+    const Declarante& declarante(int inscMun);
+    // The open declaration of the competence, after a prepared one was
+    // reopened; nothing when there is none.
+    std::optional<int> declaracaoAberta(int inscMun, int compet);
+    bool temEscrituracao(int inscMun, int compet, int seq, int tipoEsc);
+    bool escrituracaoEditavel(const BookkeepingKey& key);
+    // Whether the declarant's chart of accounts has the code.
+    bool temConta(int inscMun, const QString& conta);
+    bool temObra(int inscMun, int compet, int seq, int obra);
+    double aliquotaEmVigor(int tipoEsc, int compet);
+    // The running number of the next document of the bookkeeping.
+    int proximoDocumento(const BookkeepingKey& key, const QString& table);
+    void esqueceContador(const BookkeepingKey& key, const QString& table);
+    bool codigoREDBC(double p) const;
+    // Runs a storing statement; a refusal of the database is kept in the
+    // line (`prefixo` and, when asked, the database's words) and false is
+    // returned, the file's other lines untouched.
+    bool grava(const std::function<void()>& store, Linha& linha, const QString& prefixo,
+               bool comMensagemDoBanco, bool variasInstrucoes = false);
+
+    Session& session;
+    Database& db;
+    QList<double> redbc;
+    QSet<int> docFiscAut;
+    double aliqCCiv = 0;
+
+private:
+    QHash<int, Declarante> declarantes;
+    QHash<int, QSet<QString>> contas;
+    QHash<qint64, std::optional<int>> abertas;
+    QHash<QString, bool> editaveis;
+    QHash<qint64, double> aliquotas;
+    QHash<QString, int> contadores;
+};
+
+// Checks and stores the lines of one kind of file.
+class Importador {
+public:
+    Importador(Contexto& ctx, ArquivoImportacao tipo);
+    Desfecho importa(Linha& linha);
+
+private:
+    Desfecho prestado(Linha& linha);
+    Desfecho tomado(Linha& linha);
+    Desfecho saldo(Linha& linha);
+
+    Contexto& m_ctx;
+    ArquivoImportacao m_tipo;
+    QSqlQuery m_insert;
+    QSqlQuery m_apagaNFSE;
+};
+
+}  // namespace importacao
+
+}  // namespace vardo
