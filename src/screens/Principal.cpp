@@ -16,7 +16,6 @@
 #include "Interaction.h"
 #include "Rejection.h"
 #include "Session.h"
-#include "rules/CCivObraRules.h"
 #include "Tools.h"
 #include "calc/CalculaDeclaracao.h"
 #include "calc/CalculaEscrituracao.h"
@@ -27,6 +26,7 @@
 #include "model/Bookkeeping.h"
 #include "model/CorrectSentStates.h"
 #include "model/Declaration.h"
+#include "rules/CCivObraRules.h"
 #include "rules/CadContribRules.h"
 #include "rules/FieldHandlers.h"
 #include "rules/FormatFloat.h"
@@ -270,6 +270,7 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
          .toolTip = "Tabela de Atualização Monetária (Selic)"},
         {.name = "mniImportarDados",
          .caption = "&Importar dados ...",
+         .run = &P::importData,
          .xalmHidden = true,
          .menu = tools,
          .separatorBefore = true},
@@ -625,9 +626,8 @@ QWidget* TfmPrincipal::buildEntryPage() {
         connect(frame, &EntryFrame::bookkeepingSelected, this, [this, code](int subDecl) {
             QTimer::singleShot(0, this, [this, code, subDecl] { chooseWork(code, subDecl); });
         });
-        connect(frame, &EntryFrame::closeRequested, this, [this] {
-            QTimer::singleShot(0, this, [this] { showPage(tsSelDec); });
-        });
+        connect(frame, &EntryFrame::closeRequested, this,
+                [this] { QTimer::singleShot(0, this, [this] { showPage(tsSelDec); }); });
         return frame;
     });
     QHBoxLayout* buttons = m_entry->buttons();

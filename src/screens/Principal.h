@@ -170,6 +170,8 @@ private:
     void afterDatabaseReplaced();
     // The authority's reference tables (PrincipalTabelas.cpp).
     void updateTables();
+    // "&Importar dados ...": the documents of another system into the open declarations.
+    void importData();
     void showSelicTable();
     void onPageChanged();
     void applyXalmHiding();

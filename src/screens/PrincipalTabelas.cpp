@@ -3,11 +3,21 @@
 #include "Principal.h"
 
 #include "AtuTabs.h"
+#include "ImpDados.h"
 #include "QuadroAviso.h"
 
 #include "Session.h"
 
 namespace vardo {
+
+void TfmPrincipal::importData() {
+    if (refuseInXalm()) return;
+    // An entry page left open would show the documents as they were.
+    if (!showPage(tsSelDec)) return;
+    TfmImpDados form(m_session, this);
+    form.exec();
+    showPage(tsSelDec);
+}
 
 void TfmPrincipal::updateTables() {
     if (refuseInXalm()) return;

@@ -370,7 +370,9 @@ QString TextoDeCarga(ArquivoImportacao tipo) {
 }  // namespace
 
 ResultadoImportacao ImportaDocumentos(Session& s, ArquivoImportacao tipo, const QString& arquivo,
-                                      QChar separador, const QString& listaDeErros) {
+                                      QChar separador, const QString& listaDeErros,
+                                      Interaction* progresso) {
+    Interaction& barra = progresso ? *progresso : s.ui();
     LinhasDeArquivo linhas(arquivo);
     if (!linhas.aberto())
         Rejeitar(
@@ -390,7 +392,7 @@ ResultadoImportacao ImportaDocumentos(Session& s, ArquivoImportacao tipo, const 
     Importador importador(ctx, tipo);
     QString texto;
     int lidas = 0;
-    s.ui().progress(rotulo, 0, total);
+    barra.progress(rotulo, 0, total);
     while (linhas.proxima(texto)) {
         ++lidas;
         Linha linha;
@@ -413,7 +415,7 @@ ResultadoImportacao ImportaDocumentos(Session& s, ArquivoImportacao tipo, const 
         // The bar moves in steps of about a hundredth: a repaint per line
         // would cost more than the line.
         if (lidas == total || lidas % std::max(1, total / 100) == 0)
-            s.ui().progress(rotulo, lidas, total);
+            barra.progress(rotulo, lidas, total);
     }
     if (linhas.erro())
         Rejeitar(
@@ -428,7 +430,7 @@ ResultadoImportacao ImportaDocumentos(Session& s, ArquivoImportacao tipo, const 
 
 bool ImportaDados(Session& s, const FontesDeImportacao& fontes, QChar separador,
                   const std::function<std::optional<QString>(const QString& inicio)>& escolhePasta,
-                  const std::function<void(const QString&)>& mensagem) {
+                  const std::function<void(const QString&)>& mensagem, Interaction* progresso) {
     Interaction& ui = s.ui();
     const QString temporaria = s.home().path(QStringLiteral("ArqErrosTemp.txt"));
     QFile::remove(temporaria);
@@ -466,7 +468,8 @@ bool ImportaDados(Session& s, const FontesDeImportacao& fontes, QChar separador,
             continue;
         }
         mensagem(TextoDeCarga(tipo));
-        const ResultadoImportacao r = ImportaDocumentos(s, tipo, arquivo, separador, temporaria);
+        const ResultadoImportacao r =
+            ImportaDocumentos(s, tipo, arquivo, separador, temporaria, progresso);
         if (r.rejeitados == 0) {
             mensagem(QStringLiteral("Arquivo %1 gravado com sucesso.").arg(NomeDoArquivo(tipo)));
             continue;

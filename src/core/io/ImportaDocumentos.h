@@ -9,6 +9,7 @@
 
 namespace vardo {
 
+class Interaction;
 class Session;
 
 // The three files another bookkeeping system hands us for the open monthly
@@ -33,9 +34,11 @@ struct ResultadoImportacao {
 // line and an empty line; Windows code page, CR LF). The whole file is one
 // transaction: an interruption leaves none of its lines stored. A file that
 // cannot be read, or an error list that cannot be written, refuses
-// (Rejection) with nothing stored; a database failure throws DbError.
+// (Rejection) with nothing stored; a database failure throws DbError. The
+// progress goes to `progresso` when given, else to the session's Interaction.
 ResultadoImportacao ImportaDocumentos(Session& s, ArquivoImportacao tipo, const QString& arquivo,
-                                      QChar separador, const QString& listaDeErros);
+                                      QChar separador, const QString& listaDeErros,
+                                      Interaction* progresso = nullptr);
 
 // "serviços prestados", "serviços tomados", "contas de serviço": how the
 // messages of the import name each file.
@@ -59,6 +62,7 @@ struct FontesDeImportacao {
 };
 bool ImportaDados(Session& s, const FontesDeImportacao& fontes, QChar separador,
                   const std::function<std::optional<QString>(const QString& inicio)>& escolhePasta,
-                  const std::function<void(const QString&)>& mensagem);
+                  const std::function<void(const QString&)>& mensagem,
+                  Interaction* progresso = nullptr);
 
 }  // namespace vardo
