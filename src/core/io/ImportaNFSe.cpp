@@ -9,7 +9,6 @@
 #include "model/Bookkeeping.h"
 #include "model/Reopen.h"
 #include "rules/DocumentosFiscais.h"
-#include "rules/FormatFloat.h"
 #include "rules/ListaDeErros.h"
 #include "rules/ServPrestRules.h"
 #include "rules/Validacoes.h"

@@ -45,7 +45,8 @@ struct ArquivoNFSe {
 
 // Reads a whole file with QXmlStreamReader. A file that cannot be opened,
 // is not well-formed XML (truncated), or holds neither an NFS-e nor an event
-// of the national layout is refused (Rejection) naming the file.
+// of the national layout is refused (Rejection) with what is wrong with it;
+// the report puts the file's name before it.
 ArquivoNFSe LeArquivoNFSe(const QString& path);
 
 // What a run did, one line per invoice (or per file or event that gave

@@ -73,7 +73,12 @@ VARDO_ON_EACH_ENGINE(ImportaNFSeOnEachEngine);
 // with its reason, and a second run finds them all declared already.
 TEST_P(ImportaNFSeOnEachEngine, FolderEntersTheGoodInvoicesAndTellsTheRest) {
     const BookkeepingKey key = bookkeeping(TipoEsc::RecBruta, 0, 202401, 0, "P");
-    Insert(db(), "GuiaPag", {{"ctrInscMun", kInsc}, {"dcmCompet", 202401}, {"dcmSeq", 0}});
+    Insert(db(), "GuiaPag",
+           {{"ctrInscMun", kInsc},
+            {"dcmCompet", 202401},
+            {"dcmSeq", 0},
+            {"escTipoEsc", TipoEsc::RecBruta},
+            {"escNumSubDecl", 0}});
     for (const QString& nome : QDir(kDados).entryList(QDir::Files)) escreve(nome, Amostra(nome));
     escreve(QStringLiteral("leia-me.txt"), "não é lido: só os .xml da pasta");
 
