@@ -153,6 +153,12 @@ const Command kCommands[] = {
      "         atualiza as tabelas do sistema (SELIC, UFM, configuração e outras) a partir\n"
      "         do servidor FTP da Prefeitura ou de um arquivo, e mostra o que foi carregado\n",
      -1, Refusal<UpdateTablesArgs>, UpdateTables},
+    {"import-nfse",
+     "  import-nfse INSCMUN COMPET SEQ [TIPO[/OBRA]] ARQUIVO|PASTA\n"
+     "         lança as NFS-e de um arquivo XML (padrão nacional), ou de todos os arquivos\n"
+     "         .xml de uma pasta, nos serviços prestados da escrituração (sem TIPO, a primeira\n"
+     "         que tem essa pasta) e mostra o que foi lançado e o que foi recusado\n",
+     -1, Refusal<ImportNfseArgs>, ImportNfse},
 };
 
 // The usage text: the options, each command's own lines, and how the

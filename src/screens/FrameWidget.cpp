@@ -222,8 +222,13 @@ void EntryFrame::runAction(int index) {
             if (file.isEmpty()) return std::nullopt;
             return file;
         };
-        outcome = action.run(
-            FrameContext{m_session, m_ui, m_key, m_editable, *m_ds, selectedRows(), chooseFile});
+        const auto chooseFolder = [this]() -> std::optional<QString> {
+            const QString folder = QFileDialog::getExistingDirectory(this);
+            if (folder.isEmpty()) return std::nullopt;
+            return folder;
+        };
+        outcome = action.run(FrameContext{m_session, m_ui, m_key, m_editable, *m_ds, selectedRows(),
+                                          chooseFile, chooseFolder});
     };
     const bool done = m_form ? m_form->attempt(run)
                              : TellRefusal(m_ui, run, m_session.db().params().databaseName);

@@ -3,24 +3,23 @@
 #include "TestHome.h"
 
 #include "Clock.h"
-#include "entry/EntryFrame.h"
 #include "ListaPesquisavel.h"
 #include "Principal.h"
 #include "SelTomPrest.h"
 #include "Tools.h"
 #include "WidgetInteraction.h"
+#include "entry/EntryFrame.h"
 #include "model/Bookkeeping.h"
 #include "print/GuiaPagamento.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -961,6 +960,30 @@ TEST(Calculadora, TakesTheExampleOfTheReadme) {
     QTest::keyClicks(expr, "1.234,50 * 5 / 100");
     QTest::keyClick(expr, Qt::Key_Return);
     EXPECT_EQ(calc.findChild<QLabel*>("laResultado")->text(), "61,7250");
+}
+
+// The services-provided tab offers the NFS-e import while the open
+// declaration may be changed, and shows it disabled once it was sent.
+TEST_F(Principal, TheNFSeImportFollowsWhetherTheDeclarationMayChange) {
+    seed([](Database& db) {
+        declarant(db, 123420, "11222333000181", "Prestadora");
+        declaration(db, 123420, 202401, 0, 1, "E");
+        declaration(db, 123420, 202402, 0, 1);
+    });
+    start();
+    window->chooseDeclarant(123420);
+    for (const auto& [compet, editable] : {std::pair{202401, false}, std::pair{202402, true}}) {
+        act("acDclMensal")->trigger();
+        open(compet, 0, 1);
+        auto* tabs = find<QTabWidget>("pcMensal");
+        ASSERT_EQ(tabs->tabText(0), QString::fromUtf8("Serviços Prestados"));
+        auto* importar = tabs->widget(0)->findChild<QPushButton*>("bbImportarNFSe");
+        ASSERT_TRUE(importar) << compet;
+        EXPECT_EQ(importar->text(), "Importar NFS-e");
+        EXPECT_EQ(importar->isEnabled(), editable) << compet;
+        // Services taxed elsewhere are no invoices of the municipality's own.
+        EXPECT_FALSE(tabs->widget(1)->findChild<QPushButton*>("bbImportarNFSe"));
+    }
 }
 
 }  // namespace

@@ -307,4 +307,25 @@ bool WritesTelling(Session& s, const std::function<void()>& write) {
     return false;
 }
 
+std::optional<NfseImportRequest> ImportNfseArgs(const QStringList& params, QString* why) {
+    QString unused;
+    NfseImportRequest r;
+    if (params.size() == 4) {
+        if (const auto d = DeclarationArgs(QString(), params.mid(0, 3), &unused)) {
+            r.declaration = *d;
+            r.path = params[3];
+            return r;
+        }
+    } else if (params.size() == 5) {
+        if (const auto b = BookkeepingArgs(params.mid(0, 4), &unused)) {
+            r.declaration = b->declaration();
+            r.bookkeeping = *b;
+            r.path = params[4];
+            return r;
+        }
+    }
+    *why = QStringLiteral("uso: import-nfse INSCMUN AAAAMM SEQ [TIPO[/OBRA]] ARQUIVO|PASTA");
+    return std::nullopt;
+}
+
 }  // namespace vardo

@@ -113,4 +113,13 @@ std::optional<QString> UpdateTablesArgs(const QStringList& params, QString* why)
 // schema-sql [--engine postgresql|sqlite]: PostgreSQL unless told.
 std::optional<Engine> SchemaSqlArgs(const QStringList& params, QString* why);
 
+// import-nfse INSCMUN COMPET SEQ [TIPO[/OBRA]] FILE|DIR: the declaration, the
+// bookkeeping when one is named, and the file or folder to read.
+struct NfseImportRequest {
+    DeclarationKey declaration;
+    std::optional<BookkeepingKey> bookkeeping;
+    QString path;
+};
+std::optional<NfseImportRequest> ImportNfseArgs(const QStringList& params, QString* why);
+
 }  // namespace vardo

@@ -13,6 +13,7 @@
 #include "declaration/VerificaCadastro.h"
 #include "io/EntryFile.h"
 #include "io/ImportaCupom.h"
+#include "io/ImportaNFSe.h"
 #include "model/Bookkeeping.h"
 #include "rules/FormatFloat.h"
 #include "rules/Validacoes.h"
@@ -157,6 +158,28 @@ int ImportCoupons(Session& s, const QStringList& params, QTextStream& out) {
     if (!WritesTelling(s, [&] { rows = ImportaCupom(s.db(), s.ui(), key, params[3]); })) return 1;
     out << "day rows: " << rows << Qt::endl;
     return 0;
+}
+
+// The services-provided screen's "Importar NFS-e": without TIPO, into the
+// declaration's first bookkeeping that shows that screen. The report goes to
+// standard output; exit 1 when any invoice or file was refused (those taken
+// are stored all the same).
+int ImportNfse(Session& s, const QStringList& params, QTextStream& out) {
+    QString why;
+    const auto request = ImportNfseArgs(params, &why);
+    if (!request) return 2;  // already refused before the program was opened
+    if (s.refuseInXalm()) return 1;
+    BookkeepingKey key;
+    RelatorioNFSe relatorio;
+    if (!WritesTelling(s, [&] {
+            key = request->bookkeeping ? *request->bookkeeping
+                                       : EscrituracaoDeNFSe(s.db(), request->declaration);
+            relatorio = ImportaNFSe(s.db(), s.ui(), key, request->path);
+        }))
+        return 1;
+    out << QStringLiteral("escrituração: %1/%2").arg(key.tipoEsc).arg(key.subDecl) << Qt::endl
+        << relatorio.texto() << Qt::endl;
+    return relatorio.recusadas() > 0 ? 1 : 0;
 }
 
 }  // namespace vardo

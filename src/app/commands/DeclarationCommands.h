@@ -19,5 +19,8 @@ int Prepare(Session& s, const QStringList& params, QTextStream& out);
 int NfseValues(Session& s, const QStringList& params, QTextStream& out);
 // "&Importar Cupom " of the machines screen: INSCMUN COMPET SEQ FILE.
 int ImportCoupons(Session& s, const QStringList& params, QTextStream& out);
+// The NFS-e of an XML file or folder into the services-provided documents:
+// INSCMUN COMPET SEQ [TIPO[/OBRA]] FILE|DIR.
+int ImportNfse(Session& s, const QStringList& params, QTextStream& out);
 
 }  // namespace vardo

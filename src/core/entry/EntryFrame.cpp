@@ -9,6 +9,7 @@
 #include "entry/FramesDeducoesObra.h"
 #include "entry/FramesObra.h"
 #include "entry/FramesOutros.h"
+#include "io/ImportaNFSe.h"
 #include "model/Bookkeeping.h"
 #include "rules/CadContribRules.h"
 #include "rules/CadTomPrestRules.h"
@@ -57,6 +58,10 @@ const std::vector<const char*> kWarningPrest = {
     "ATENÇÃO: Serviços prestados por NFSE", "não devem",
     "ser lançados nesta escrituração. Usar escrituração \"NFSE - Nota Fiscal de Serviços "
     "Eletrônica\" "};
+// Electronic invoices read from their XML files into the documents typed here.
+const FrameAction kImportarNFSe = {
+    .caption = "Importar NFS-e", .objectName = "bbImportarNFSe", .run = ImportaNFSeNaTela};
+
 const std::vector<const char*> kWarningTom = {
     "ATENÇÃO: Serviços tomados por NFSE", "não devem",
     "ser lançados nesta escrituração. Usar escrituração \"NFSE - Nota Fiscal de Serviços "
@@ -296,7 +301,8 @@ std::vector<EntryFrameDef> MakeFrames() {
          .skipValue = "S",
          .warning = kWarningPrest,
          // A construction work's credit from the month before, under its documents.
-         .detail = [] { return EntryFrameByName(QStringLiteral("TfrDclMensServPrestCredito")); }});
+         .detail = [] { return EntryFrameByName(QStringLiteral("TfrDclMensServPrestCredito")); },
+         .actions = {kImportarNFSe}});
 
     // Services taken, on the tabs "Serviços Tomados" and "Outros Serviços Tomados".
     f.push_back({.code = Tela::SrvTomOutros,
@@ -585,7 +591,8 @@ std::vector<EntryFrameDef> MakeFrames() {
                                                    .group = "Imposto Retido por Subst. Trib."}}),
          .skipField = "svpDocCanc",
          .skipValue = "S",
-         .warning = kWarningPrest});
+         .warning = kWarningPrest,
+         .actions = {kImportarNFSe}});
 
     // Services provided by a declarant of the fiscal-coupon type.
     f.push_back(

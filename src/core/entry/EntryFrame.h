@@ -187,6 +187,8 @@ struct FrameContext {
     // Asks the person for a file to read (the window's file chooser); none
     // or an empty answer: nothing chosen.
     std::function<std::optional<QString>()> chooseFile = {};
+    // The same for a folder (the window's folder chooser).
+    std::function<std::optional<QString>()> chooseFolder = {};
 };
 
 // What an action did: stored rows (the frame reads them again), and whether a
