@@ -6,6 +6,7 @@
 #include "db/Database.h"
 #include "db/Dataset.h"
 #include "db/TableDef.h"
+#include "db/TextTableNotation.h"
 #include "io/ArquivoTexto.h"
 #include "io/ImportaDocumentosLinha.h"
 #include "model/Bookkeeping.h"
@@ -139,18 +140,28 @@ std::optional<qint64> LerInteiro(const QString& text) {
 
 std::optional<QDate> LerData(const QString& text) {
     if (text.size() != 8) return std::nullopt;
-    for (QChar c : text)
-        if (!c.isDigit()) return std::nullopt;
-    const QDate d = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
+    int digits[8];
+    for (int i = 0; i < 8; ++i) {
+        const QChar c = text[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+        digits[i] = c.unicode() - u'0';
+    }
+    const QDate d(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3],
+                  digits[4] * 10 + digits[5], digits[6] * 10 + digits[7]);
     if (!d.isValid()) return std::nullopt;
     return d;
+}
+
+QVariant Data(const QDate& d, Engine engine) {
+    if (engine == Engine::SQLite) return texttable::IsoText({d, QTime(0, 0)});
+    return QDateTime(d, QTime(0, 0));
 }
 
 void Linha::falha(const QString& message) {
     if (!mensagens.contains(message)) mensagens << message;
 }
 
-Contexto::Contexto(Session& s) : session(s), db(s.db()) {
+Contexto::Contexto(Session& s) : session(s), db(s.db()), consultas(s.db()) {
     QStringList codes;
     s.lists().GetList(QStringLiteral("REDBC"), &codes);
     for (const QString& c : codes)
@@ -207,31 +218,31 @@ std::optional<int> Contexto::declaracaoAberta(int inscMun, int compet) {
 }
 
 bool Contexto::escrituracaoEditavel(const BookkeepingKey& key) {
-    const QString k = QStringLiteral("%1/%2/%3/%4/%5")
-                          .arg(key.inscMun)
-                          .arg(key.compet)
-                          .arg(key.seq)
-                          .arg(key.tipoEsc)
-                          .arg(key.subDecl);
+    const Chave k = chave(key);
     auto it = editaveis.find(k);
-    if (it != editaveis.end()) return *it;
+    if (it != editaveis.end()) return it->second;
     bool editavel = true;
     try {
         ExigeEditavel(db, key);
     } catch (const Rejection&) {
         editavel = false;
     }
-    editaveis.insert(k, editavel);
+    editaveis.emplace(k, editavel);
     return editavel;
 }
 
 bool Contexto::temEscrituracao(int inscMun, int compet, int seq, int tipoEsc) {
-    return db.count(QStringLiteral("select count(*) from Escrit where ctrInscMun = %1 and "
-                                   "dcmCompet = %2 and dcmSeq = %3 and escTipoEsc = %4")
-                        .arg(inscMun)
-                        .arg(compet)
-                        .arg(seq)
-                        .arg(tipoEsc)) > 0;
+    const Chave k{inscMun, compet, seq, tipoEsc, 0};
+    auto it = escrituracoes.find(k);
+    if (it != escrituracoes.end()) return it->second;
+    return escrituracoes
+        .emplace(k, db.count(QStringLiteral("select count(*) from Escrit where ctrInscMun = %1 and "
+                                            "dcmCompet = %2 and dcmSeq = %3 and escTipoEsc = %4")
+                                 .arg(inscMun)
+                                 .arg(compet)
+                                 .arg(seq)
+                                 .arg(tipoEsc)) > 0)
+        .first->second;
 }
 
 bool Contexto::temConta(int inscMun, const QString& conta) {
@@ -264,26 +275,14 @@ double Contexto::aliquotaEmVigor(int tipoEsc, int compet) {
 }
 
 int Contexto::proximoDocumento(const BookkeepingKey& key, const QString& table) {
-    const QString k = QStringLiteral("%1/%2/%3/%4/%5/%6")
-                          .arg(table)
-                          .arg(key.inscMun)
-                          .arg(key.compet)
-                          .arg(key.seq)
-                          .arg(key.tipoEsc)
-                          .arg(key.subDecl);
+    const std::pair<QString, Chave> k{table, chave(key)};
     auto it = contadores.find(k);
-    if (it == contadores.end()) it = contadores.insert(k, ContadorDocumento(db, key, table));
-    return ++*it;
+    if (it == contadores.end()) it = contadores.emplace(k, ContadorDocumento(db, key, table)).first;
+    return ++it->second;
 }
 
 void Contexto::esqueceContador(const BookkeepingKey& key, const QString& table) {
-    contadores.remove(QStringLiteral("%1/%2/%3/%4/%5/%6")
-                          .arg(table)
-                          .arg(key.inscMun)
-                          .arg(key.compet)
-                          .arg(key.seq)
-                          .arg(key.tipoEsc)
-                          .arg(key.subDecl));
+    contadores.erase({table, chave(key)});
 }
 
 bool Contexto::codigoREDBC(double p) const {

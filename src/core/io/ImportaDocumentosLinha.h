@@ -4,8 +4,10 @@
 // line being checked, the declarants, declarations and counters already
 // looked up, and the readings of the file's numbers and dates.
 
+#include "db/Database.h"
 #include "io/ImportaDocumentos.h"
 #include "model/Declaration.h"
+#include "rules/DocumentosFiscais.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -19,7 +21,9 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
+#include <tuple>
 
 namespace vardo {
 
@@ -42,10 +46,10 @@ inline bool Em(int value, std::initializer_list<int> list) {
     return false;
 }
 
-// A date as the timestamp columns hold it.
-inline QVariant Data(const QDate& d) {
-    return QDateTime(d, QTime(0, 0));
-}
+// A date bound for a timestamp column: on SQLite the very text Qt's driver
+// stores for it (a local QDateTime would ask the C library for the time zone
+// at every line), elsewhere the QDateTime.
+QVariant Data(const QDate& d, Engine engine);
 
 // The registration number no declarant may name as a third party any more.
 constexpr int kInscricaoVedada = 13744321;
@@ -125,6 +129,7 @@ struct Contexto {
 
     Session& session;
     Database& db;
+    ConsultasDeDocumentos consultas;
     QList<double> redbc;
     QSet<int> docFiscAut;
     double aliqCCiv = 0;
@@ -133,9 +138,16 @@ private:
     QHash<int, Declarante> declarantes;
     QHash<int, QSet<QString>> contas;
     QHash<qint64, std::optional<int>> abertas;
-    QHash<QString, bool> editaveis;
+    // Keyed by (declarant, competence, sequence, type, work); the counters
+    // also by table.
+    using Chave = std::tuple<int, int, int, int, int>;
+    static Chave chave(const BookkeepingKey& k) {
+        return {k.inscMun, k.compet, k.seq, k.tipoEsc, k.subDecl};
+    }
+    std::map<Chave, bool> editaveis;
+    std::map<Chave, bool> escrituracoes;
     QHash<qint64, double> aliquotas;
-    QHash<QString, int> contadores;
+    std::map<std::pair<QString, Chave>, int> contadores;
 };
 
 // Checks and stores the lines of one kind of file.

@@ -334,7 +334,7 @@ Desfecho Importador::prestado(Linha& l) {
     if (!outros && !nfse && especie >= 0 && numeroLido && inscMun > 0) {
         bool autorizado = false;
         try {
-            autorizado = AutorizacaoDocumento(c.db, inscMun, especie, numero, serie);
+            autorizado = c.consultas.autorizado(inscMun, especie, numero, serie);
         } catch (const Rejection&) {
         }
         if (!autorizado)
@@ -346,7 +346,8 @@ Desfecho Importador::prestado(Linha& l) {
 
     // Already declared.
     if (!l.rejeitada() && !outros && !nfse && !cancelado &&
-        DocumentoRepetido(c.db, {inscMun, compet, *seq}, especie, serie, numero,
+        c.consultas
+                .repetido({inscMun, compet, *seq}, especie, serie, numero,
                           TabelaDocumento::Prestados)
                 .count > 0)
         l.falha(kJaIncluido);
@@ -397,7 +398,7 @@ Desfecho Importador::prestado(Linha& l) {
                                      especie,
                                      serie,
                                      numero,
-                                     Data(*data),
+                                     Data(*data, c.db.engine()),
                                      *valor,
                                      QString(situacao.front()),
                                      taxa == 0 && !cancelado ? QVariant() : QVariant(taxa),

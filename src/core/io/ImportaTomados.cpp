@@ -326,8 +326,9 @@ Desfecho Importador::tomado(Linha& l) {
             extra = QStringLiteral(" and s.svtPrestCNPJCPF = ?");
             binds << prestDoc;
         }
-        if (DocumentoRepetido(c.db, {inscMun, compet, *seq}, especie, serie, numero,
-                              TabelaDocumento::Tomados, extra, binds)
+        if (c.consultas
+                .repetido({inscMun, compet, *seq}, especie, serie, numero, TabelaDocumento::Tomados,
+                          extra, binds)
                 .count > 0)
             l.falha(kJaIncluido);
     }
@@ -401,8 +402,8 @@ Desfecho Importador::tomado(Linha& l) {
                                      serie,
                                      numero,
                                      tipoServGravado,
-                                     Data(*data),
-                                     pagamento ? Data(*pagamento) : QVariant(),
+                                     Data(*data, c.db.engine()),
+                                     pagamento ? Data(*pagamento, c.db.engine()) : QVariant(),
                                      *valor,
                                      *dedutivel,
                                      aliqST,

@@ -29,6 +29,17 @@ bool AllDigits(const QString& text) {
 
 bool AutorizacaoDocumento(Database& db, int inscMun, int especie, const QString& numero,
                           const QString& serie) {
+    return ConsultasDeDocumentos(db).autorizado(inscMun, especie, numero, serie);
+}
+
+QSqlQuery& ConsultasDeDocumentos::prepared(const QString& sql) {
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) it = m_prepared.insert(sql, m_db.prepare(sql));
+    return *it;
+}
+
+bool ConsultasDeDocumentos::autorizado(int inscMun, int especie, const QString& numero,
+                                       const QString& serie) {
     if (especie == EspecieDoc::Outros) return true;
     const QString n = numero.trimmed();
     bool ok = false;
@@ -37,14 +48,13 @@ bool AutorizacaoDocumento(Database& db, int inscMun, int especie, const QString&
         Rejeitar(QLatin1Char('\'') + numero + QStringLiteral("' não é um valor válido"));
     // dcfSerie compared as stored, without trim(), so the lookup stays on the
     // table's key (declarant, kind, series, first number).
-    return db.scalar(QStringLiteral("select count(*) from DocFisc where ctrInscMun = %1 and "
-                                    "dcfEspDoc = %2 and dcfSerie = ? and dcfInicial <= %3 and "
-                                    "dcfFinal >= %3")
-                         .arg(inscMun)
-                         .arg(especie)
-                         .arg(value),
-                     {DocFiscSerie(serie)})
-               .toInt() > 0;
+    QSqlQuery& q = prepared(
+        QStringLiteral("select count(*) from DocFisc where ctrInscMun = ? and dcfEspDoc = ? and "
+                       "dcfSerie = ? and dcfInicial <= ? and dcfFinal >= ?"));
+    Database::run(q, {inscMun, especie, DocFiscSerie(serie), value, value});
+    const bool found = q.next() && q.value(0).toInt() > 0;
+    q.finish();
+    return found;
 }
 
 void EspeciesAutorizadas(Database& db, int inscMun, QStringList* codes, QStringList* texts) {
@@ -119,10 +129,19 @@ Consulta DocumentoRepetidoConsulta(const DeclarationKey& declaracao, int especie
 Repeticao DocumentoRepetido(Database& db, const DeclarationKey& declaracao, int especie,
                             const QString& serie, const QString& numero, TabelaDocumento tabela,
                             const QString& extra, const QVariantList& extraBinds) {
+    return ConsultasDeDocumentos(db).repetido(declaracao, especie, serie, numero, tabela, extra,
+                                              extraBinds);
+}
+
+Repeticao ConsultasDeDocumentos::repetido(const DeclarationKey& declaracao, int especie,
+                                          const QString& serie, const QString& numero,
+                                          TabelaDocumento tabela, const QString& extra,
+                                          const QVariantList& extraBinds) {
     const Consulta c =
         DocumentoRepetidoConsulta(declaracao, especie, serie, numero, tabela, extra, extraBinds);
     Repeticao r;
-    QSqlQuery q = db.exec(c.sql, c.binds);
+    QSqlQuery& q = prepared(c.sql);
+    Database::run(q, c.binds);
     // The first match is the earliest one, by competence and sequence.
     int firstInsc = 0, firstCompet = 0, firstSeq = 0;
     while (q.next()) {
@@ -135,6 +154,7 @@ Repeticao DocumentoRepetido(Database& db, const DeclarationKey& declaracao, int 
             firstSeq = seq;
         }
     }
+    q.finish();
     if (r.count == 0) return r;
     if (firstInsc != declaracao.inscMun)
         r.onde = OndeRepetido::OutroDeclarante;

@@ -3,6 +3,8 @@
 #include "model/Declaration.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -78,6 +80,24 @@ Consulta DocumentoRepetidoConsulta(const DeclarationKey& declaracao, int especie
                                    const QString& serie, const QString& numero,
                                    TabelaDocumento tabela, const QString& extra = {},
                                    const QVariantList& extraBinds = {});
+
+// The same questions as AutorizacaoDocumento and DocumentoRepetido, for a
+// run over many documents (a file's lines): each statement is prepared once
+// and run again with new values, instead of being read by the engine anew
+// for every document.
+class ConsultasDeDocumentos {
+public:
+    explicit ConsultasDeDocumentos(Database& db) : m_db(db) {}
+    bool autorizado(int inscMun, int especie, const QString& numero, const QString& serie);
+    Repeticao repetido(const DeclarationKey& declaracao, int especie, const QString& serie,
+                       const QString& numero, TabelaDocumento tabela, const QString& extra = {},
+                       const QVariantList& extraBinds = {});
+
+private:
+    Database& m_db;
+    QHash<QString, QSqlQuery> m_prepared;
+    QSqlQuery& prepared(const QString& sql);
+};
 
 // What the entry screens of one family of documents remember from the last
 // document posted, so the next one starts from it: date, kind, series and
