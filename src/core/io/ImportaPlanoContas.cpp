@@ -98,6 +98,11 @@ private:
 
 }  // namespace
 
+bool DeclaranteCadastrado(Database& db, int inscMun) {
+    return db.count(QStringLiteral("select count(*) from CadContrib where ctrInscMun = %1")
+                        .arg(inscMun)) > 0;
+}
+
 std::optional<std::vector<ContaDoPlano>> PesquisaPlanoDeContas(Database& db, Interaction& ui,
                                                                const QString& texto) {
     if (texto.trimmed().isEmpty()) {
@@ -165,11 +170,8 @@ ImportacaoPlano ImportaArquivoPlanoDeContas(Database& db, Interaction& ui, const
     const auto cadastrado = [&](int insc) {
         auto it = cadastrados.find(insc);
         if (it == cadastrados.end())
-            it = cadastrados.insert(
-                insc, ValidaInscMunAmpla(QString::number(insc), false) &&
-                          db.count(QStringLiteral("select count(*) from CadContrib where "
-                                                  "ctrInscMun = %1")
-                                       .arg(insc)) > 0);
+            it = cadastrados.insert(insc, ValidaInscMunAmpla(QString::number(insc), false) &&
+                                              DeclaranteCadastrado(db, insc));
         return *it;
     };
 

@@ -25,6 +25,9 @@ struct ContaDoPlano {
     double aliq = 0;
 };
 
+// Whether the declarant has a register here.
+bool DeclaranteCadastrado(Database& db, int inscMun);
+
 // Told of each account as it is added (the command lists them).
 using ContaIncluida = std::function<void(const ContaDoPlano&)>;
 
