@@ -9,6 +9,7 @@
 #include "model/Declaration.h"
 #include "rules/ListaDeErros.h"
 #include "rules/Validacoes.h"
+#include "transmit/RemessaDeclaracao.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -21,7 +22,6 @@ const char* const kCompetenciaFinalMenor =
 const char* const kErroCriacaoArquivoExportacao =
     "Erro na criação do arquivo de exportação! Verifique se a pasta informada pode ser usada "
     "para gravação.";
-const char* const kErroNaExportacao = "Ocorreu o seguinte erro na exportação do arquivo: %1";
 const char* const kExportacaoCompletada = "Exportação completada sem erros";
 
 namespace {
@@ -217,7 +217,7 @@ int Exporta(Database& db, Interaction& ui, const Tabela& t, const QString& onde,
         ++escritas;
     }
     if (!out.fecha())
-        Rejeitar(QString::fromUtf8(kErroNaExportacao)
+        Rejeitar(QString::fromUtf8(kErroExportacao)
                      .arg(QStringLiteral("não foi possível gravar o arquivo %1")
                               .arg(QDir::toNativeSeparators(QDir(p.pasta).filePath(arquivo)))));
     return escritas;
@@ -275,7 +275,7 @@ std::vector<ArquivoExportado> ExportaDocumentos(Database& db, Interaction& ui,
         }
         leitura.commit();
     } catch (const DbError& e) {
-        Rejeitar(QString::fromUtf8(kErroNaExportacao).arg(e.engineText()));
+        Rejeitar(QString::fromUtf8(kErroExportacao).arg(e.engineText()));
     }
     return feitos;
 }

@@ -18,7 +18,6 @@ class Interaction;
 
 extern const char* const kCompetenciaFinalMenor;
 extern const char* const kErroCriacaoArquivoExportacao;
-extern const char* const kErroNaExportacao;  // "%1": the error's text
 extern const char* const kExportacaoCompletada;
 
 // What the user chose on the export form.
