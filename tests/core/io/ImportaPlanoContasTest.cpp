@@ -54,9 +54,9 @@ protected:
         return out;
     }
     // Writes the lines as the Windows code page with CR LF and imports them.
-    ImportacaoPlano importa(const QStringList& lines) {
+    ImportacaoPlano importa(const QStringList& lines, bool utf8 = false) {
         QByteArray bytes;
-        for (const QString& l : lines) bytes += l.toLatin1() + "\r\n";
+        for (const QString& l : lines) bytes += (utf8 ? l.toUtf8() : l.toLatin1()) + "\r\n";
         home.writeFile("plano.txt", bytes);
         return ImportaArquivoPlanoDeContas(
             db(), ui, session->lists(), home.home(), home.home().path("plano.txt"),
@@ -131,6 +131,12 @@ TEST_P(ImportaPlanoContasTest, AStoringErrorIsReportedAndTheRestStillGoesIn) {
         << lista[0].toStdString();
     EXPECT_TRUE(lista[0].contains("falha simulada")) << lista[0].toStdString();
     EXPECT_EQ(lista[1], Linha("00123420", "9.99", "Falha", "5,0"));
+}
+
+// Positions count characters, however many bytes the file spends on them.
+TEST_P(ImportaPlanoContasTest, AFileWrittenInUtf8IsReadAsUtf8) {
+    importa({Linha("00123420", U("1.01"), U("Serviços de cobrança"), "5,0")}, true);
+    EXPECT_EQ(contas(), QStringList({U("123420 1.01 Serviços de cobrança 5")}));
 }
 
 TEST_P(ImportaPlanoContasTest, AFileThatCannotBeReadWritesNothing) {
