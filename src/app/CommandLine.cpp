@@ -5,6 +5,7 @@
 #include "Session.h"
 #include "TerminalInteraction.h"
 #include "commands/Arguments.h"
+#include "commands/DataFileCommands.h"
 #include "commands/DeclarantCommands.h"
 #include "commands/DeclarationCommands.h"
 #include "commands/DocumentCommands.h"
@@ -102,6 +103,19 @@ const Command kCommands[] = {
      "         arquivo de texto para as declarações abertas que as linhas indicam; as linhas\n"
      "         recusadas vão para a lista de erros (SAIDA, ou ARQUIVO com a extensão .err)\n",
      -1, Refusal<ImportDocumentsArgs>, ImportDocuments},
+    {"export-documents",
+     "  export-documents INSCMUN[,INSCMUN...] AAAAMM AAAAMM --to PASTA [--separator tab|lt]\n"
+     "         grava na PASTA os documentos de serviços prestados (SP...txt) e tomados\n"
+     "         (ST...txt) dos declarantes entre as duas competências, no leiaute da\n"
+     "         importação de documentos; mostra cada arquivo e o número de linhas\n",
+     -1, Refusal<ExportDocumentsArgs>, ExportDocuments},
+    {"import-accounts",
+     "  import-accounts INSCMUN (--from INSCMUN | ARQUIVO)\n"
+     "         inclui contas no plano de contas: copia o plano de outro declarante (--from)\n"
+     "         para INSCMUN, ou lê um arquivo de posições fixas cujas linhas trazem cada uma\n"
+     "         o seu declarante; mostra as contas incluídas e o total; linhas com erro vão\n"
+     "         para ARQUIVO com a extensão .err\n",
+     -1, Refusal<ImportAccountsArgs>, ImportAccounts},
     {"create-database",
      "  create-database\n"
      "         cria as tabelas do VARDODec no banco de dados do servidor indicado em "

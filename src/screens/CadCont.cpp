@@ -5,6 +5,7 @@
 #include "EntryGrid.h"
 #include "ErrorText.h"
 #include "FilterDelegate.h"
+#include "ImportaPlanoContas.h"
 #include "Interaction.h"
 #include "ListDelegate.h"
 #include "Rejection.h"
@@ -242,6 +243,24 @@ void TfmCadCont::refreshButtons() {
     const bool editing = m_cadastro.editando();
     bbGravar->setEnabled(editing);
     bbCancelar->setEnabled(editing);
+    // The import adds to a saved declarant's chart, and reloads the accounts
+    // grid afterwards: nothing may be waiting to be saved.
+    if (m_importarPlano)
+        m_importarPlano->setEnabled(m_session.mode() == OperatingMode::Contrib && m_inscMun != 0 &&
+                                    !editing);
+}
+
+void TfmCadCont::importarPlano() {
+    if (m_session.refuseInXalm() || m_inscMun == 0) return;
+    {
+        TfrmImportaPlanoContas form(
+            m_session, m_ui, m_inscMun,
+            m_contrib->value(QStringLiteral("ctrCNPJCPF")).toString().trimmed(),
+            m_contrib->value(QStringLiteral("ctrNome")).toString(), this);
+        form.exec();
+    }
+    attempt([&] { m_ctaServ->open(); });
+    refreshEdits();
 }
 
 void TfmCadCont::showTab(const QString& caption) {
@@ -306,7 +325,8 @@ QWidget* TfmCadCont::buildContasTab() {
     auto* row = new QHBoxLayout;
     auto* importar = new QPushButton(QStringLiteral("Importar plano de contas"), page);
     importar->setObjectName(QStringLiteral("bbImportarPlano"));
-    importar->setEnabled(false);  // the chart-of-accounts import arrives with its own release
+    m_importarPlano = importar;
+    connect(importar, &QPushButton::clicked, this, &TfmCadCont::importarPlano);
     auto* excluirTodas = new QPushButton(QStringLiteral("Exclui todas as Contas"), page);
     excluirTodas->setObjectName(QStringLiteral("bbExcluiTodas"));
     connect(excluirTodas, &QPushButton::clicked, this, [this] {

@@ -69,6 +69,8 @@ private:
     int currentTab() const;
     bool mayLeaveTab(int from);
     QWidget* buildContasTab();
+    // "Importar plano de contas": the import form, then the accounts grid read again.
+    void importarPlano();
 
     Session& m_session;
     Interaction& m_ui;
@@ -94,6 +96,7 @@ private:
     QCheckBox* m_semPlano = nullptr;
     bool m_shown = false;
     QTableView* m_contasGrid = nullptr;
+    QPushButton* m_importarPlano = nullptr;
 };
 
 }  // namespace vardo

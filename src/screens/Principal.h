@@ -168,6 +168,8 @@ private:
     void repairTables();
     bool canRestore() const;
     void afterDatabaseReplaced();
+    // The export of documents to text files (PrincipalExportacao.cpp).
+    void exportData();
     // The authority's reference tables (PrincipalTabelas.cpp).
     void updateTables();
     // "&Importar dados ...": the documents of another system into the open declarations.

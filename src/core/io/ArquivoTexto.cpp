@@ -37,13 +37,17 @@ LinhasDeArquivo::LinhasDeArquivo(const QString& path) : m_file(path) {
                     beyondAscii = true;
                     break;
                 }
-            (void)check.decode(chunk);
+            // decode() only converts when its result is taken as a string.
+            const QString decoded = check.decode(chunk);
         }
         last = chunk.back();
     }
     if (m_file.error() != QFileDevice::NoError) return;
     if (total > 0 && last != '\n') ++m_linhas;
-    (void)check.decode(QByteArray());
+    // A sequence cut off at the end of the file is an error too.
+    if (!check.hasError()) {
+        const QString rest = check.decode(QByteArray());
+    }
     m_utf8 = beyondAscii && !check.hasError();
     m_file.seek(0);
     if (m_utf8 && m_file.peek(3) == QByteArray("\xEF\xBB\xBF", 3)) m_file.read(3);

@@ -61,7 +61,7 @@ void CtaServRules::beforePost(Dataset& ds) {
     const bool codeTyped = ds.state() == Dataset::State::Insert || typed != m_editedCode;
     if (codeTyped && !typed.isNull() && code != typed.toString())
         ds.setValue(QStringLiteral("ctaCod"), code);
-    const int same = accountsWithCode(db, code);
+    const int same = m_codigos.contas(db, m_inscMun, code);
     bool taken = false;
     if (ds.state() == Dataset::State::Insert)
         taken = same > 0;
@@ -74,23 +74,27 @@ void CtaServRules::beforePost(Dataset& ds) {
     ReopenDeclarant(db, m_ui, m_inscMun);
 }
 
-int CtaServRules::accountsWithCode(Database& db, const QString& code) {
+int CodigosDoPlano::contas(Database& db, int inscMun, const QString& code) {
     // With every stored code trimmed the key's index finds the code at once,
     // however large the chart; only codes left untrimmed by an older version
     // need every account of the declarant looked at.
-    if (!m_untrimmedCodes)
-        m_untrimmedCodes = db.scalar(QStringLiteral("select count(*) from CtaServ where "
-                                                    "ctrInscMun = %1 and ctaCod <> trim(ctaCod)")
-                                         .arg(m_inscMun))
-                               .toInt() > 0;
+    auto untrimmed = m_untrimmedCodes.find(inscMun);
+    if (untrimmed == m_untrimmedCodes.end())
+        untrimmed = m_untrimmedCodes.insert(
+            inscMun, db.count(QStringLiteral("select count(*) from CtaServ where ctrInscMun = %1 "
+                                             "and ctaCod <> trim(ctaCod)")
+                                  .arg(inscMun)) > 0);
     const QString match =
-        *m_untrimmedCodes ? QStringLiteral("trim(ctaCod) = ?") : QStringLiteral("ctaCod = ?");
-    return db
-        .scalar(QStringLiteral("select count(*) from CtaServ where ctrInscMun = %1 and ")
-                        .arg(m_inscMun) +
-                    match,
-                {code})
-        .toInt();
+        *untrimmed ? QStringLiteral("trim(ctaCod) = ?") : QStringLiteral("ctaCod = ?");
+    return db.count(
+        QStringLiteral("select count(*) from CtaServ where ctrInscMun = %1 and ").arg(inscMun) +
+            match,
+        {code});
+}
+
+bool TextoDeContaAceito(const QString& text) {
+    return !text.contains(QLatin1Char('\t')) && !text.contains(QLatin1String("\r\n")) &&
+           !text.contains(QLatin1Char('\''));
 }
 
 void CtaServRules::afterPost(Dataset& ds) {

@@ -2,11 +2,29 @@
 
 #include "db/Dataset.h"
 
+#include <QHash>
+
 #include <optional>
 
 namespace vardo {
 
 class Interaction;
+
+// How many accounts of a declarant have a code, compared without the blanks
+// around it: " 1.01" and "1.01" are one account to the bank bookkeeping that
+// declares it. Whether a declarant has codes stored with blanks (by an older
+// version) is asked once per declarant; codes stored since are trimmed.
+class CodigosDoPlano {
+public:
+    int contas(Database& db, int inscMun, const QString& code);
+
+private:
+    QHash<int, bool> m_untrimmedCodes;
+};
+
+// An account code or description that may travel in a declaration: no tab,
+// no line break (CR LF) and no apostrophe.
+bool TextoDeContaAceito(const QString& text);
 
 // The chart of service accounts of a bank. Its accounts are the rows a bank
 // bookkeeping declares, so a renamed account is carried into the open ones.
@@ -26,15 +44,10 @@ public:
     QString onPostError(Dataset& ds, const DbError& e) override;
 
 private:
-    // How many of the declarant's accounts have the code, compared trimmed.
-    int accountsWithCode(Database& db, const QString& code);
-
     Interaction& m_ui;
     int m_inscMun;
     QVariant m_editedCode;  // the account code when the edit began; null otherwise
-    // Whether the declarant has codes stored with blanks around them (by an
-    // older version), asked once: the rules store codes trimmed.
-    std::optional<bool> m_untrimmedCodes;
+    CodigosDoPlano m_codigos;
 };
 
 // The current account row of a declarant that keeps a chart of accounts:
