@@ -17,8 +17,6 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -70,10 +68,14 @@ bool WriteFile(const QString& path, int lines) {
     return true;
 }
 
+// The process's own high-water mark (ru_maxrss would carry the parent's
+// over exec).
 long PeakKiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
 }
 
 // Imports `lines` lines in a fresh program folder; the time, and nothing on failure.

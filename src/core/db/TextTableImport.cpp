@@ -4,6 +4,7 @@
 #include "Dataset.h"
 #include "ErrorText.h"
 #include "Schema.h"
+#include "SqliteStatement.h"
 #include "TableDef.h"
 #include "TextTableFailure.h"
 #include "TextTableNotation.h"
@@ -13,8 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -374,90 +373,29 @@ private:
     std::vector<qint64> m_lines;
 };
 
-// On SQLite, straight through the library on the connection's own handle,
-// inside the transaction the import holds: binding through Qt SQL costs
-// several times what SQLite spends storing the row. Values are bound as the
-// Qt driver binds them, so the rows are stored exactly as it would store them.
+// On SQLite, straight through the library (SqliteStatement).
 class SqliteWriter : public RowWriter {
 public:
     // Nothing when the connection is no SQLite one.
     static std::unique_ptr<SqliteWriter> open(Database& db, const QString& sql) {
-        const QVariant h = db.handle().driver()->handle();
-        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
-        sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
-        if (!handle) return nullptr;
-        return std::unique_ptr<SqliteWriter>(new SqliteWriter(handle, sql));
+        std::unique_ptr<SqliteStatement> statement = SqliteStatement::open(db, sql);
+        if (!statement) return nullptr;
+        return std::unique_ptr<SqliteWriter>(new SqliteWriter(std::move(statement)));
     }
-    ~SqliteWriter() override { sqlite3_finalize(m_statement); }
 
     void add(const QVariantList& row, qint64 line) override {
-        sqlite3_reset(m_statement);
-        for (int i = 0; i < int(row.size()) && i < m_parameters; ++i) {
-            const int rc = bind(i + 1, row[i]);
-            if (rc != SQLITE_OK) throw RowRefused{line, error()};
-        }
-        if (sqlite3_step(m_statement) != SQLITE_DONE) {
-            // The error of a step is the statement's to report: reset gives it.
-            sqlite3_reset(m_statement);
-            throw RowRefused{line, error()};
+        try {
+            m_statement->run(row);
+        } catch (const DbError& e) {
+            throw RowRefused{line, e};
         }
     }
 
-    void finish() override { sqlite3_reset(m_statement); }
+    void finish() override { m_statement->reset(); }
 
 private:
-    SqliteWriter(sqlite3* handle, const QString& sql) : m_handle(handle), m_sql(sql) {
-        if (sqlite3_prepare16_v2(m_handle, m_sql.utf16(), -1, &m_statement, nullptr) != SQLITE_OK) {
-            const DbError e = error();
-            sqlite3_finalize(m_statement);
-            throw e;
-        }
-        m_parameters = sqlite3_bind_parameter_count(m_statement);
-    }
-
-    DbError error() const {
-        return DbError(m_sql, QString::fromUtf8(sqlite3_errmsg(m_handle)),
-                       QString::number(sqlite3_extended_errcode(m_handle)), Engine::SQLite);
-    }
-
-    int bind(int at, const QVariant& v) {
-        if (v.isNull()) return sqlite3_bind_null(m_statement, at);
-        switch (v.metaType().id()) {
-            case QMetaType::QString: {
-                // The row outlives the step, so the text need not be copied.
-                const QString& s = *static_cast<const QString*>(v.constData());
-                return sqlite3_bind_text16(m_statement, at, s.utf16(),
-                                           int(s.size() * sizeof(QChar)), SQLITE_STATIC);
-            }
-            case QMetaType::Int:
-            case QMetaType::Bool:
-                return sqlite3_bind_int(m_statement, at, v.toInt());
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-                return sqlite3_bind_int64(m_statement, at, v.toLongLong());
-            case QMetaType::Double:
-                return sqlite3_bind_double(m_statement, at, v.toDouble());
-            case QMetaType::QDateTime:
-                return bindText(at, v.toDateTime().toString(Qt::ISODateWithMs));
-            case QMetaType::QTime:
-                return bindText(at, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
-            default:
-                break;
-        }
-        if (IsDateAndTime(v))
-            return bindText(at, IsoText(*static_cast<const DateAndTime*>(v.constData())));
-        return bindText(at, v.toString());
-    }
-
-    int bindText(int at, const QString& s) {
-        return sqlite3_bind_text16(m_statement, at, s.utf16(), int(s.size() * sizeof(QChar)),
-                                   SQLITE_TRANSIENT);
-    }
-
-    sqlite3* m_handle;
-    const QString m_sql;
-    sqlite3_stmt* m_statement = nullptr;
-    int m_parameters = 0;
+    explicit SqliteWriter(std::unique_ptr<SqliteStatement> s) : m_statement(std::move(s)) {}
+    std::unique_ptr<SqliteStatement> m_statement;
 };
 
 }  // namespace

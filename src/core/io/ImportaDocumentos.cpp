@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <charconv>
 #include <cmath>
 
 namespace vardo {
@@ -108,25 +109,32 @@ std::optional<double> LerValor(const QString& text) {
     // them: a thousands point or a decimal point is another notation, and
     // reading it anyway could store a figure a thousand times off.
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) ++i;
+    if (n == 0 || n > 40) return std::nullopt;
+    char buf[48];
+    qsizetype i = 0, out = 0;
+    if (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+')) {
+        if (text[0] == QLatin1Char('-')) buf[out++] = '-';
+        ++i;
+    }
     qsizetype digits = 0, commas = 0;
     for (; i < n; ++i) {
-        const QChar c = text[i];
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
             ++digits;
-        } else if (c == QLatin1Char(',') && commas == 0) {
+            buf[out++] = char(c);
+        } else if (c == u',' && commas == 0) {
             ++commas;
+            buf[out++] = '.';
         } else {
             return std::nullopt;
         }
     }
     if (digits == 0) return std::nullopt;
-    QString t = text;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v) || std::fabs(v) >= kMaiorValor) return std::nullopt;
+    double v = 0;
+    const auto [end, error] = std::from_chars(buf, buf + out, v);
+    if (error != std::errc() || end != buf + out || !std::isfinite(v) ||
+        std::fabs(v) >= kMaiorValor)
+        return std::nullopt;
     // Amounts are held to four decimals.
     return std::round(v * 10000.0) / 10000.0;
 }

@@ -5,6 +5,7 @@
 // looked up, and the readings of the file's numbers and dates.
 
 #include "db/Database.h"
+#include "db/SqliteStatement.h"
 #include "io/ImportaDocumentos.h"
 #include "model/Declaration.h"
 #include "rules/DocumentosFiscais.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <tuple>
 
@@ -161,10 +163,14 @@ private:
     Desfecho tomado(Linha& linha);
     Desfecho saldo(Linha& linha);
 
+    // Stores a row through the one insert of the file's table, prepared at
+    // its first row.
+    void insere(const QString& sql, const QVariantList& values);
+
     Contexto& m_ctx;
     ArquivoImportacao m_tipo;
-    QSqlQuery m_insert;
-    QSqlQuery m_apagaNFSE;
+    std::unique_ptr<SqliteStatement> m_direto;
+    std::optional<QSqlQuery> m_insert;
 };
 
 }  // namespace importacao

@@ -38,6 +38,17 @@ bool TipoRegAdmite(QChar tipoReg, int tipoEsc) {
 
 Importador::Importador(Contexto& ctx, ArquivoImportacao tipo) : m_ctx(ctx), m_tipo(tipo) {}
 
+void Importador::insere(const QString& sql, const QVariantList& values) {
+    if (!m_direto && !m_insert) {
+        m_direto = SqliteStatement::open(m_ctx.db, sql);
+        if (!m_direto) m_insert = m_ctx.db.prepare(sql);
+    }
+    if (m_direto)
+        m_direto->run(values);
+    else
+        Database::run(*m_insert, values);
+}
+
 Desfecho Importador::importa(Linha& linha) {
     switch (m_tipo) {
         case ArquivoImportacao::Prestados:
@@ -378,43 +389,42 @@ Desfecho Importador::prestado(Linha& l) {
         l.falha(kSemDeclaracaoAberta);
         return Desfecho::Rejeitada;
     }
-    if (!m_insert.isActive() && m_insert.lastQuery().isEmpty())
-        m_insert = c.db.prepare(QStringLiteral(
-            "insert into ServPrest (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
-            "svpTipoReg, svpSeqDoc, svpEspDoc, svpSerDoc, svpNumDoc, svpDtDoc, svpValServ, "
-            "svpDocCanc, svpImpAliq, svpSTValor, svpSTInscMun, svpCNPJCPFTom, svpNuTiq, svpMun, "
-            "svpUF, svpPassAer, svpDiarias, svpImpReduzido, svpComplImposto, svpImpValor, "
-            "svpRedBaseCalc) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?, ?, ?)"));
+    static const QString insert = QStringLiteral(
+        "insert into ServPrest (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+        "svpTipoReg, svpSeqDoc, svpEspDoc, svpSerDoc, svpNumDoc, svpDtDoc, svpValServ, "
+        "svpDocCanc, svpImpAliq, svpSTValor, svpSTInscMun, svpCNPJCPFTom, svpNuTiq, svpMun, "
+        "svpUF, svpPassAer, svpDiarias, svpImpReduzido, svpComplImposto, svpImpValor, "
+        "svpRedBaseCalc) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?, ?, ?)");
     const bool gravou = c.grava(
         [&] {
-            Database::run(m_insert, {inscMun,
-                                     compet,
-                                     *seq,
-                                     tipoEsc,
-                                     subDecl,
-                                     QString(tipoReg),
-                                     c.proximoDocumento(key, QStringLiteral("ServPrest")),
-                                     especie,
-                                     serie,
-                                     numero,
-                                     Data(*data, c.db.engine()),
-                                     *valor,
-                                     QString(situacao.front()),
-                                     taxa == 0 && !cancelado ? QVariant() : QVariant(taxa),
-                                     retidoValor,
-                                     substitutoInsc ? QVariant(*substitutoInsc) : QVariant(),
-                                     tomadorAceito ? tomador : QString(),
-                                     tiqueteNumero,
-                                     municipio,
-                                     uf,
-                                     *passagens,
-                                     *diarias,
-                                     reduzido,
-                                     complemento,
-                                     imposto,
-                                     tipoEsc == TipoEsc::RBRedBC && reducao ? QVariant(*reducao)
-                                                                            : QVariant()});
+            insere(insert,
+                   {inscMun,
+                    compet,
+                    *seq,
+                    tipoEsc,
+                    subDecl,
+                    QString(tipoReg),
+                    c.proximoDocumento(key, QStringLiteral("ServPrest")),
+                    especie,
+                    serie,
+                    numero,
+                    Data(*data, c.db.engine()),
+                    *valor,
+                    QString(situacao.front()),
+                    taxa == 0 && !cancelado ? QVariant() : QVariant(taxa),
+                    retidoValor,
+                    substitutoInsc ? QVariant(*substitutoInsc) : QVariant(),
+                    tomadorAceito ? tomador : QString(),
+                    tiqueteNumero,
+                    municipio,
+                    uf,
+                    *passagens,
+                    *diarias,
+                    reduzido,
+                    complemento,
+                    imposto,
+                    tipoEsc == TipoEsc::RBRedBC && reducao ? QVariant(*reducao) : QVariant()});
         },
         l, QStringLiteral("Erro de Gravacao no banco de dados:"), true);
     if (!gravou) {

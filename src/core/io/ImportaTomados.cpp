@@ -366,15 +366,14 @@ Desfecho Importador::tomado(Linha& l) {
         l.falha(kSemDeclaracaoAberta);
         return Desfecho::Rejeitada;
     }
-    if (m_insert.lastQuery().isEmpty())
-        m_insert = c.db.prepare(QStringLiteral(
-            "insert into ServTom (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
-            "svtTipoReg, svtSeqDoc, svtEspDoc, svtSerDoc, svtNumDoc, svtTipoServ, svtDtDoc, "
-            "svtDtPag, svtValTot, svtValDed, svtAliqST, svtAliqRS, svtAliqCPOM, svtValST, "
-            "svtValRS, svtValCPOM, svtPrestNome, svtPrestInscMun, svtPrestCNPJCPF, svtMatObra, "
-            "svtImpReduzido, svtComplImposto, svtRedBaseCalc, svtMaterial, svtSubEmpreitado, "
-            "svtImpostoPagoSubEmp) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    static const QString insert = QStringLiteral(
+        "insert into ServTom (ctrInscMun, dcmCompet, dcmSeq, escTipoEsc, escNumSubDecl, "
+        "svtTipoReg, svtSeqDoc, svtEspDoc, svtSerDoc, svtNumDoc, svtTipoServ, svtDtDoc, "
+        "svtDtPag, svtValTot, svtValDed, svtAliqST, svtAliqRS, svtAliqCPOM, svtValST, "
+        "svtValRS, svtValCPOM, svtPrestNome, svtPrestInscMun, svtPrestCNPJCPF, svtMatObra, "
+        "svtImpReduzido, svtComplImposto, svtRedBaseCalc, svtMaterial, svtSubEmpreitado, "
+        "svtImpostoPagoSubEmp) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     QVariant aliqST, aliqRS, aliqCPOMGravada;
     if (vST > 0)
         aliqST = vAliq;
@@ -391,37 +390,37 @@ Desfecho Importador::tomado(Linha& l) {
                 c.db.exec(QStringLiteral("delete from ServTom where %1").arg(key.condition()));
                 c.esqueceContador(key, QStringLiteral("ServTom"));
             }
-            Database::run(m_insert, {inscMun,
-                                     compet,
-                                     *seq,
-                                     tipoEsc,
-                                     subDecl,
-                                     QString(tipoReg),
-                                     c.proximoDocumento(key, QStringLiteral("ServTom")),
-                                     especie,
-                                     serie,
-                                     numero,
-                                     tipoServGravado,
-                                     Data(*data, c.db.engine()),
-                                     pagamento ? Data(*pagamento, c.db.engine()) : QVariant(),
-                                     *valor,
-                                     *dedutivel,
-                                     aliqST,
-                                     aliqRS,
-                                     aliqCPOMGravada,
-                                     vST,
-                                     vRS,
-                                     vRetCPOM,
-                                     nome,
-                                     prestInscNumero ? QVariant(*prestInscNumero) : QVariant(),
-                                     prestDoc.isEmpty() ? QVariant() : QVariant(prestDoc),
-                                     matriculaNumero ? QVariant(*matriculaNumero) : QVariant(),
-                                     reduzido,
-                                     complemento,
-                                     semReducao ? QVariant() : QVariant(*reducao),
-                                     subempreitada ? QVariant(*material) : QVariant(),
-                                     subempreitada ? QVariant(*subempreitado) : QVariant(),
-                                     subempreitada ? QVariant(*pagoSubempreiteiro) : QVariant()});
+            insere(insert, {inscMun,
+                            compet,
+                            *seq,
+                            tipoEsc,
+                            subDecl,
+                            QString(tipoReg),
+                            c.proximoDocumento(key, QStringLiteral("ServTom")),
+                            especie,
+                            serie,
+                            numero,
+                            tipoServGravado,
+                            Data(*data, c.db.engine()),
+                            pagamento ? Data(*pagamento, c.db.engine()) : QVariant(),
+                            *valor,
+                            *dedutivel,
+                            aliqST,
+                            aliqRS,
+                            aliqCPOMGravada,
+                            vST,
+                            vRS,
+                            vRetCPOM,
+                            nome,
+                            prestInscNumero ? QVariant(*prestInscNumero) : QVariant(),
+                            prestDoc.isEmpty() ? QVariant() : QVariant(prestDoc),
+                            matriculaNumero ? QVariant(*matriculaNumero) : QVariant(),
+                            reduzido,
+                            complemento,
+                            semReducao ? QVariant() : QVariant(*reducao),
+                            subempreitada ? QVariant(*material) : QVariant(),
+                            subempreitada ? QVariant(*subempreitado) : QVariant(),
+                            subempreitada ? QVariant(*pagoSubempreiteiro) : QVariant()});
         },
         l, QStringLiteral("Erro de Gravacao no banco de dados:"), true, tipoEsc == TipoEsc::NFSE);
     if (!gravou) {

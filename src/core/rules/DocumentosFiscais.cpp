@@ -34,8 +34,8 @@ bool AutorizacaoDocumento(Database& db, int inscMun, int especie, const QString&
 
 QSqlQuery& ConsultasDeDocumentos::prepared(const QString& sql) {
     auto it = m_prepared.find(sql);
-    if (it == m_prepared.end()) it = m_prepared.insert(sql, m_db.prepare(sql));
-    return *it;
+    if (it == m_prepared.end()) it = m_prepared.emplace(sql, m_db.prepare(sql)).first;
+    return it->second;
 }
 
 bool ConsultasDeDocumentos::autorizado(int inscMun, int especie, const QString& numero,
@@ -46,15 +46,29 @@ bool ConsultasDeDocumentos::autorizado(int inscMun, int especie, const QString& 
     const qlonglong value = n.toLongLong(&ok);
     if (!ok || !AllDigits(n))
         Rejeitar(QLatin1Char('\'') + numero + QStringLiteral("' não é um valor válido"));
-    // dcfSerie compared as stored, without trim(), so the lookup stays on the
-    // table's key (declarant, kind, series, first number).
-    QSqlQuery& q = prepared(
-        QStringLiteral("select count(*) from DocFisc where ctrInscMun = ? and dcfEspDoc = ? and "
-                       "dcfSerie = ? and dcfInicial <= ? and dcfFinal >= ?"));
-    Database::run(q, {inscMun, especie, DocFiscSerie(serie), value, value});
-    const bool found = q.next() && q.value(0).toInt() > 0;
-    q.finish();
-    return found;
+    auto it = m_faixas.find(inscMun);
+    if (it == m_faixas.end()) {
+        QList<Faixa> faixas;
+        QSqlQuery q = m_db.exec(QStringLiteral("select dcfEspDoc, dcfSerie, dcfInicial, dcfFinal "
+                                               "from DocFisc where ctrInscMun = %1")
+                                    .arg(inscMun));
+        // dcfSerie as stored (PostgreSQL pads char columns, as its own
+        // comparison ignores): a series with a blank in front is another one.
+        const bool pg = m_db.engine() == Engine::PostgreSQL;
+        while (q.next()) {
+            QString stored = q.value(1).toString();
+            if (pg)
+                while (stored.endsWith(QLatin1Char(' '))) stored.chop(1);
+            faixas.append(
+                {q.value(0).toInt(), stored, q.value(2).toLongLong(), q.value(3).toLongLong()});
+        }
+        it = m_faixas.insert(inscMun, faixas);
+    }
+    const QString s = DocFiscSerie(serie);
+    for (const Faixa& f : *it)
+        if (f.especie == especie && f.serie == s && f.inicial <= value && f.final >= value)
+            return true;
+    return false;
 }
 
 void EspeciesAutorizadas(Database& db, int inscMun, QStringList* codes, QStringList* texts) {
@@ -82,28 +96,38 @@ QStringList FormasDoNumero(const QString& numero) {
     return out;
 }
 
+namespace {
+
+// The values the repetition query takes, in the order of its marks.
+QVariantList BindsDaRepeticao(const QString& serie, const QStringList& formas,
+                              const QVariantList& extraBinds) {
+    QVariantList binds;
+    binds.reserve(formas.size() + extraBinds.size() + 1);
+    if (!serie.isEmpty()) binds << serie;
+    for (const QString& f : formas) binds << f;
+    binds << extraBinds;
+    return binds;
+}
+
+}  // namespace
+
 Consulta DocumentoRepetidoConsulta(const DeclarationKey& declaracao, int especie,
                                    const QString& serie, const QString& numero,
                                    TabelaDocumento tabela, const QString& extra,
-                                   const QVariantList& extraBinds) {
+                                   const QVariantList& extraBinds, const QStringList* formas) {
     const bool prestados = tabela == TabelaDocumento::Prestados;
     const QString table = prestados ? QStringLiteral("ServPrest") : QStringLiteral("ServTom");
     const QString p = prestados ? QStringLiteral("svp") : QStringLiteral("svt");
 
     Consulta c;
-    QString seriesCondition;
-    if (serie.isEmpty()) {
-        seriesCondition = QStringLiteral("(s.%1SerDoc is null or s.%1SerDoc = '')").arg(p);
-    } else {
-        seriesCondition = QStringLiteral("s.%1SerDoc = ?").arg(p);
-        c.binds << serie;
-    }
+    const QStringList todas = formas ? QStringList() : FormasDoNumero(numero);
+    const QStringList& usadas = formas ? *formas : todas;
+    c.binds = BindsDaRepeticao(serie, usadas, extraBinds);
+    const QString seriesCondition =
+        serie.isEmpty() ? QStringLiteral("(s.%1SerDoc is null or s.%1SerDoc = '')").arg(p)
+                        : QStringLiteral("s.%1SerDoc = ?").arg(p);
     QStringList marks;
-    for (const QString& f : FormasDoNumero(numero)) {
-        marks << QStringLiteral("?");
-        c.binds << f;
-    }
-    c.binds << extraBinds;
+    for (qsizetype i = 0; i < usadas.size(); ++i) marks << QStringLiteral("?");
 
     // Every match found through the index on (declarant, kind, series,
     // number) is then kept only when it belongs to the current declaration
@@ -126,22 +150,12 @@ Consulta DocumentoRepetidoConsulta(const DeclarationKey& declaracao, int especie
     return c;
 }
 
-Repeticao DocumentoRepetido(Database& db, const DeclarationKey& declaracao, int especie,
-                            const QString& serie, const QString& numero, TabelaDocumento tabela,
-                            const QString& extra, const QVariantList& extraBinds) {
-    return ConsultasDeDocumentos(db).repetido(declaracao, especie, serie, numero, tabela, extra,
-                                              extraBinds);
-}
+namespace {
 
-Repeticao ConsultasDeDocumentos::repetido(const DeclarationKey& declaracao, int especie,
-                                          const QString& serie, const QString& numero,
-                                          TabelaDocumento tabela, const QString& extra,
-                                          const QVariantList& extraBinds) {
-    const Consulta c =
-        DocumentoRepetidoConsulta(declaracao, especie, serie, numero, tabela, extra, extraBinds);
+// Where the first of the matches a repetition query found lies, seen from the
+// declaration being entered.
+Repeticao Avalia(QSqlQuery& q, const DeclarationKey& declaracao) {
     Repeticao r;
-    QSqlQuery& q = prepared(c.sql);
-    Database::run(q, c.binds);
     // The first match is the earliest one, by competence and sequence.
     int firstInsc = 0, firstCompet = 0, firstSeq = 0;
     while (q.next()) {
@@ -165,6 +179,57 @@ Repeticao ConsultasDeDocumentos::repetido(const DeclarationKey& declaracao, int 
     else
         r.onde = OndeRepetido::MesmaDeclaracao;
     return r;
+}
+
+}  // namespace
+
+Repeticao DocumentoRepetido(Database& db, const DeclarationKey& declaracao, int especie,
+                            const QString& serie, const QString& numero, TabelaDocumento tabela,
+                            const QString& extra, const QVariantList& extraBinds) {
+    const Consulta c =
+        DocumentoRepetidoConsulta(declaracao, especie, serie, numero, tabela, extra, extraBinds);
+    QSqlQuery q = db.exec(c.sql, c.binds);
+    return Avalia(q, declaracao);
+}
+
+Repeticao ConsultasDeDocumentos::repetido(const DeclarationKey& declaracao, int especie,
+                                          const QString& serie, const QString& numero,
+                                          TabelaDocumento tabela, const QString& extra,
+                                          const QVariantList& extraBinds) {
+    // Only the forms of a length some document of the kind and series has
+    // can match; a document usually has one, so this is one probe instead of
+    // fifteen. The number asked about is taken as stored from now on, since
+    // the caller stores it when it is no repetition.
+    const bool prestados = tabela == TabelaDocumento::Prestados;
+    auto [it, novo] = m_comprimentos.try_emplace({int(tabela), declaracao.inscMun, especie, serie});
+    if (novo) {
+        const QString p = prestados ? QStringLiteral("svp") : QStringLiteral("svt");
+        QSqlQuery q = m_db.exec(
+            QStringLiteral("select distinct length(%1NumDoc) from %2 where ctrInscMun = %3 and "
+                           "%1EspDoc = %4 and %5")
+                .arg(p, prestados ? QStringLiteral("ServPrest") : QStringLiteral("ServTom"))
+                .arg(declaracao.inscMun)
+                .arg(especie)
+                .arg(serie.isEmpty() ? QStringLiteral("(%1SerDoc is null or %1SerDoc = '')").arg(p)
+                                     : QStringLiteral("%1SerDoc = ?").arg(p)),
+            serie.isEmpty() ? QVariantList() : QVariantList{serie});
+        while (q.next()) it->second.insert(q.value(0).toInt());
+    }
+    QStringList formas;
+    for (const QString& f : FormasDoNumero(numero))
+        if (it->second.contains(int(f.size()))) formas << f;
+    it->second.insert(int(numero.size()));
+    if (formas.isEmpty()) return {};
+    // The statement's text depends only on these; it is built once for them.
+    auto [texto, novoTexto] = m_textos.try_emplace(
+        {int(tabela), declaracao.inscMun, especie, serie.isEmpty(), int(formas.size()), extra});
+    if (novoTexto)
+        texto->second = &prepared(DocumentoRepetidoConsulta(declaracao, especie, serie, numero,
+                                                            tabela, extra, extraBinds, &formas)
+                                      .sql);
+    QSqlQuery& q = *texto->second;
+    Database::run(q, BindsDaRepeticao(serie, formas, extraBinds));
+    return Avalia(q, declaracao);
 }
 
 UltimoDocumento& UltimoDocumentoPrestado() {

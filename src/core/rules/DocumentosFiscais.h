@@ -4,11 +4,15 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+
+#include <map>
+#include <tuple>
 
 namespace vardo {
 
@@ -76,15 +80,18 @@ struct Consulta {
     QString sql;
     QVariantList binds;
 };
+// `formas`, when given, the forms of the number to look for instead of all of them.
 Consulta DocumentoRepetidoConsulta(const DeclarationKey& declaracao, int especie,
                                    const QString& serie, const QString& numero,
                                    TabelaDocumento tabela, const QString& extra = {},
-                                   const QVariantList& extraBinds = {});
+                                   const QVariantList& extraBinds = {},
+                                   const QStringList* formas = nullptr);
 
 // The same questions as AutorizacaoDocumento and DocumentoRepetido, for a
 // run over many documents (a file's lines): each statement is prepared once
 // and run again with new values, instead of being read by the engine anew
-// for every document.
+// for every document, and a declarant's few authorised ranges are read once
+// and held for the run (the run changes none).
 class ConsultasDeDocumentos {
 public:
     explicit ConsultasDeDocumentos(Database& db) : m_db(db) {}
@@ -94,8 +101,19 @@ public:
                        const QVariantList& extraBinds = {});
 
 private:
+    struct Faixa {
+        int especie;
+        QString serie;
+        qlonglong inicial, final;
+    };
     Database& m_db;
-    QHash<QString, QSqlQuery> m_prepared;
+    std::map<QString, QSqlQuery> m_prepared;  // node-based: the pointers below stay valid
+    QHash<int, QList<Faixa>> m_faixas;
+    // The lengths of the numbers stored, by table, declarant, kind and series.
+    std::map<std::tuple<int, int, int, QString>, QSet<int>> m_comprimentos;
+    // The repetition statements, by table, declarant, kind, whether a series
+    // is given, how many forms of the number and the extra condition.
+    std::map<std::tuple<int, int, int, bool, int, QString>, QSqlQuery*> m_textos;
     QSqlQuery& prepared(const QString& sql);
 };
 
