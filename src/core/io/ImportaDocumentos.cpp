@@ -17,6 +17,8 @@
 #include "rules/ListaDeErros.h"
 #include "rules/Validacoes.h"
 
+#include <limits>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -88,6 +90,43 @@ int LinhaDasRegras(QChar tipoReg) {
 
 int Largura(const char* table, const char* column) {
     return MaxLength(*FindTable(QLatin1String(table)), QLatin1String(column));
+}
+
+ImpostoReduzido CalculaReducao(double valor, double aliquota, double percentual) {
+    ImpostoReduzido r;
+    r.reduzido = ArredValor4(valor * aliquota / 100.0 * percentual / 100.0);
+    r.complemento = std::max(0.0, ArredValor4(valor * 0.02 - r.reduzido));
+    return r;
+}
+
+Alvo Importador::alvo(Linha& l) {
+    Contexto& c = m_ctx;
+    Alvo a;
+    a.insc = LerInteiro(l.campo(1));
+    const bool fits = a.insc && *a.insc > 0 && *a.insc <= std::numeric_limits<int>::max();
+    if (fits && ValidaInscMunAmpla(l.campo(1), false) && c.declarante(int(*a.insc)).existe)
+        a.inscMun = int(*a.insc);
+    else
+        l.falha(kInscricaoInvalida);
+    const std::optional<qint64> compet = LerInteiro(l.campo(2));
+    a.compet = compet && l.campo(2).size() == 6 && *compet > 0 ? int(*compet) : 0;
+    if (a.compet > 0 && a.inscMun > 0) a.seq = c.declaracaoAberta(a.inscMun, a.compet);
+    if (!a.seq) l.falha(kCompetenciaInvalida);
+    a.tipoLido = LerInteiro(l.campo(3));
+    a.tipoEsc = a.tipoLido && *a.tipoLido > 0 && *a.tipoLido < 100 ? int(*a.tipoLido) : 0;
+    // The document goes into the declaration found, so its bookkeeping must
+    // be that declaration's: one of an older declaration would receive rows
+    // no screen shows.
+    a.escrituracao =
+        a.seq && a.tipoEsc > 0 && c.temEscrituracao(a.inscMun, a.compet, *a.seq, a.tipoEsc);
+    return a;
+}
+
+Desfecho Importador::recusadaNaGravacao(Linha& l, const BookkeepingKey& key, const QString& table) {
+    m_ctx.esqueceContador(key, table);
+    l.gravacao += QLatin1Char('\n') + l.texto + QLatin1Char('\n');
+    l.eco = false;
+    return Desfecho::Rejeitada;
 }
 
 bool RegraCampo(QChar tipoReg, int posicao, bool vale) {

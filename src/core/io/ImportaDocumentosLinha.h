@@ -100,6 +100,27 @@ struct Linha {
 
 enum class Desfecho { Gravada, Rejeitada, Ignorada };
 
+// The declaration a line names by its first three fields, as far as they
+// could be read; 0 for what could not.
+struct Alvo {
+    std::optional<qint64> insc;  // field 1 as an integer
+    int inscMun = 0;             // a registered declarant's number
+    int compet = 0;
+    std::optional<int> seq;  // its open declaration
+    std::optional<qint64> tipoLido;
+    int tipoEsc = 0;
+    bool escrituracao = false;  // the open declaration has the bookkeeping
+};
+
+// The tax of a document of a bookkeeping with a reduced base: the reduced
+// tax at the rate on p % of the value, and what it falls short of 2 % of the
+// value, both held to four decimals.
+struct ImpostoReduzido {
+    double reduzido = 0, complemento = 0;
+    double total() const { return reduzido + complemento; }
+};
+ImpostoReduzido CalculaReducao(double valor, double aliquota, double percentual);
+
 // What the lines of one file look up again and again, looked up once.
 struct Contexto {
     explicit Contexto(Session& s);
@@ -159,6 +180,12 @@ public:
     Desfecho importa(Linha& linha);
 
 private:
+    // Reads fields 1 to 3, telling in the line a declarant that is not
+    // registered and a competence without an open declaration.
+    Alvo alvo(Linha& linha);
+    // A row the database refused: the line gets the storing message and the
+    // running number is given back.
+    Desfecho recusadaNaGravacao(Linha& linha, const BookkeepingKey& key, const QString& table);
     Desfecho prestado(Linha& linha);
     Desfecho tomado(Linha& linha);
     Desfecho saldo(Linha& linha);

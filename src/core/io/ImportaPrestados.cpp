@@ -75,27 +75,12 @@ Desfecho Importador::prestado(Linha& l) {
     if (!competNum) l.falha(kCompetenciaInvalida);
     if (l.rejeitada()) return Desfecho::Rejeitada;
 
-    // The declarant.
-    const std::optional<qint64> insc = LerInteiro(l.campo(1));
-    const bool inscFits = insc && *insc > 0 && *insc <= std::numeric_limits<int>::max();
-    const int inscMun = inscFits ? int(*insc) : 0;
-    if (!ValidaInscMunAmpla(l.campo(1), false) || !inscFits || !c.declarante(inscMun).existe)
-        l.falha(kInscricaoInvalida);
-    if (!insc) l.falha(QStringLiteral("*** Inscrição Municipal deve ser numérica."));
-
-    // The declaration and its bookkeeping.
-    const std::optional<qint64> competInt = LerInteiro(l.campo(2));
-    const int compet = competInt && l.campo(2).size() == 6 ? int(*competInt) : 0;
-    std::optional<int> seq;
-    if (compet > 0 && inscMun > 0) seq = c.declaracaoAberta(inscMun, compet);
-    if (!seq) l.falha(kCompetenciaInvalida);
-    const std::optional<qint64> tipoLido = LerInteiro(l.campo(3));
-    const int tipoEsc = tipoLido && *tipoLido > 0 && *tipoLido < 100 ? int(*tipoLido) : 0;
-    // The document goes into the declaration found, so its bookkeeping must
-    // be that declaration's: one of an older declaration would receive rows
-    // no screen shows.
-    if (seq && (tipoEsc == 0 || !c.temEscrituracao(inscMun, compet, *seq, tipoEsc)))
-        l.falha(kSemDeclaracaoAberta);
+    const Alvo a = alvo(l);
+    if (!a.insc) l.falha(QStringLiteral("*** Inscrição Municipal deve ser numérica."));
+    if (a.seq && !a.escrituracao) l.falha(kSemDeclaracaoAberta);
+    const int inscMun = a.inscMun, compet = a.compet, tipoEsc = a.tipoEsc;
+    const std::optional<int> seq = a.seq;
+    const std::optional<qint64>& tipoLido = a.tipoLido;
 
     if (tipoEsc == TipoEsc::NFSE) {
         l.falha(
@@ -139,7 +124,7 @@ Desfecho Importador::prestado(Linha& l) {
     const std::optional<QDate> data = LerData(l.campo(7));
     if (!data)
         l.falha(kDataDocumentoInvalida);
-    else if (data->year() * 100 + data->month() != compet || !competInt)
+    else if (data->year() * 100 + data->month() != compet || compet == 0)
         l.falha(kDataIgualCompetencia);
 
     // The kind, series and number.
@@ -370,9 +355,10 @@ Desfecho Importador::prestado(Linha& l) {
     if (tipoEsc == TipoEsc::NFSE) {
         imposto = impostoTotal.value_or(0);
     } else if (tipoEsc == TipoEsc::RBRedBC && reducao && *reducao != 0) {
-        reduzido = ArredValor4(*valor * taxa / 100.0 * *reducao / 100.0);
-        complemento = std::max(0.0, ArredValor4(*valor * 0.02 - reduzido));
-        imposto = reduzido + complemento;
+        const ImpostoReduzido r = CalculaReducao(*valor, taxa, *reducao);
+        reduzido = r.reduzido;
+        complemento = r.complemento;
+        imposto = r.total();
     } else {
         imposto = ArredValor(*valor * taxa / 100.0);
     }
@@ -427,14 +413,7 @@ Desfecho Importador::prestado(Linha& l) {
                     tipoEsc == TipoEsc::RBRedBC && reducao ? QVariant(*reducao) : QVariant()});
         },
         l, QStringLiteral("Erro de Gravacao no banco de dados:"), true);
-    if (!gravou) {
-        // The running number the refused row took is given back.
-        c.esqueceContador(key, QStringLiteral("ServPrest"));
-        l.gravacao += QLatin1Char('\n') + l.texto + QLatin1Char('\n');
-        l.eco = false;
-        return Desfecho::Rejeitada;
-    }
-    return Desfecho::Gravada;
+    return gravou ? Desfecho::Gravada : recusadaNaGravacao(l, key, QStringLiteral("ServPrest"));
 }
 
 }  // namespace vardo::importacao

@@ -31,20 +31,10 @@ Desfecho Importador::saldo(Linha& l) {
     if (campos != 6 && campos != 7) l.falha(kQuantidadeDeCampos);
     if (l.rejeitada()) return Desfecho::Rejeitada;
 
-    const std::optional<qint64> insc = LerInteiro(l.campo(1));
-    const bool inscFits = insc && *insc > 0 && *insc <= std::numeric_limits<int>::max();
-    const int inscMun = inscFits ? int(*insc) : 0;
-    if (!ValidaInscMunAmpla(l.campo(1), false) || !inscFits || !c.declarante(inscMun).existe)
-        l.falha(kInscricaoInvalida);
-    const std::optional<qint64> competInt = LerInteiro(l.campo(2));
-    const int compet = competInt && l.campo(2).size() == 6 ? int(*competInt) : 0;
-    std::optional<int> seq;
-    if (compet > 0 && inscMun > 0) seq = c.declaracaoAberta(inscMun, compet);
-    if (!seq) l.falha(kCompetenciaInvalida);
-    const std::optional<qint64> tipoLido = LerInteiro(l.campo(3));
-    const int tipoEsc = tipoLido && *tipoLido > 0 && *tipoLido < 100 ? int(*tipoLido) : 0;
-    if (seq && (tipoEsc == 0 || !c.temEscrituracao(inscMun, compet, *seq, tipoEsc)))
-        l.falha(kSemDeclaracaoAberta);
+    const Alvo a = alvo(l);
+    if (a.seq && !a.escrituracao) l.falha(kSemDeclaracaoAberta);
+    const int inscMun = a.inscMun, compet = a.compet, tipoEsc = a.tipoEsc;
+    const std::optional<int> seq = a.seq;
     const std::optional<qint64> obra = LerInteiro(l.campo(4));
     if (!obra || *obra < 0 || *obra > std::numeric_limits<int>::max()) l.falha(kObraInvalida);
     const QString conta = l.campo(5);

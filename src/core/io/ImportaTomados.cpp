@@ -55,23 +55,15 @@ Desfecho Importador::tomado(Linha& l) {
     if (l.rejeitada()) return Desfecho::Rejeitada;
 
     // The declarant, the declaration and the bookkeeping.
-    const std::optional<qint64> insc = LerInteiro(l.campo(1));
-    const bool inscFits = insc && *insc > 0 && *insc <= std::numeric_limits<int>::max();
-    const int inscMun = inscFits ? int(*insc) : 0;
-    if (!ValidaInscMunAmpla(l.campo(1), false) || !inscFits || !c.declarante(inscMun).existe)
-        l.falha(kInscricaoInvalida);
-    const std::optional<qint64> competInt = LerInteiro(l.campo(2));
-    const int compet = competInt && l.campo(2).size() == 6 ? int(*competInt) : 0;
-    std::optional<int> seq;
-    if (compet > 0 && inscMun > 0) seq = c.declaracaoAberta(inscMun, compet);
-    if (!seq) l.falha(kCompetenciaInvalida);
-    const std::optional<qint64> tipoLido = LerInteiro(l.campo(3));
-    const int tipoEsc = tipoLido && *tipoLido > 0 && *tipoLido < 100 ? int(*tipoLido) : 0;
-    if (seq && (tipoEsc == 0 || !c.temEscrituracao(inscMun, compet, *seq, tipoEsc))) {
+    const Alvo a = alvo(l);
+    if (a.seq && !a.escrituracao) {
         l.falha(kSemDeclaracaoAberta);
         l.eco = false;
         return Desfecho::Rejeitada;
     }
+    const int inscMun = a.inscMun, compet = a.compet, tipoEsc = a.tipoEsc;
+    const std::optional<int> seq = a.seq;
+    const std::optional<qint64>& tipoLido = a.tipoLido;
 
     const std::optional<qint64> sub = LerInteiro(l.campo(4));
     if (!sub || *sub < 0 || *sub > std::numeric_limits<int>::max())
@@ -338,9 +330,10 @@ Desfecho Importador::tomado(Linha& l) {
     double imposto = ArredValor(*valor * (vCPOM > 0 ? vCPOM : vAliq) / 100.0);
     double reduzido = 0, complemento = 0;
     if (tipoEsc == TipoEsc::RBRedBC && reducao && *reducao != 0) {
-        reduzido = ArredValor4(*valor * vAliq / 100.0 * *reducao / 100.0);
-        complemento = std::max(0.0, ArredValor4(*valor * 0.02 - reduzido));
-        imposto = reduzido + complemento;
+        const ImpostoReduzido r = CalculaReducao(*valor, vAliq, *reducao);
+        reduzido = r.reduzido;
+        complemento = r.complemento;
+        imposto = r.total();
     }
     if (tipoEsc != TipoEsc::NFSE) {
         const QString calculado = FormatFloat(QStringLiteral("#,##0.00"), imposto);
@@ -423,13 +416,7 @@ Desfecho Importador::tomado(Linha& l) {
                             subempreitada ? QVariant(*pagoSubempreiteiro) : QVariant()});
         },
         l, QStringLiteral("Erro de Gravacao no banco de dados:"), true, tipoEsc == TipoEsc::NFSE);
-    if (!gravou) {
-        c.esqueceContador(key, QStringLiteral("ServTom"));
-        l.gravacao += QLatin1Char('\n') + l.texto + QLatin1Char('\n');
-        l.eco = false;
-        return Desfecho::Rejeitada;
-    }
-    return Desfecho::Gravada;
+    return gravou ? Desfecho::Gravada : recusadaNaGravacao(l, key, QStringLiteral("ServTom"));
 }
 
 }  // namespace vardo::importacao
