@@ -1,5 +1,6 @@
 #include "CalcFixture.h"
 
+#include "Clock.h"
 #include "Session.h"
 #include "io/ExportaDocumentos.h"
 #include "io/ImportaDocumentos.h"
@@ -19,6 +20,15 @@ namespace {
 // declaration: every column of every row comes back as it was.
 class IdaEVolta : public CalcFixture {
 protected:
+    // Documents of January 2024 stay within the six years a taken one may be old.
+    void SetUp() override {
+        Clock::setFixed(QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+        CalcFixture::SetUp();
+    }
+    void TearDown() override {
+        Clock::setFixed({});
+        CalcFixture::TearDown();
+    }
     // The declarant, its authorised documents and an open declaration of
     // January 2024 with the bookkeepings the documents go into.
     static void Prepara(Database& db) {

@@ -1,5 +1,6 @@
 #include "CalcFixture.h"
 
+#include "Clock.h"
 #include "CodePage.h"
 #include "Interaction.h"
 #include "Rejection.h"
@@ -54,6 +55,8 @@ QString Tomado(const QMap<int, QString>& troca = {}) {
 class ImportaDocumentosTest : public CalcFixture {
 protected:
     void SetUp() override {
+        // Documents of January 2024 stay within the six years a taken one may be old.
+        Clock::setFixed(QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
         CalcFixture::SetUp();
         if (stopped()) return;
         db().exec(QStringLiteral(
@@ -66,6 +69,10 @@ protected:
                 {"dcfFinal", 1000},
                 {"dcfAut", "123"}});
         prestados = bookkeeping(TipoEsc::RecBruta);
+    }
+    void TearDown() override {
+        Clock::setFixed({});
+        CalcFixture::TearDown();
     }
     ResultadoImportacao importa(ArquivoImportacao tipo, const QByteArray& bytes,
                                 QChar separador = QLatin1Char('\t')) {
@@ -233,6 +240,25 @@ TEST_F(ImportaDocumentosTest, ServicesTakenOfAnElectronicInvoiceBookkeepingKeepT
               "2");
     EXPECT_EQ(count("ServTom"), 2);
     EXPECT_EQ(db().scalar("select svtTipoServ from ServTom where escTipoEsc = 17").toInt(), 0);
+}
+
+TEST_F(ImportaDocumentosTest, ATakenDocumentIsFoundAgainWhateverHowItsSeriesIsWritten) {
+    // Stored as "01", the series "1" of the second file is the same document.
+    EXPECT_EQ(importa(ArquivoImportacao::Tomados, Arquivo({Tomado({{9, "1"}})})).importados, 1);
+    const ResultadoImportacao again =
+        importa(ArquivoImportacao::Tomados, Arquivo({Tomado({{9, "01"}}), Tomado({{9, "1"}})}));
+    EXPECT_EQ(again.importados, 0);
+    EXPECT_EQ(erros().value(0).toStdString(), "*** Documento já incluído anteriormente");
+    // Another provider's document of the same number is another document.
+    EXPECT_EQ(
+        importa(ArquivoImportacao::Tomados, Arquivo({Tomado({{9, "1"}, {18, "11222333000262"}})}))
+            .importados,
+        1);
+    // A document older than six years is refused.
+    Clock::setFixed(QDateTime(QDate(2031, 1, 1), QTime(9, 0)));
+    importa(ArquivoImportacao::Tomados, Arquivo({Tomado({{10, "99"}})}));
+    EXPECT_EQ(erros().value(0).toStdString(),
+              "*** Data do documento inválida. Datas anteriores a 6 anos não são permitidas.");
 }
 
 TEST_P(ImportaDocumentosEngines, UpdatesAccountBalancesOnlyWithWhatTheLineGives) {
