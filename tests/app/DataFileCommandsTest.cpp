@@ -98,7 +98,7 @@ TEST_F(DataFileCommands, ImportAccountsCopiesAChartOrReadsAFileKeepingItsErrorsB
     const QString bad = line("12345628", "2.02", "9,9");
     home.writeFile("in/plano.txt", (good + "\r\n" + bad + "\r\n").toLatin1());
     const CliRun file = run({"import-accounts", "123420", home.home().path("in/plano.txt")});
-    EXPECT_EQ(file.rc, 1);
+    EXPECT_EQ(file.rc, 0);
     EXPECT_EQ(file.out,
               U("123456-2-8  2.01  Conta  2,50\n1 registro(s) incluído(s) com sucesso!\n"));
     const QString err = home.home().path("in/plano.err");

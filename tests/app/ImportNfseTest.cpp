@@ -46,7 +46,7 @@ TEST(ImportNfseCommand, ReportsEachInvoiceAndStoresTheGoodOnes) {
     };
 
     const CliRun folder = run({"001234-2-0", "202401", "0", dados});
-    EXPECT_EQ(folder.rc, 1) << folder.err.toStdString();
+    EXPECT_EQ(folder.rc, 0) << folder.err.toStdString();
     EXPECT_TRUE(folder.out.startsWith("escrituração: 16/0\n")) << folder.out.toStdString();
     EXPECT_TRUE(folder.out.contains("nfse-0101-normal.xml: NFS-e 101 lançada\n"));
     EXPECT_TRUE(folder.out.endsWith("Total: 2 lançada(s), 3 recusada(s).\n"))

@@ -175,7 +175,8 @@ int ImportAccounts(Session& s, const QStringList& params, QTextStream& out) {
                          .arg(feita.linhasComErro)
                          .arg(QDir::toNativeSeparators(lista)));
     });
-    return 1;
+    // The file was read: the refused lines are in the list, as the other imports tell them.
+    return 0;
 }
 
 }  // namespace vardo

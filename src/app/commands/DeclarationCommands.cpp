@@ -162,8 +162,8 @@ int ImportCoupons(Session& s, const QStringList& params, QTextStream& out) {
 
 // The services-provided screen's "Importar NFS-e": without TIPO, into the
 // declaration's first bookkeeping that shows that screen. The report goes to
-// standard output; exit 1 when any invoice or file was refused (those taken
-// are stored all the same).
+// standard output; exit 0 once the files were read, refusals or not (they
+// are in the report), as the other imports.
 int ImportNfse(Session& s, const QStringList& params, QTextStream& out) {
     QString why;
     const auto request = ImportNfseArgs(params, &why);
@@ -179,7 +179,7 @@ int ImportNfse(Session& s, const QStringList& params, QTextStream& out) {
         return 1;
     out << QStringLiteral("escrituração: %1/%2").arg(key.tipoEsc).arg(key.subDecl) << Qt::endl
         << relatorio.texto() << Qt::endl;
-    return relatorio.recusadas() > 0 ? 1 : 0;
+    return 0;
 }
 
 }  // namespace vardo
