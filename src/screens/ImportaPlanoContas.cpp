@@ -93,6 +93,8 @@ TfrmImportaPlanoContas::TfrmImportaPlanoContas(Session& session, Interaction& ui
     grdCtaServT->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdCtaServT->verticalHeader()->hide();
     grdCtaServT->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // The code column as wide as its caption, which would be cut otherwise.
+    grdCtaServT->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     layout->addWidget(grdCtaServT, 1);
 
     lblProgresso =
