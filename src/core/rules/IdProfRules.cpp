@@ -9,6 +9,10 @@ namespace vardo {
 const char* const kSocioPeloCadastro =
     "Para alterar os dados dos sócios, utilize o cadastro de declarantes.";
 
+const char* const kSocioNaoExcluivel =
+    "Nesta tela só é permitido excluir profissionais. Para excluir um sócio, abra a tela de "
+    "informações do declarante e acerte o quadro societário.";
+
 namespace {
 const QString kCNPJ = QStringLiteral("prfCNPJCPF");
 const QString kSocio = QStringLiteral("prfSocio");
@@ -66,7 +70,7 @@ void IdProfRules::beforePost(Dataset& ds) {
 
 void IdProfRules::beforeDelete(Dataset& ds) {
     if (!SocioEditavel(m_key) && Socio(ds.value(kSocio)))
-        Rejeitar(QString::fromUtf8(kSocioPeloCadastro));
+        Rejeitar(QString::fromUtf8(kSocioNaoExcluivel));
     LancamentoRules::beforeDelete(ds);
 }
 

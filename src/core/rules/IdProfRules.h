@@ -7,6 +7,8 @@ namespace vardo {
 class Interaction;
 
 extern const char* const kSocioPeloCadastro;
+// A partner is taken off in the register's partner list, not on the professionals screen.
+extern const char* const kSocioNaoExcluivel;
 
 // Whether the partner mark of the professionals may be typed: only in a
 // rectifying declaration; elsewhere partners come from the declarant's

@@ -73,8 +73,9 @@ TEST_F(Profissionais, APartnerRowChangesOnlyInARectifyingDeclaration) {
     EXPECT_EQ(t.ds->value("prfNome").toString(), QString::fromUtf8("Ana Sócia"));
     EXPECT_EQ(nomeGravado(primeira), QString::fromUtf8("Ana Sócia"));
     EXPECT_EQ(RefusalMessage([&] { t.ds->remove(); }),
-              QString::fromUtf8("Para alterar os dados dos sócios, utilize o cadastro de "
-                                "declarantes."));
+              QString::fromUtf8("Nesta tela só é permitido excluir profissionais. Para excluir "
+                                "um sócio, abra a tela de informações do declarante e acerte o "
+                                "quadro societário."));
     EXPECT_EQ(t.ds->rowCount(), 1);
 
     const BookkeepingKey retificadora = bookkeeping(TipoEsc::SocProf, 0, kCompet, 21);
