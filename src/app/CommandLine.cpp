@@ -8,6 +8,7 @@
 #include "commands/DataFileCommands.h"
 #include "commands/DeclarantCommands.h"
 #include "commands/DeclarationCommands.h"
+#include "commands/DeletionCommands.h"
 #include "commands/DocumentCommands.h"
 #include "commands/MaintenanceCommands.h"
 #include "commands/TransmitCommands.h"
@@ -167,6 +168,22 @@ const Command kCommands[] = {
      "         atualiza as tabelas do sistema (SELIC, UFM, configuração e outras) a partir\n"
      "         do servidor FTP da Prefeitura ou de um arquivo, e mostra o que foi carregado\n",
      -1, Refusal<UpdateTablesArgs>, UpdateTables},
+    {"delete-declaration",
+     "  delete-declaration INSCMUN AAAAMM SEQ TIPO[/OBRA]\n"
+     "         exclui uma linha da relação de declarações (a escrituração desse tipo, com\n"
+     "         tudo o que foi lançado nela), ou, com /OBRA, uma obra da construção civil\n"
+     "         (pergunta antes; --yes)\n",
+     4, DeleteDeclarationRefusal, DeleteDeclaration},
+    {"delete-annual",
+     "  delete-annual INSCMUN AAAA SEQ\n"
+     "         exclui uma declaração anual ainda não enviada (pergunta antes; --yes)\n",
+     3, DeleteAnnualRefusal, DeleteAnnual},
+    {"purge-declarations",
+     "  purge-declarations [--all]\n"
+     "         mostra as declarações que podem ser apagadas (as de mais de seis anos antes da\n"
+     "         última enviada e as abertas), uma por linha; com --all apaga todas elas\n"
+     "         (pergunta antes; --yes)\n",
+     -1, PurgeDeclarationsRefusal, PurgeDeclarations},
     {"import-nfse",
      "  import-nfse INSCMUN COMPET SEQ [TIPO[/OBRA]] ARQUIVO|PASTA\n"
      "         lança as NFS-e de um arquivo XML (padrão nacional), ou de todos os arquivos\n"

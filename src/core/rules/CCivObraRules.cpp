@@ -372,7 +372,10 @@ FrameOutcome IncluiObraNaTela(const FrameContext& ctx) {
     return {.stored = true};
 }
 
-namespace {
+const char* const kConfirmaExclusaoObra =
+    "Se a obra for excluída, todas as informações a ela relacionadas também serão excluídas. "
+    "Confirma a exclusão da obra?";
+
 // A closed work, and the general part, stay.
 void ExigeObraExcluivel(Database& db, const BookkeepingKey& obra) {
     const QString state =
@@ -383,8 +386,6 @@ void ExigeObraExcluivel(Database& db, const BookkeepingKey& obra) {
         Rejeitar(U("Não é permitido excluir uma escrituração fechada."));
     if (obra.subDecl == 0) Rejeitar(U("Obra 0 (zero) não pode ser excluída"));
 }
-
-}  // namespace
 
 void ExcluiObra(Database& db, const BookkeepingKey& obra) {
     ExigeObraExcluivel(db, obra);
@@ -414,9 +415,7 @@ FrameOutcome ExcluiObraNaTela(const FrameContext& ctx) {
     Database& db = ctx.session.db();
     // The refusals come before the question.
     ExigeObraExcluivel(db, obra);
-    if (!ctx.ui.confirm(U("Se a obra for excluída, todas as informações a ela relacionadas também "
-                          "serão excluídas. Confirma a exclusão da obra?")))
-        return {};
+    if (!ctx.ui.confirm(U(kConfirmaExclusaoObra))) return {};
     const bool ultima = obras.rowCount() == 1;
     ExcluiObra(db, obra);
     return {.stored = true, .closed = ultima};

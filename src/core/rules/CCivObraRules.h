@@ -98,6 +98,10 @@ FrameOutcome AlteraObraNaTela(const FrameContext& ctx);
 // Adds a work to a declaration (the command line's way in). Gives its number.
 int IncluiObra(Database& db, Interaction& ui, const DeclarationKey& declaracao,
                const QString& matricula, const QString& endereco, const QString& tipoMatricula);
+extern const char* const kConfirmaExclusaoObra;
+// Refuses (Rejection) to delete work 0, or a work no longer open or prepared:
+// asked before the question, so that nothing is asked in vain.
+void ExigeObraExcluivel(Database& db, const BookkeepingKey& obra);
 // Deletes a work of a declaration as "&Excluir" does, without asking; work 0
 // and a work no longer open or prepared are refused (Rejection).
 void ExcluiObra(Database& db, const BookkeepingKey& obra);
