@@ -61,6 +61,8 @@ PaginaDeclaracoes::PaginaDeclaracoes(Session& session, QWidget* parent)
                          {QStringLiteral("Ano Base"), QStringLiteral("Tipo Declaração"),
                           QStringLiteral("Situação")});
     pcListas->addTab(dbgDecAno, QStringLiteral("Anual"));
+    connect(dbgDecAno->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &PaginaDeclaracoes::selectionChanged);
     dbgPedEst = MakeList(this, "dbgPedEst", {QStringLiteral("Atividade")});
     pcListas->addTab(dbgPedEst, QStringLiteral("Estimativa"));
     connect(pcListas, &QTabWidget::currentChanged, this, [this](int i) {
@@ -91,7 +93,8 @@ void PaginaDeclaracoes::reload(int inscMun) {
         if (m_lines.rowCount() > 0) dbgDecl->selectRow(0);
 
         dbgDecAno->setRowCount(0);
-        for (const AnnualLine& a : LoadAnnualLines(db, inscMun)) {
+        m_annual = LoadAnnualLines(db, inscMun);
+        for (const AnnualLine& a : m_annual) {
             const int r = dbgDecAno->rowCount();
             dbgDecAno->insertRow(r);
             dbgDecAno->setItem(r, 0, new QTableWidgetItem(QString::number(a.anoBase)));
@@ -114,6 +117,12 @@ void PaginaDeclaracoes::reload(int inscMun) {
 int PaginaDeclaracoes::currentRow() const {
     const QModelIndex i = dbgDecl->currentIndex();
     return i.isValid() ? i.row() : -1;
+}
+
+std::optional<AnnualLine> PaginaDeclaracoes::currentAnnual() const {
+    const QModelIndex i = dbgDecAno->currentIndex();
+    if (!i.isValid() || i.row() >= int(m_annual.size())) return std::nullopt;
+    return m_annual[size_t(i.row())];
 }
 
 void PaginaDeclaracoes::showMonthlyList() {

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "ListModels.h"
+#include "declaration/DeclarationList.h"
 #include "model/Declaration.h"
 
 #include <QString>
 #include <QWidget>
+
+#include <optional>
+#include <vector>
 
 class QHBoxLayout;
 class QLabel;
@@ -31,6 +35,8 @@ public:
     const DeclarationLine& line(int row) const { return m_lines.at(row); }
     // The highlighted monthly line, -1 when none.
     int currentRow() const;
+    // The highlighted line of the annual list, none when none is.
+    std::optional<AnnualLine> currentAnnual() const;
     // Brings the monthly list to the front.
     void showMonthlyList();
     // Highlights the monthly line of this competence, sequence and type.
@@ -47,6 +53,7 @@ private:
     int m_inscMun = 0;  // whose lines are shown
     QString m_kind = TipoDeclaracao::Mensal;
     DeclarationLineModel m_lines;
+    std::vector<AnnualLine> m_annual;  // as dbgDecAno lists them
     QLabel* laDeclarante = nullptr;
     QTabWidget* pcListas = nullptr;
     QTableView* dbgDecl = nullptr;

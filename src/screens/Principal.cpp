@@ -13,6 +13,7 @@
 #include "CadCont.h"
 #include "DclNova.h"
 #include "ErrorText.h"
+#include "ExcDcl.h"
 #include "Interaction.h"
 #include "Rejection.h"
 #include "Session.h"
@@ -21,6 +22,7 @@
 #include "calc/CalculaEscrituracao.h"
 #include "calc/RecalculaDeclaracao.h"
 #include "declaration/DeclarationList.h"
+#include "declaration/ExcluiDeclaracao.h"
 #include "declaration/Preparacao.h"
 #include "declaration/Summary.h"
 #include "model/Bookkeeping.h"
@@ -208,7 +210,12 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
          .menu = decl,
          .toolBar = Barra::Nela,
          .toolBarText = "Abrir Declaração"},
-        {.name = "mniExclDeclaracao", .caption = "E&xcluir", .xalmHidden = true, .menu = decl},
+        {.name = "mniExclDeclaracao",
+         .caption = "E&xcluir",
+         .run = &P::deleteDeclarationLine,
+         .enabled = &P::canDeleteLine,
+         .xalmHidden = true,
+         .menu = decl},
         {.name = "acDclResumo",
          .caption = "&Resumo",
          .run = &P::showSummary,
@@ -329,7 +336,10 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
          .run = &P::organizeAccounts,
          .xalmHidden = true,
          .menu = tools},
-        {.name = "acSisExcDcl", .caption = "Apagar &Declarações", .menu = tools},
+        {.name = "acSisExcDcl",
+         .caption = "Apagar &Declarações",
+         .run = &P::purgeDeclarations,
+         .menu = tools},
         {.name = "actDclAlteraTpEscrit",
          .caption = "Altera Tipo de Escrituração",
          .xalmHidden = true},
@@ -363,7 +373,7 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
 
 const std::vector<TfmPrincipal::PaginaComandos>& TfmPrincipal::pageCommands() {
     static const std::vector<PaginaComandos> pages{
-        {Pagina::Declaracoes, {"mniNovaDeclaracao", "mniAbrirDeclaracao"}},
+        {Pagina::Declaracoes, {"mniNovaDeclaracao", "mniAbrirDeclaracao", "mniExclDeclaracao"}},
         {Pagina::Mensal, {"acDclResumo"}},
         {Pagina::Resumo, {"acRecalcula"}},
     };
@@ -523,6 +533,40 @@ void TfmPrincipal::sendDeclarations() {
 bool TfmPrincipal::canOpenLine() const {
     // Only monthly lines open for now; annual and estimate pages come later.
     return m_declarations->kind() == TipoDeclaracao::Mensal && m_declarations->currentRow() >= 0;
+}
+
+bool TfmPrincipal::canDeleteLine() const {
+    if (m_declarations->kind() == TipoDeclaracao::Mensal) return m_declarations->currentRow() >= 0;
+    if (m_declarations->kind() == TipoDeclaracao::Anual)
+        return m_declarations->currentAnnual().has_value();
+    return false;
+}
+
+// "&Excluir" on the declaration list: the highlighted monthly line, or the
+// highlighted annual declaration. The lists follow what was deleted.
+void TfmPrincipal::deleteDeclarationLine() {
+    if (refuseInXalm() || !canDeleteLine()) return;
+    Database& db = m_session.db();
+    try {
+        if (m_declarations->kind() == TipoDeclaracao::Mensal) {
+            // A copy: the list is read again as soon as the deletion is committed.
+            const DeclarationLine line = m_declarations->line(m_declarations->currentRow());
+            DeleteDeclarationLine(db, m_ui, line);
+        } else {
+            const AnnualLine annual = *m_declarations->currentAnnual();
+            DeleteAnnualDeclaration(db, m_ui, m_declarant, annual.anoBase, annual.seq);
+        }
+    } catch (const DbError& e) {
+        // Rolled back whole: the declaration is as it was.
+        m_ui.error(DatabaseErrorText(e, db.params().databaseName));
+    }
+    updateCommands();
+}
+
+// "Apagar &Declarações": the old declarations of every declarant.
+void TfmPrincipal::purgeDeclarations() {
+    TfmExcDcl form(m_session, this);
+    form.exec();
 }
 
 bool TfmPrincipal::canRecalculate() const {

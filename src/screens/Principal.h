@@ -197,6 +197,10 @@ private:
     // declaration's first type) on the entry page; false when not listed.
     bool openDeclaration(int compet, int seq);
     void deleteDeclarant();
+    // The declaration list's "&Excluir" and the old declarations' dialog.
+    void deleteDeclarationLine();
+    bool canDeleteLine() const;
+    void purgeDeclarations();
 
     Session& m_session;
     Interaction& m_ui;

@@ -68,7 +68,7 @@ std::vector<AnnualLine> LoadAnnualLines(Database& db, int inscMun) {
         out.push_back(
             {q.value(0).toInt(),
              q.value(1).toInt() == 0 ? QStringLiteral("Normal") : QStringLiteral("Retificadora"),
-             StateText(q.value(2).toString().trimmed())});
+             StateText(q.value(2).toString().trimmed()), q.value(1).toInt()});
     return out;
 }
 

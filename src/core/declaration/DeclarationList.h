@@ -41,6 +41,7 @@ struct AnnualLine {
     int anoBase = 0;
     QString tipoDeclaracao;  // "Normal" or "Retificadora"
     QString situacao;        // the state's text
+    int seq = 0;             // dcaSeq: with the base year, which declaration it is
 };
 // Newest base year and sequence first. Throws DbError.
 std::vector<AnnualLine> LoadAnnualLines(Database& db, int inscMun);
