@@ -332,6 +332,8 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
         {.name = "acSisExcDcl", .caption = "Apagar &Declarações", .menu = tools},
         {.name = "actDclAlteraTpEscrit",
          .caption = "Altera Tipo de Escrituração",
+         .run = &P::changeBookkeepingType,
+         .enabled = &P::canChangeBookkeepingType,
          .xalmHidden = true},
 
         {.name = "acCalculadora",
