@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 namespace vardo {
 
@@ -272,18 +274,22 @@ private:
                                  "and svpDocCanc = 'S'")
                       .arg(movidos),
                   {ordinario});
-        QSqlQuery docs = m_db.exec(QStringLiteral("select svpSeqDoc, svpValServ from ServPrest "
-                                                  "where %1 and coalesce(svpDocCanc, 'N') <> 'S'")
-                                       .arg(movidos),
-                                   {ordinario});
+        // Read whole before writing: a server connection streams a result
+        // row by row, and the next statement would cut it short.
+        std::vector<std::pair<QVariant, double>> docs;
+        {
+            QSqlQuery q = m_db.exec(QStringLiteral("select svpSeqDoc, svpValServ from ServPrest "
+                                                   "where %1 and coalesce(svpDocCanc, 'N') <> 'S'")
+                                        .arg(movidos),
+                                    {ordinario});
+            while (q.next())
+                docs.emplace_back(q.value(0), q.value(1).isNull() ? 0.0 : q.value(1).toDouble());
+        }
         QSqlQuery grava = m_db.prepare(QStringLiteral("update ServPrest set svpImpAliq = ?, "
                                                       "svpImpValor = ? where %1 and svpSeqDoc = ?")
                                            .arg(movidos));
-        while (docs.next()) {
-            const double valor = docs.value(1).isNull() ? 0.0 : docs.value(1).toDouble();
-            Database::run(grava,
-                          {aliquota, ImpostoDocumento(valor, aliquota), ordinario, docs.value(0)});
-        }
+        for (const auto& [seqDoc, valor] : docs)
+            Database::run(grava, {aliquota, ImpostoDocumento(valor, aliquota), ordinario, seqDoc});
     }
 
     // Services taken: a public-administration entity keeps the withheld ones
