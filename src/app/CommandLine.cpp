@@ -5,6 +5,7 @@
 #include "Session.h"
 #include "TerminalInteraction.h"
 #include "commands/Arguments.h"
+#include "commands/ChangeTypeCommand.h"
 #include "commands/DataFileCommands.h"
 #include "commands/DeclarantCommands.h"
 #include "commands/DeclarationCommands.h"
@@ -190,6 +191,12 @@ const Command kCommands[] = {
      "         .xml de uma pasta, nos serviços prestados da escrituração (sem TIPO, a primeira\n"
      "         que tem essa pasta) e mostra o que foi lançado e o que foi recusado\n",
      -1, Refusal<ImportNfseArgs>, ImportNfse},
+    {"change-type",
+     "  change-type INSCMUN AAAAMM SEQ NOVO_TIPO [--from TIPO]\n"
+     "         altera o tipo de escrituração de uma declaração aberta ou preparada (a do\n"
+     "         TIPO, ou a única da declaração) para NOVO_TIPO; os avisos do que se perde são\n"
+     "         a pergunta (--yes); a declaração precisa ser preparada de novo\n",
+     -1, Refusal<ChangeTypeArgs>, ChangeType},
 };
 
 // The usage text: the options, each command's own lines, and how the

@@ -342,6 +342,8 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
          .menu = tools},
         {.name = "actDclAlteraTpEscrit",
          .caption = "Altera Tipo de Escrituração",
+         .run = &P::changeBookkeepingType,
+         .enabled = &P::canChangeBookkeepingType,
          .xalmHidden = true},
 
         {.name = "acCalculadora",

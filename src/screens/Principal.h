@@ -143,11 +143,14 @@ private:
     void organizeAccounts();
     void printVoucher();
     void sendDeclarations();
+    // "Altera Tipo de Escrituração" on the selected line (PrincipalAlteraTipo.cpp).
+    void changeBookkeepingType();
     // Enabled rules.
     bool canOpenLine() const;
     bool canRecalculate() const;
     bool canPrepare() const;
     bool canPrintVoucher() const;
+    bool canChangeBookkeepingType() const;
 
     void buildMenus();
     void buildToolBar();
