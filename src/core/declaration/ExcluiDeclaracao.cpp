@@ -214,14 +214,17 @@ Exclusao PurgeOldDeclarations(Database& db, Interaction& ui,
                                                        "dcaAnoBase = ? and dcaSeq = ?")
                                             .arg(table)));
     }
-    // The receipt of a declaration names its competence, or its base year.
+    // The receipt of a declaration names its kind and its competence, or its
+    // base year: an estimate request's receipt of the same month and sequence
+    // is not this declaration's.
     QSqlQuery recibos = db.prepare(
         QStringLiteral("delete from Recibo where ctrInscMun = ? and rcbCompet = ? and rcbDclSeq = "
-                       "?"));
+                       "? and rcbTipo = ?"));
     for (const DeclaracaoAntiga& d : escolhidas) {
         const QVariantList chave{d.inscMun, d.periodo, d.seq};
         for (QSqlQuery& q : d.mensal() ? mensais : anuais) Database::run(q, chave);
-        Database::run(recibos, chave);
+        Database::run(recibos, chave + QVariantList{QString(d.mensal() ? TipoDeclaracao::Mensal
+                                                                       : TipoDeclaracao::Anual)});
     }
     tx.commit();
     return Exclusao::Excluida;

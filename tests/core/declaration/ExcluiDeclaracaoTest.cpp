@@ -319,6 +319,9 @@ TEST_P(ExcluiDeclaracao, PurgingDeletesTheChosenDeclarationsWithTheirReceipts) {
         Insert(db(), "Recibo",
                {{"ctrInscMun", kInsc}, {"rcbTipo", "M"}, {"rcbCompet", compet}, {"rcbDclSeq", 0}});
     }
+    // An estimate request's receipt of the same month and sequence is not the declaration's.
+    Insert(db(), "Recibo",
+           {{"ctrInscMun", kInsc}, {"rcbTipo", "P"}, {"rcbCompet", 201701}, {"rcbDclSeq", 0}});
     Insert(db(), "DclAnual",
            {{"ctrInscMun", kInsc}, {"dcaAnoBase", 2010}, {"dcaSeq", 0}, {"dcaSituacao", "E"}});
     Insert(db(), "Recibo",
@@ -348,7 +351,7 @@ TEST_P(ExcluiDeclaracao, PurgingDeletesTheChosenDeclarationsWithTheirReceipts) {
     EXPECT_EQ(restantes(), antes);
     ui.answerConfirm(true);
     EXPECT_EQ(PurgeOldDeclarations(db(), ui, {lista[0], lista[2]}), Exclusao::Excluida);
-    EXPECT_EQ(restantes(), "201702,202406|201702,202406|201702,202406|201702,202406|2020");
+    EXPECT_EQ(restantes(), "201702,202406|201702,202406|201702,202406|201701,201702,202406|2020");
     EXPECT_EQ(ui.texts("confirm").last(),
               QString::fromUtf8(
                   "Atenção! Todas as declarações selecionadas serão apagadas definitivamente e não "
