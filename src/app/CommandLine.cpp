@@ -11,6 +11,7 @@
 #include "commands/DeclarationCommands.h"
 #include "commands/DeletionCommands.h"
 #include "commands/DocumentCommands.h"
+#include "commands/EstimateCommand.h"
 #include "commands/MaintenanceCommands.h"
 #include "commands/TransmitCommands.h"
 
@@ -197,6 +198,12 @@ const Command kCommands[] = {
      "         TIPO, ou a única da declaração) para NOVO_TIPO; os avisos do que se perde são\n"
      "         a pergunta (--yes); a declaração precisa ser preparada de novo\n",
      -1, Refusal<ChangeTypeArgs>, ChangeType},
+    {"estimate-request",
+     "  estimate-request INSCMUN ATIVIDADE [ARQUIVO]\n"
+     "         gera o pedido de estimativa do declarante para a atividade (pergunta antes;\n"
+     "         --yes), lança nele os valores de linhas campo=valor do ARQUIVO e pergunta se\n"
+     "         vai na próxima remessa (--no: não vai); mostra o que foi gravado\n",
+     -1, Refusal<EstimateArgs>, EstimateRequest},
 };
 
 // The usage text: the options, each command's own lines, and how the
