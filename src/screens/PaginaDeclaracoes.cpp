@@ -1,5 +1,7 @@
 #include "PaginaDeclaracoes.h"
 
+#include "declaration/PedidoEstimativa.h"
+
 #include "ErrorText.h"
 #include "FollowsData.h"
 #include "Interaction.h"
@@ -65,8 +67,15 @@ PaginaDeclaracoes::PaginaDeclaracoes(Session& session, QWidget* parent)
             &PaginaDeclaracoes::selectionChanged);
     dbgPedEst = MakeList(this, "dbgPedEst", {QStringLiteral("Atividade")});
     pcListas->addTab(dbgPedEst, QStringLiteral("Estimativa"));
+    connect(dbgPedEst->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &PaginaDeclaracoes::selectionChanged);
+    connect(dbgPedEst, &QTableWidget::activated, this, [this](const QModelIndex& i) {
+        if (i.row() < int(m_estimates.size())) emit estimateActivated(m_estimates[size_t(i.row())]);
+    });
     connect(pcListas, &QTabWidget::currentChanged, this, [this](int i) {
-        m_kind = i == 1 ? TipoDeclaracao::Anual : i == 2 ? TipoDeclaracao::Estimativa : TipoDeclaracao::Mensal;
+        m_kind = i == 1   ? TipoDeclaracao::Anual
+                 : i == 2 ? TipoDeclaracao::Estimativa
+                          : TipoDeclaracao::Mensal;
         emit selectionChanged();
     });
     layout->addWidget(pcListas);
@@ -102,6 +111,7 @@ void PaginaDeclaracoes::reload(int inscMun) {
             dbgDecAno->setItem(r, 2, new QTableWidgetItem(a.situacao));
         }
         dbgPedEst->setRowCount(0);
+        m_estimates = AtividadesComPedido(db, inscMun);
         for (const QString& activity : LoadEstimateRequests(db, m_session.lists(), inscMun)) {
             const int r = dbgPedEst->rowCount();
             dbgPedEst->insertRow(r);
@@ -123,6 +133,12 @@ std::optional<AnnualLine> PaginaDeclaracoes::currentAnnual() const {
     const QModelIndex i = dbgDecAno->currentIndex();
     if (!i.isValid() || i.row() >= int(m_annual.size())) return std::nullopt;
     return m_annual[size_t(i.row())];
+}
+
+std::optional<int> PaginaDeclaracoes::currentEstimate() const {
+    const QModelIndex i = dbgPedEst->currentIndex();
+    if (!i.isValid() || i.row() >= int(m_estimates.size())) return std::nullopt;
+    return m_estimates[size_t(i.row())];
 }
 
 void PaginaDeclaracoes::showMonthlyList() {

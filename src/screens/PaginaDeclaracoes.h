@@ -37,6 +37,8 @@ public:
     int currentRow() const;
     // The highlighted line of the annual list, none when none is.
     std::optional<AnnualLine> currentAnnual() const;
+    // The activity of the highlighted estimate request, none when none is.
+    std::optional<int> currentEstimate() const;
     // Brings the monthly list to the front.
     void showMonthlyList();
     // Highlights the monthly line of this competence, sequence and type.
@@ -45,8 +47,9 @@ public:
     QHBoxLayout* buttons() const { return m_buttons; }
 
 signals:
-    void lineActivated(int row);  // a double click or Enter on a monthly line
-    void selectionChanged();      // another line or list
+    void lineActivated(int row);           // a double click or Enter on a monthly line
+    void selectionChanged();               // another line or list
+    void estimateActivated(int tipoAtiv);  // a double click or Enter on an estimate request
 
 private:
     Session& m_session;
@@ -54,6 +57,7 @@ private:
     QString m_kind = TipoDeclaracao::Mensal;
     DeclarationLineModel m_lines;
     std::vector<AnnualLine> m_annual;  // as dbgDecAno lists them
+    std::vector<int> m_estimates;      // the activities, as dbgPedEst lists them
     QLabel* laDeclarante = nullptr;
     QTabWidget* pcListas = nullptr;
     QTableView* dbgDecl = nullptr;

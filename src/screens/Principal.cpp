@@ -2,6 +2,7 @@
 #include "PaginaDeclaracoes.h"
 #include "PaginaDeclarantes.h"
 #include "PaginaMensal.h"
+#include "PaginaPedEst.h"
 #include "PaginaResumo.h"
 #include "QuadroAviso.h"
 #include "RemDecl.h"
@@ -23,6 +24,7 @@
 #include "calc/RecalculaDeclaracao.h"
 #include "declaration/DeclarationList.h"
 #include "declaration/ExcluiDeclaracao.h"
+#include "declaration/PedidoEstimativa.h"
 #include "declaration/Preparacao.h"
 #include "declaration/Summary.h"
 #include "model/Bookkeeping.h"
@@ -99,9 +101,8 @@ TfmPrincipal::TfmPrincipal(Session& session, Interaction& ui, QWidget* parent)
         placeholderPage("tsAnual", QStringLiteral("Declaração Fiscal Anual"),
                         QStringLiteral("A declaração fiscal anual estará disponível em breve."));
     tsResumo = buildSummaryPage();
-    tsPedEst =
-        placeholderPage("tsPedEst", QStringLiteral("Estimativa"),
-                        QStringLiteral("O pedido de estimativa estará disponível em breve."));
+    m_pedEst = new PaginaPedEst(m_session, m_ui);
+    tsPedEst = m_pedEst;
     tsSelContri = buildDeclarantPage();
     tsSelDec = buildDeclarationPage();
     for (auto [p, pagina] :
@@ -262,7 +263,11 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
          .caption = "Importar declarações enviadas",
          .xalmHidden = true,
          .menu = decl},
-        {.name = "acDclPedEst", .caption = "&Pedido de Estimativa"},
+        {.name = "acDclPedEst",
+         .caption = "&Pedido de Estimativa",
+         .run = &P::showEstimateRequest,
+         .xalmHidden = true,
+         .menu = decl},
 
         {.name = "mniAtualizarTabelas",
          .caption = "Atualizar &Tabelas...",
@@ -466,12 +471,27 @@ void TfmPrincipal::quit() {
 }
 
 void TfmPrincipal::openCurrentLine() {
+    if (m_declarations->kind() == TipoDeclaracao::Estimativa) {
+        if (const auto tipoAtiv = m_declarations->currentEstimate()) openEstimate(*tipoAtiv);
+        return;
+    }
     openLine(m_declarations->currentRow());
 }
 
 void TfmPrincipal::showSummary() {
     if (!requireDeclarant()) return;
     showPage(tsResumo);
+}
+
+void TfmPrincipal::showEstimateRequest() {
+    if (refuseInXalm() || !requireDeclarant()) return;
+    showPage(tsPedEst);
+}
+
+void TfmPrincipal::openEstimate(int tipoAtiv) {
+    if (refuseInXalm() || !requireDeclarant()) return;
+    if (!showPage(tsPedEst)) return;
+    m_pedEst->chooseActivity(tipoAtiv);
 }
 
 void TfmPrincipal::configurePrinter() {
@@ -533,7 +553,9 @@ void TfmPrincipal::sendDeclarations() {
 }
 
 bool TfmPrincipal::canOpenLine() const {
-    // Only monthly lines open for now; annual and estimate pages come later.
+    // Monthly lines and estimate requests open; the annual page comes later.
+    if (m_declarations->kind() == TipoDeclaracao::Estimativa)
+        return m_declarations->currentEstimate().has_value();
     return m_declarations->kind() == TipoDeclaracao::Mensal && m_declarations->currentRow() >= 0;
 }
 
@@ -541,6 +563,8 @@ bool TfmPrincipal::canDeleteLine() const {
     if (m_declarations->kind() == TipoDeclaracao::Mensal) return m_declarations->currentRow() >= 0;
     if (m_declarations->kind() == TipoDeclaracao::Anual)
         return m_declarations->currentAnnual().has_value();
+    if (m_declarations->kind() == TipoDeclaracao::Estimativa)
+        return m_declarations->currentEstimate().has_value();
     return false;
 }
 
@@ -554,6 +578,8 @@ void TfmPrincipal::deleteDeclarationLine() {
             // A copy: the list is read again as soon as the deletion is committed.
             const DeclarationLine line = m_declarations->line(m_declarations->currentRow());
             DeleteDeclarationLine(db, m_ui, line);
+        } else if (m_declarations->kind() == TipoDeclaracao::Estimativa) {
+            ExcluiPedidoEstimativa(db, m_ui, m_declarant, *m_declarations->currentEstimate());
         } else {
             const AnnualLine annual = *m_declarations->currentAnnual();
             DeleteAnnualDeclaration(db, m_ui, m_declarant, annual.anoBase, annual.seq);
@@ -644,6 +670,8 @@ QWidget* TfmPrincipal::buildDeclarantPage() {
 QWidget* TfmPrincipal::buildDeclarationPage() {
     m_declarations = new PaginaDeclaracoes(m_session);
     connect(m_declarations, &PaginaDeclaracoes::lineActivated, this, &TfmPrincipal::openLine);
+    connect(m_declarations, &PaginaDeclaracoes::estimateActivated, this,
+            &TfmPrincipal::openEstimate);
     connect(m_declarations, &PaginaDeclaracoes::selectionChanged, this,
             &TfmPrincipal::updateCommands);
     QHBoxLayout* buttons = m_declarations->buttons();
@@ -750,7 +778,9 @@ void TfmPrincipal::showStarted() {
 }
 
 void TfmPrincipal::closeEvent(QCloseEvent* event) {
-    if (!leaveEntry()) {
+    // Closing on the estimate page asks, as leaving it does, whether the
+    // request goes with the next remittance.
+    if (!leaveEntry() || (currentPage() == Pagina::PedEst && !m_pedEst->leave())) {
         event->ignore();
         return;
     }
@@ -760,12 +790,15 @@ void TfmPrincipal::closeEvent(QCloseEvent* event) {
 }
 
 bool TfmPrincipal::leaveEntry() {
+    if (currentPage() == Pagina::PedEst) return m_pedEst->commitPending();
     if (currentPage() != Pagina::Mensal || !m_aberta.aberta()) return true;
     return m_entry->commitPending();
 }
 
 bool TfmPrincipal::showPage(QWidget* page) {
-    if (page != pcPrinc->currentWidget() && !leaveEntry()) return false;
+    if (page != pcPrinc->currentWidget() &&
+        (!leaveEntry() || (currentPage() == Pagina::PedEst && !m_pedEst->leave())))
+        return false;
     pcPrinc->setCurrentWidget(page);
     onPageChanged();
     return true;
@@ -780,6 +813,7 @@ void TfmPrincipal::onPageChanged() {
         reloadDeclarations();
     }
     if (pagina == Pagina::Declarantes && m_started) reloadDeclarants(m_declarant);
+    if (pagina == Pagina::PedEst) m_pedEst->setDeclarant(m_declarant);
     if (pagina == Pagina::Resumo) {
         bool open = false;
         try {

@@ -27,6 +27,7 @@ namespace vardo {
 
 struct GuiaPagamento;
 class PaginaDeclaracoes;
+class PaginaPedEst;
 class PaginaMensal;
 class PaginaResumo;
 class PaginaDeclarantes;
@@ -132,6 +133,10 @@ private:
     void quit();
     void openCurrentLine();
     void showSummary();
+    // "&Pedido de Estimativa": the estimate page, no activity chosen.
+    void showEstimateRequest();
+    // The estimate page on the request of this activity.
+    void openEstimate(int tipoAtiv);
     void configurePrinter();
     void correctSentStates();
     void showCalculator();
@@ -226,6 +231,7 @@ private:
     PaginaDeclarantes* m_declarants = nullptr;
     PaginaResumo* m_summary = nullptr;
     PaginaDeclaracoes* m_declarations = nullptr;
+    PaginaPedEst* m_pedEst = nullptr;
     PaginaMensal* m_entry = nullptr;
 };
 
