@@ -52,16 +52,9 @@ PaginaPedEst::PaginaPedEst(Session& session, Interaction& ui, QWidget* parent)
 
     rgAtividade = new QGroupBox(QStringLiteral(" Atividade "), this);
     rgAtividade->setObjectName(QStringLiteral("rgAtividade"));
-    auto* radios = new QGridLayout(rgAtividade);
+    new QGridLayout(rgAtividade);
     m_atividades = new QButtonGroup(this);
-    QStringList codes, texts;
-    m_session.lists().GetList(QStringLiteral("ATIVIDADEREGEST"), &codes, &texts);
-    for (int i = 0; i < codes.size(); ++i) {
-        auto* rb = new QRadioButton(texts[i], rgAtividade);
-        rb->setObjectName(QStringLiteral("rbAtividade%1").arg(codes[i]));
-        m_atividades->addButton(rb, codes[i].toInt());
-        radios->addWidget(rb, i % 5, i / 5);
-    }
+    fillActivities();
     connect(m_atividades, &QButtonGroup::idClicked, this, &PaginaPedEst::chooseActivity);
     layout->addWidget(rgAtividade);
 
@@ -112,7 +105,24 @@ PaginaPedEst::~PaginaPedEst() {
     for (QTableView* v : {dbgInfRegEst, dbgValRegEst, dbgRodape}) v->setModel(nullptr);
 }
 
+void PaginaPedEst::fillActivities() {
+    // The window is built before the program has read its selection lists,
+    // and a table update may bring them later: the activities come when
+    // there are some to show.
+    if (!m_atividades->buttons().isEmpty()) return;
+    auto* radios = static_cast<QGridLayout*>(rgAtividade->layout());
+    QStringList codes, texts;
+    m_session.lists().GetList(QStringLiteral("ATIVIDADEREGEST"), &codes, &texts);
+    for (int i = 0; i < codes.size(); ++i) {
+        auto* rb = new QRadioButton(texts[i], rgAtividade);
+        rb->setObjectName(QStringLiteral("rbAtividade%1").arg(codes[i]));
+        m_atividades->addButton(rb, codes[i].toInt());
+        radios->addWidget(rb, i % 5, i / 5);
+    }
+}
+
 void PaginaPedEst::setDeclarant(int inscMun) {
+    fillActivities();
     m_inscMun = inscMun;
     clearActivity();
 }

@@ -52,6 +52,7 @@ private:
     void showRevenue();
     void applyRevenue();
     void enableInputs();
+    void fillActivities();
 
     Session& m_session;
     Interaction& m_ui;
