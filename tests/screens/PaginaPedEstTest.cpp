@@ -69,3 +69,24 @@ TEST(PaginaPedEst, InputsFollowTheChosenActivity) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main window builds the page before the program has read its selection
+// lists: the activities appear when the page is first shown for a declarant.
+TEST(PaginaPedEst, TheActivitiesComeWithTheListsReadAfterThePageWasBuilt) {
+    TestHome home;
+    auto session = home.session();
+    ASSERT_TRUE(session->start());
+    session->lists() = ListCache();
+    RecordingInteraction ui;
+    PaginaPedEst page(*session, ui);
+    EXPECT_EQ(page.findChildren<QRadioButton*>().size(), 0);
+    session->lists().LoadListCache(session->db());
+    page.setDeclarant(123420);
+    EXPECT_EQ(page.findChildren<QRadioButton*>().size(), 10);
+    page.setDeclarant(123420);  // not twice
+    EXPECT_EQ(page.findChildren<QRadioButton*>().size(), 10);
+}
+
+}  // namespace
