@@ -1,6 +1,7 @@
 #include "db/Schema.h"
 #include "db/TableDef.h"
 #include "entry/EntryFrame.h"
+#include "entry/FramesAnual.h"
 
 #include <QHash>
 
@@ -112,13 +113,14 @@ const QHash<QString, QString>& Captions() {
 const QHash<QString, QString>& FrameCaptions() {
     static const QHash<QString, QString> captions = [] {
         QHash<QString, QString> h;
-        for (const EntryFrameDef& d : EntryFrames())
-            for (const EntryColumn& c : d.columns) {
-                const QString field = QString::fromLatin1(c.field).toLower();
-                QString caption = QString::fromUtf8(c.caption).trimmed();
-                if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
-                if (!field.isEmpty() && !h.contains(field)) h.insert(field, caption);
-            }
+        for (const auto* frames : {&EntryFrames(), &AnnualFrames()})
+            for (const EntryFrameDef& d : *frames)
+                for (const EntryColumn& c : d.columns) {
+                    const QString field = QString::fromLatin1(c.field).toLower();
+                    QString caption = QString::fromUtf8(c.caption).trimmed();
+                    if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+                    if (!field.isEmpty() && !h.contains(field)) h.insert(field, caption);
+                }
         return h;
     }();
     return captions;

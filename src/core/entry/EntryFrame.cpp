@@ -1093,7 +1093,10 @@ void CheckEntrySign(const EntryColumn& column, const QString& text) {
 std::vector<std::pair<QString, QVariant>> EntryFilter(const EntryFrameDef& def,
                                                       const BookkeepingKey& key) {
     std::vector<std::pair<QString, QVariant>> f{{QStringLiteral("ctrInscMun"), key.inscMun}};
-    if (def.key != FrameKey::Declarant)
+    if (def.key == FrameKey::Annual)
+        f.insert(f.end(),
+                 {{QStringLiteral("dcaAnoBase"), key.compet}, {QStringLiteral("dcaSeq"), key.seq}});
+    else if (def.key != FrameKey::Declarant)
         f.insert(f.end(),
                  {{QStringLiteral("dcmCompet"), key.compet}, {QStringLiteral("dcmSeq"), key.seq}});
     if (def.key == FrameKey::Bookkeeping || def.key == FrameKey::BookkeepingType)
@@ -1198,6 +1201,10 @@ void EntryPickList(const ListCache& lists, const QString& id, int tipoEsc, QStri
         for (const QString& uf : SiglasUF()) add(uf, uf);
         // Only a service taxed elsewhere may have been provided abroad.
         if (id == QLatin1String("UF")) add(QStringLiteral("EX"), QStringLiteral("EXTERIOR"));
+    } else if (id == QLatin1String("CARIMVOCUP")) {
+        add(QStringLiteral("1"), QStringLiteral("Próprio"));
+        add(QStringLiteral("2"), QStringLiteral("Alugado"));
+        add(QStringLiteral("3"), QStringLiteral("Cedido"));
     } else if (id == QLatin1String("REDBC")) {
         add(QString(), QString());
         add(QStringLiteral("40"), QStringLiteral("40 %"));

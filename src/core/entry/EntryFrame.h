@@ -136,8 +136,10 @@ enum class FrameKind {
 // Which key the rows of a frame share with what is open: the bookkeeping's
 // five columns (entry frames), the declarant's registration number (register
 // frames), or every sub-declaration of the bookkeeping's type (the works of a
-// construction declaration), or the declaration itself (its DclMensal row).
-enum class FrameKey { Bookkeeping, Declarant, BookkeepingType, Declaration };
+// construction declaration), or the declaration itself (its DclMensal row),
+// or an annual declaration (its base year in key.compet, its sequence in
+// key.seq).
+enum class FrameKey { Bookkeeping, Declarant, BookkeepingType, Declaration, Annual };
 
 // A frame may show a span of one key column instead of its one value (twelve
 // competences up to the open one): from and to are computed from the key.
@@ -379,10 +381,10 @@ std::vector<std::pair<int, double>> EntryTotals(const EntryFrameDef& def, const 
 // The codes and texts of a pick list. Lists of LstSel come from the cache;
 // a few lists belong to the program itself: "SIMNAO" (S/N shown Sim/Não),
 // "UF" (the 27 states and EX for abroad, shown "EXTERIOR"), "SIGLASUF" (the
-// 27 states only), "VF" (V/F shown Sim/Não), "MOTDESENQ" (the reasons of a
-// micro-enterprise's disqualification), "REDBC" (none or
-// 40 %), "ALIQST" (the rates of retention by substitution) and "TIPOSERV"
-// (the service types of publicity, or of health plans for type 17).
+// 27 states only), "CARIMVOCUP" (the occupied premises: own, rented, lent), "VF" (V/F shown
+// Sim/Não), "MOTDESENQ" (the reasons of a micro-enterprise's disqualification), "REDBC" (none or 40
+// %), "ALIQST" (the rates of retention by substitution) and "TIPOSERV" (the service types of
+// publicity, or of health plans for type 17).
 void EntryPickList(const ListCache& lists, const QString& id, int tipoEsc, QStringList* codes,
                    QStringList* texts);
 
