@@ -57,14 +57,15 @@ PaginaDeclaracoes::PaginaDeclaracoes(Session& session, QWidget* parent)
             &PaginaDeclaracoes::selectionChanged);
     pcListas->addTab(dbgDecl, QStringLiteral("Mensal"));
     setFocusProxy(dbgDecl);
-    // The annual declarations and estimate requests are listed here; their own
-    // pages arrive with their own releases.
     dbgDecAno = MakeList(this, "dbgDecAno",
                          {QStringLiteral("Ano Base"), QStringLiteral("Tipo Declaração"),
                           QStringLiteral("Situação")});
     pcListas->addTab(dbgDecAno, QStringLiteral("Anual"));
     connect(dbgDecAno->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &PaginaDeclaracoes::selectionChanged);
+    connect(dbgDecAno, &QTableWidget::activated, this, [this](const QModelIndex& i) {
+        if (i.row() < int(m_annual.size())) emit annualActivated(m_annual[size_t(i.row())]);
+    });
     dbgPedEst = MakeList(this, "dbgPedEst", {QStringLiteral("Atividade")});
     pcListas->addTab(dbgPedEst, QStringLiteral("Estimativa"));
     connect(dbgPedEst->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -110,6 +111,7 @@ void PaginaDeclaracoes::reload(int inscMun) {
             dbgDecAno->setItem(r, 1, new QTableWidgetItem(a.tipoDeclaracao));
             dbgDecAno->setItem(r, 2, new QTableWidgetItem(a.situacao));
         }
+        if (!m_annual.empty()) dbgDecAno->selectRow(0);
         dbgPedEst->setRowCount(0);
         m_estimates = AtividadesComPedido(db, inscMun);
         for (const QString& activity : LoadEstimateRequests(db, m_session.lists(), inscMun)) {
@@ -144,6 +146,16 @@ std::optional<int> PaginaDeclaracoes::currentEstimate() const {
 void PaginaDeclaracoes::showMonthlyList() {
     pcListas->setCurrentIndex(0);
     m_kind = TipoDeclaracao::Mensal;
+}
+
+void PaginaDeclaracoes::showAnnualList() {
+    pcListas->setCurrentIndex(1);
+    m_kind = TipoDeclaracao::Anual;
+}
+
+void PaginaDeclaracoes::selectAnnual(int anoBase, int seq) {
+    for (size_t r = 0; r < m_annual.size(); ++r)
+        if (m_annual[r].anoBase == anoBase && m_annual[r].seq == seq) dbgDecAno->selectRow(int(r));
 }
 
 void PaginaDeclaracoes::selectLine(int compet, int seq, int tipoEsc) {

@@ -39,17 +39,21 @@ public:
     std::optional<AnnualLine> currentAnnual() const;
     // The activity of the highlighted estimate request, none when none is.
     std::optional<int> currentEstimate() const;
-    // Brings the monthly list to the front.
+    // Brings the monthly (or the annual) list to the front.
     void showMonthlyList();
+    void showAnnualList();
+    // Highlights the annual declaration of this base year and sequence.
+    void selectAnnual(int anoBase, int seq);
     // Highlights the monthly line of this competence, sequence and type.
     void selectLine(int compet, int seq, int tipoEsc);
     // Where the window puts the page's command buttons.
     QHBoxLayout* buttons() const { return m_buttons; }
 
 signals:
-    void lineActivated(int row);           // a double click or Enter on a monthly line
-    void selectionChanged();               // another line or list
-    void estimateActivated(int tipoAtiv);  // a double click or Enter on an estimate request
+    void lineActivated(int row);                   // a double click or Enter on a monthly line
+    void selectionChanged();                       // another line or list
+    void estimateActivated(int tipoAtiv);          // a double click or Enter on an estimate request
+    void annualActivated(const AnnualLine& line);  // the same on an annual declaration
 
 private:
     Session& m_session;

@@ -1,4 +1,5 @@
 #include "Principal.h"
+#include "PaginaAnual.h"
 #include "PaginaDeclaracoes.h"
 #include "PaginaDeclarantes.h"
 #include "PaginaMensal.h"
@@ -22,6 +23,7 @@
 #include "calc/CalculaDeclaracao.h"
 #include "calc/CalculaEscrituracao.h"
 #include "calc/RecalculaDeclaracao.h"
+#include "declaration/DeclaracaoAnual.h"
 #include "declaration/DeclarationList.h"
 #include "declaration/ExcluiDeclaracao.h"
 #include "declaration/PedidoEstimativa.h"
@@ -97,9 +99,13 @@ TfmPrincipal::TfmPrincipal(Session& session, Interaction& ui, QWidget* parent)
     pcPrinc = new QStackedWidget(this);
     pcPrinc->setObjectName(QStringLiteral("pcPrinc"));
     tsMensal = buildEntryPage();
-    tsAnual =
-        placeholderPage("tsAnual", QStringLiteral("Declaração Fiscal Anual"),
-                        QStringLiteral("A declaração fiscal anual estará disponível em breve."));
+    m_anual = new PaginaAnual(m_session, m_ui);
+    tsAnual = m_anual;
+    m_anual->buttons()->addWidget(
+        button("bbVoltarAnual", QStringLiteral("&Voltar"), m_actions.at("acDclAnual")));
+    m_anual->buttons()->addStretch();
+    // A closed declaration is no longer typed into: the list shows its state.
+    connect(m_anual, &PaginaAnual::closed, this, &TfmPrincipal::showAnnualList);
     tsResumo = buildSummaryPage();
     m_pedEst = new PaginaPedEst(m_session, m_ui);
     tsPedEst = m_pedEst;
@@ -263,6 +269,11 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
          .caption = "Importar declarações enviadas",
          .xalmHidden = true,
          .menu = decl},
+        {.name = "acDclAnual",
+         .caption = "Declaração Anua&l",
+         .run = &P::showAnnualList,
+         .menu = decl,
+         .separatorBefore = true},
         {.name = "acDclPedEst",
          .caption = "&Pedido de Estimativa",
          .run = &P::showEstimateRequest,
@@ -450,6 +461,25 @@ void TfmPrincipal::showDeclarationList() {
 
 void TfmPrincipal::newDeclaration() {
     if (refuseInXalm() || !requireDeclarant()) return;
+    // On the declaration list the kind shown is the kind created; from
+    // anywhere else a new declaration is a monthly one.
+    const QString kind =
+        currentPage() == Pagina::Declaracoes ? m_declarations->kind() : TipoDeclaracao::Mensal;
+    if (kind == TipoDeclaracao::Estimativa) {
+        showEstimateRequest();
+        return;
+    }
+    if (kind == TipoDeclaracao::Anual) {
+        std::optional<DeclaracaoAnualKey> created;
+        TellRefusal(
+            m_ui, [&] { created = NovaDeclaracaoAnual(m_session.db(), m_ui, m_declarant); },
+            m_session.db().params().databaseName);
+        reloadDeclarations();
+        m_declarations->showAnnualList();
+        if (created) m_declarations->selectAnnual(created->anoBase, created->seq);
+        updateCommands();
+        return;
+    }
     const bool wasVisible = isVisible();
     hide();
     const auto created = RunDclNova(m_session.db(), m_ui, m_declarant, nullptr);
@@ -475,6 +505,10 @@ void TfmPrincipal::openCurrentLine() {
         if (const auto tipoAtiv = m_declarations->currentEstimate()) openEstimate(*tipoAtiv);
         return;
     }
+    if (m_declarations->kind() == TipoDeclaracao::Anual) {
+        if (const auto line = m_declarations->currentAnnual()) openAnnual(*line);
+        return;
+    }
     openLine(m_declarations->currentRow());
 }
 
@@ -486,6 +520,18 @@ void TfmPrincipal::showSummary() {
 void TfmPrincipal::showEstimateRequest() {
     if (refuseInXalm() || !requireDeclarant()) return;
     showPage(tsPedEst);
+}
+
+void TfmPrincipal::showAnnualList() {
+    if (!requireDeclarant() || !showPage(tsSelDec)) return;
+    m_declarations->showAnnualList();
+    updateCommands();
+}
+
+void TfmPrincipal::openAnnual(const AnnualLine& line) {
+    if (!requireDeclarant() || !showPage(tsAnual)) return;
+    if (!m_anual->abre({m_declarant, line.anoBase, line.seq})) showAnnualList();
+    refreshCaption();
 }
 
 void TfmPrincipal::openEstimate(int tipoAtiv) {
@@ -553,9 +599,10 @@ void TfmPrincipal::sendDeclarations() {
 }
 
 bool TfmPrincipal::canOpenLine() const {
-    // Monthly lines and estimate requests open; the annual page comes later.
     if (m_declarations->kind() == TipoDeclaracao::Estimativa)
         return m_declarations->currentEstimate().has_value();
+    if (m_declarations->kind() == TipoDeclaracao::Anual)
+        return m_declarations->currentAnnual().has_value();
     return m_declarations->kind() == TipoDeclaracao::Mensal && m_declarations->currentRow() >= 0;
 }
 
@@ -635,21 +682,6 @@ void TfmPrincipal::buildToolBar() {
         ->setObjectName(QStringLiteral("sbImprGuia"));
 }
 
-QWidget* TfmPrincipal::placeholderPage(const char* name, const QString& caption,
-                                       const QString& text) {
-    auto* page = new QWidget;
-    page->setObjectName(QLatin1String(name));
-    page->setWindowTitle(caption);
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(text, page);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    auto* back =
-        button("bbVoltarAnual", QStringLiteral("&Voltar"), m_actions.at("acCadSelContrib"));
-    layout->addWidget(back, 0, Qt::AlignRight);
-    return page;
-}
-
 QWidget* TfmPrincipal::buildDeclarantPage() {
     m_declarants = new PaginaDeclarantes(m_session, m_ui);
     connect(m_declarants, &PaginaDeclarantes::chosen, this, &TfmPrincipal::chooseDeclarant);
@@ -672,6 +704,7 @@ QWidget* TfmPrincipal::buildDeclarationPage() {
     connect(m_declarations, &PaginaDeclaracoes::lineActivated, this, &TfmPrincipal::openLine);
     connect(m_declarations, &PaginaDeclaracoes::estimateActivated, this,
             &TfmPrincipal::openEstimate);
+    connect(m_declarations, &PaginaDeclaracoes::annualActivated, this, &TfmPrincipal::openAnnual);
     connect(m_declarations, &PaginaDeclaracoes::selectionChanged, this,
             &TfmPrincipal::updateCommands);
     QHBoxLayout* buttons = m_declarations->buttons();
@@ -780,7 +813,7 @@ void TfmPrincipal::showStarted() {
 void TfmPrincipal::closeEvent(QCloseEvent* event) {
     // Closing on the estimate page asks, as leaving it does, whether the
     // request goes with the next remittance.
-    if (!leaveEntry() || (currentPage() == Pagina::PedEst && !m_pedEst->leave())) {
+    if (!leaveEntry() || !leaveOwnPage()) {
         event->ignore();
         return;
     }
@@ -791,14 +824,19 @@ void TfmPrincipal::closeEvent(QCloseEvent* event) {
 
 bool TfmPrincipal::leaveEntry() {
     if (currentPage() == Pagina::PedEst) return m_pedEst->commitPending();
+    if (currentPage() == Pagina::Anual) return m_anual->commitPending();
     if (currentPage() != Pagina::Mensal || !m_aberta.aberta()) return true;
     return m_entry->commitPending();
 }
 
+bool TfmPrincipal::leaveOwnPage() {
+    if (currentPage() == Pagina::PedEst) return m_pedEst->leave();
+    if (currentPage() == Pagina::Anual) return m_anual->leave();
+    return true;
+}
+
 bool TfmPrincipal::showPage(QWidget* page) {
-    if (page != pcPrinc->currentWidget() &&
-        (!leaveEntry() || (currentPage() == Pagina::PedEst && !m_pedEst->leave())))
-        return false;
+    if (page != pcPrinc->currentWidget() && (!leaveEntry() || !leaveOwnPage())) return false;
     pcPrinc->setCurrentWidget(page);
     onPageChanged();
     return true;

@@ -27,6 +27,7 @@ namespace vardo {
 
 struct GuiaPagamento;
 class PaginaDeclaracoes;
+class PaginaAnual;
 class PaginaPedEst;
 class PaginaMensal;
 class PaginaResumo;
@@ -137,6 +138,13 @@ private:
     void showEstimateRequest();
     // The estimate page on the request of this activity.
     void openEstimate(int tipoAtiv);
+    // "Declaração &Anual": the declaration list, showing the annual declarations.
+    void showAnnualList();
+    // The annual page on this declaration of the list.
+    void openAnnual(const AnnualLine& line);
+    // Leaves the estimate or annual page as its own rules ask (the request's
+    // question, the annual declaration let go); false when a value was refused.
+    bool leaveOwnPage();
     void configurePrinter();
     void correctSentStates();
     void showCalculator();
@@ -163,7 +171,6 @@ private:
     QWidget* buildDeclarationPage();
     QWidget* buildEntryPage();
     QWidget* buildSummaryPage();
-    QWidget* placeholderPage(const char* name, const QString& caption, const QString& text);
 
     void firstShow();
     // What the first display shows once the session has started; again after
@@ -232,6 +239,7 @@ private:
     PaginaResumo* m_summary = nullptr;
     PaginaDeclaracoes* m_declarations = nullptr;
     PaginaPedEst* m_pedEst = nullptr;
+    PaginaAnual* m_anual = nullptr;
     PaginaMensal* m_entry = nullptr;
 };
 

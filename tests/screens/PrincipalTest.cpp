@@ -33,6 +33,7 @@
 
 using namespace vardo;
 using vardo::test::AddCompleteDeclarant;
+using vardo::test::Column;
 using vardo::test::Insert;
 using vardo::test::TestHome;
 
@@ -215,7 +216,48 @@ TEST_F(Principal, ASingleDeclarantIsSelectedDirectly) {
     EXPECT_EQ(find<QTableWidget>("dbgPedEst")->item(0, 0)->text(), "Motel");
     find<QTabWidget>("pcListas")->setCurrentIndex(1);
     EXPECT_EQ(window->declarationKind(), "A");
-    EXPECT_FALSE(act("mniAbrirDeclaracao")->isEnabled());  // the annual page comes later
+    EXPECT_TRUE(act("mniAbrirDeclaracao")->isEnabled());
+}
+
+// The annual kind is chosen on the list (or from the menu); "Nova Declaração"
+// then asks the base year, and the declaration opens on its page, which
+// stores what was typed however it is left.
+TEST_F(Principal, TheAnnualDeclarationFromTheListToItsPageAndBack) {
+    seed([](Database& db) {
+        declarant(db, 123420, "11222333000181", "Loja Um");
+        db.exec("update Config set cfgAbreHelp = 'F'");
+    });
+    start();
+    act("acDclAnual")->trigger();
+    EXPECT_EQ(currentPage()->objectName(), "tsSelDec");
+    EXPECT_EQ(window->declarationKind(), "A");
+    EXPECT_FALSE(act("mniAbrirDeclaracao")->isEnabled());
+    ui.answerText(QStringLiteral("2023"));
+    act("mniNovaDeclaracao")->trigger();
+    auto* annual = find<QTableWidget>("dbgDecAno");
+    ASSERT_EQ(annual->rowCount(), 1);
+    EXPECT_EQ(annual->item(0, 0)->text(), "2023");
+    EXPECT_EQ(session->db().scalar("select count(*) from DclMensal").toInt(), 0);
+    // While it is open a second one is refused.
+    act("mniNovaDeclaracao")->trigger();
+    EXPECT_EQ(ui.texts("error").last().toStdString(),
+              "Você deve fechar a declaração anual que está aberta, antes de incluir uma nova.");
+
+    act("mniAbrirDeclaracao")->trigger();
+    ASSERT_EQ(currentPage()->objectName(), "tsAnual");
+    auto* inicio = find<QLineEdit>("dbedPerIni");
+    ASSERT_TRUE(inicio);
+    EXPECT_TRUE(inicio->hasFocus());
+    QTest::keyClicks(inicio, "01/01/2023");
+    auto* exercicio = find<QLineEdit>("dbedExerc");
+    exercicio->selectAll();
+    QTest::keyClicks(exercicio, "2024");
+    screenshot("anual");
+    // Back to the list with nothing handed over by leaving the fields.
+    find<QPushButton>("bbVoltarAnual")->click();
+    EXPECT_EQ(currentPage()->objectName(), "tsSelDec");
+    EXPECT_EQ(Column(session->db(), "select dcaPerIni || ' ' || dcaExerc from DclAnual"),
+              QStringList{"2023-01-01T00:00:00.000 2024"});
 }
 
 // The lists follow what is committed, whoever committed it: the shown list

@@ -235,6 +235,8 @@ void DeclaracaoAnual::abre(const DeclaracaoAnualKey& key) {
                              {{}, [](const QVariant& v, bool) { return CNPJCPFGetText(v); }});
     cadastro.setFieldHandler(QStringLiteral("ctrInscMun"),
                              {{}, [](const QVariant& v, bool) { return InscMunGetText(v); }});
+    cadastro.setFieldHandler(QStringLiteral("ctrEndCEP"),
+                             {{}, [](const QVariant& v, bool) { return CEPGetText(v); }});
     for (auto& ds : m_tabelas) ds->open();
     m_aberta = true;
 }

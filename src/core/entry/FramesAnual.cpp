@@ -25,7 +25,8 @@ double TotalDoMes(const Dataset& ds, int row) {
 }
 
 EntryColumn Mostra(const char* field, const char* caption, const char* objectName,
-                   K editor = K::Text, const char* group = nullptr, const char* list = nullptr) {
+                   K editor = K::Text, const char* group = nullptr, const char* list = nullptr,
+                   bool startsColumn = false) {
     return {.field = field,
             .caption = caption,
             .editor = editor,
@@ -33,7 +34,8 @@ EntryColumn Mostra(const char* field, const char* caption, const char* objectNam
             .group = group,
             .list = list,
             .readOnly = true,
-            .objectName = objectName};
+            .objectName = objectName,
+            .startsColumn = startsColumn};
 }
 
 EntryColumn Atividade(const char* caption, const char* objectName, const char* group,
@@ -92,6 +94,7 @@ std::vector<EntryFrameDef> MakeAnnualFrames() {
 
     // "Dados Cadastrais": the register as the snapshot froze it.
     const char* const ident = " Identificação ";
+    const char* const endereco = " Endereço ";
     const char* const ativ = " Atividades ";
     f.push_back(
         {.kind = FrameKind::Form,
@@ -101,21 +104,22 @@ std::vector<EntryFrameDef> MakeAnnualFrames() {
          .columns = {Mostra("ctrNome", "Nome Empresarial / Nome", "dbedNome", K::Text, ident),
                      Mostra("ctrCNPJCPF", "CNPJ / CPF", "dbedCNPJCPF", K::Digits, ident),
                      Mostra("ctrInscMun", "Inscrição Municipal", "dbedInscMun", K::Digits, ident),
-                     Mostra("ctrEndRua", "Rua, Av., Praça, etc.", "dbedRua", K::Text, ident),
-                     Mostra("ctrEndNum", "Número", "dbedNum", K::Text, ident),
-                     Mostra("ctrEndCompl", "Complemento", "dbedCompl", K::Text, ident),
-                     Mostra("ctrEndBairro", "Bairro ou Distrito", "dbedBairro", K::Text, ident),
-                     Mostra("ctrEndCEP", "CEP", "dbedCEP", K::Cep, ident),
-                     Mostra("ctrEndMun", "Município", "dbedMun", K::Text, ident),
-                     Mostra("ctrEndUF", "UF", "dbedUF", K::Text, ident),
-                     Mostra("ctrEndFone", "Telefone", "dbedFone", K::Text, ident),
-                     Mostra("ctrEndEMail", "Correio Eletrônico", "dbedEMail", K::Text, ident),
                      Mostra("ctrNatJur", "Natureza Jurídica", "dbcbNatJur", K::PickList, ident,
                             "NATJUR"),
                      Mostra("ctrOrgReg", "Órgão de Registro", "dbcbOrgReg", K::PickList, ident,
                             "ORGREG"),
                      Mostra("ctrSitEstab", "Situação do Estabelecimento", "dbcbSitEstab",
                             K::PickList, ident, "SITESTAB"),
+                     Mostra("ctrEndRua", "Rua, Av., Praça, etc.", "dbedRua", K::Text, endereco,
+                            nullptr, true),
+                     Mostra("ctrEndNum", "Número", "dbedNum", K::Text, endereco),
+                     Mostra("ctrEndCompl", "Complemento", "dbedCompl", K::Text, endereco),
+                     Mostra("ctrEndBairro", "Bairro ou Distrito", "dbedBairro", K::Text, endereco),
+                     Mostra("ctrEndCEP", "CEP", "dbedCEP", K::Cep, endereco),
+                     Mostra("ctrEndMun", "Município", "dbedMun", K::Text, endereco),
+                     Mostra("ctrEndUF", "UF", "dbedUF", K::Text, endereco),
+                     Mostra("ctrEndFone", "Telefone", "dbedFone", K::Text, endereco),
+                     Mostra("ctrEndEMail", "Correio Eletrônico", "dbedEMail", K::Text, endereco),
                      Atividade("Atividade principal de serviço", "edAtivServ", ativ,
                                [](const Dataset& ds, int row) -> QVariant {
                                    return AtividadePrincipal(ds, row, false);
