@@ -4,6 +4,7 @@
 #include "ErrorText.h"
 #include "Session.h"
 #include "TerminalInteraction.h"
+#include "commands/AnnualCommands.h"
 #include "commands/Arguments.h"
 #include "commands/ChangeTypeCommand.h"
 #include "commands/DataFileCommands.h"
@@ -204,6 +205,19 @@ const Command kCommands[] = {
      "         --yes), lança nele os valores de linhas campo=valor do ARQUIVO e pergunta se\n"
      "         vai na próxima remessa (--no: não vai); mostra o que foi gravado\n",
      -1, Refusal<EstimateArgs>, EstimateRequest},
+    {"annual-new",
+     "  annual-new INSCMUN AAAA\n"
+     "         cria a declaração anual do ano-base AAAA e mostra a sua sequência\n",
+     -1, Refusal<AnnualNewArgs>, AnnualNew},
+    {"annual-edit",
+     "  annual-edit INSCMUN AAAA SEQ ARQUIVO\n"
+     "         lança numa declaração anual aberta os valores de linhas campo=valor do\n"
+     "         ARQUIVO (DclAnual.campo=valor, InfEcoFin.MES.campo=valor) e mostra o que ela tem\n",
+     -1, Refusal<AnnualEditArgs>, AnnualEdit},
+    {"annual-close",
+     "  annual-close INSCMUN AAAA SEQ\n"
+     "         fecha uma declaração anual aberta (pergunta antes; --yes)\n",
+     -1, Refusal<AnnualCloseArgs>, AnnualClose},
 };
 
 // The usage text: the options, each command's own lines, and how the
