@@ -155,6 +155,11 @@ void TiraFotoCadastro(Database& db, const DeclaracaoAnualKey& key) {
 }
 
 bool FechaDeclaracaoAnual(Database& db, Interaction& ui, const DeclaracaoAnualKey& key) {
+    // Nothing to ask about a declaration that is not there or no longer open.
+    const QString situacao = SituacaoDeclaracaoAnual(db, key);
+    if (situacao.isEmpty()) Rejeitar(QStringLiteral("Declaração anual inexistente."));
+    if (!DeclaracaoAnualEditavel(situacao))
+        Rejeitar(QStringLiteral("Somente uma declaração anual aberta pode ser fechada."));
     if (!ui.confirm(QString::fromUtf8(kPerguntaFechamentoAnual))) return false;
     const TableDef* tabela = FindTable(QStringLiteral("DclAnual"));
     auto indice = [&](const char* column) {
@@ -163,11 +168,9 @@ bool FechaDeclaracaoAnual(Database& db, Interaction& ui, const DeclaracaoAnualKe
         return -1;
     };
     QSqlQuery q = db.exec(QStringLiteral("select dcaFinalidade, dcaEnquadContr, dcaBaseCalc, "
-                                         "dcaPerIni, dcaPerFin, dcaSituacao from DclAnual where ") +
+                                         "dcaPerIni, dcaPerFin from DclAnual where ") +
                           key.condition());
     if (!q.next()) Rejeitar(QStringLiteral("Declaração anual inexistente."));
-    if (!DeclaracaoAnualEditavel(q.value(5).toString()))
-        Rejeitar(QStringLiteral("Somente uma declaração anual aberta pode ser fechada."));
     const std::pair<const char*, const char*> exigidos[] = {
         {"dcaFinalidade", "Finalidade"},
         {"dcaEnquadContr", "Enquadramento do declarante"},
