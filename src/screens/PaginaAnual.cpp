@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -187,6 +188,30 @@ void PaginaAnual::build() {
     respLayout->addWidget(new QLabel(QStringLiteral("Contabilista responsável"), responsavel));
     respLayout->addWidget(grid("dbgContRespAnual", responsavel), 1);
     pcAnual->addTab(responsavel, QStringLiteral("Responsável"));
+
+    // The pages turn from the keyboard wherever it is on them, as in a
+    // tabbed dialog.
+    auto turn = [this](int step) {
+        pcAnual->setCurrentIndex((pcAnual->currentIndex() + step + pcAnual->count()) %
+                                 pcAnual->count());
+        // The keyboard goes to the page's first field that takes it.
+        QWidget* page = pcAnual->currentWidget();
+        for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+            if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+                w->isVisibleTo(page)) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+    };
+    for (const auto& [keys, step] :
+         {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
+        auto* shortcut =
+            new QShortcut(keys, m_content, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [turn, step] { turn(step); });
+    }
 
     // Leaving a page of the declaration stores what was typed on it; a
     // refused value keeps the page.

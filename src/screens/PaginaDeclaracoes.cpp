@@ -77,6 +77,10 @@ PaginaDeclaracoes::PaginaDeclaracoes(Session& session, QWidget* parent)
         m_kind = i == 1   ? TipoDeclaracao::Anual
                  : i == 2 ? TipoDeclaracao::Estimativa
                           : TipoDeclaracao::Mensal;
+        // The keyboard works in the list shown: Enter opens its line.
+        QWidget* list = pcListas->widget(i);
+        setFocusProxy(list);
+        if (isVisible()) list->setFocus();
         emit selectionChanged();
     });
     layout->addWidget(pcListas);
@@ -103,7 +107,7 @@ void PaginaDeclaracoes::reload(int inscMun) {
         if (m_lines.rowCount() > 0) dbgDecl->selectRow(0);
 
         dbgDecAno->setRowCount(0);
-        m_annual = LoadAnnualLines(db, inscMun);
+        m_annual = LoadAnnualLines(db, m_session.lists(), inscMun);
         for (const AnnualLine& a : m_annual) {
             const int r = dbgDecAno->rowCount();
             dbgDecAno->insertRow(r);

@@ -6,6 +6,7 @@
 #include "db/Database.h"
 #include "declaration/DeclaracaoAnual.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -106,8 +107,7 @@ TEST_F(PaginaAnualTest, LeavingStoresWhatEveryFormHolds) {
     QTest::keyClicks(find<QLineEdit>("dbedPerFin"), "31/12/2022");
     QTest::keyClicks(find<QLineEdit>("dbedCidSedeMatriz"), "Quelmar");
     EXPECT_FALSE(page->leave());
-    EXPECT_EQ(ui.texts("error").last().toStdString(),
-              "A data final é inferior à data inicial.");
+    EXPECT_EQ(ui.texts("error").last().toStdString(), "A data final é inferior à data inicial.");
     auto* fim = find<QLineEdit>("dbedPerFin");
     fim->selectAll();
     QTest::keyClicks(fim, "31/12/2023");
@@ -136,6 +136,32 @@ TEST_F(PaginaAnualTest, ClosingNamesTheMissingField) {
     EXPECT_TRUE(page->fechar());
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(SituacaoDeclaracaoAnual(session->db(), key).toStdString(), "P");
+}
+
+}  // namespace
+namespace {
+
+// The pages turn from the keyboard, from a list as from an edit; turning
+// stores what was chosen and puts the keyboard on the new page.
+TEST_F(PaginaAnualTest, TheKeyboardTurnsThePages) {
+    ASSERT_TRUE(page->abre(key));
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    auto* paginas = find<QTabWidget>("pcAnual");
+    auto* finalidade = find<QComboBox>("dbcbFinalidade");
+    finalidade->setFocus();
+    QTest::keyClick(finalidade, Qt::Key_R);
+    EXPECT_EQ(finalidade->currentText().toStdString(), "Retificadora");
+    QTest::keyClick(finalidade, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(paginas->currentIndex(), 1);
+    EXPECT_EQ(Column(session->db(), "select dcaFinalidade from DclAnual"), QStringList{"3"});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(paginas->currentIndex(), 2);
+    EXPECT_TRUE(paginas->currentWidget()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(paginas->currentIndex(), 4);
 }
 
 }  // namespace

@@ -58,17 +58,20 @@ EntryHeading LoadEntryHeading(Database& db, const DeclarationLine& line, int sub
     return h;
 }
 
-std::vector<AnnualLine> LoadAnnualLines(Database& db, int inscMun) {
+std::vector<AnnualLine> LoadAnnualLines(Database& db, const ListCache& lists, int inscMun) {
+    QStringList codes, texts;
+    lists.GetList(QStringLiteral("DCAFINALID"), &codes, &texts);
     std::vector<AnnualLine> out;
-    QSqlQuery q = db.exec(QStringLiteral("select dcaAnoBase, dcaSeq, dcaSituacao from DclAnual "
-                                         "where ctrInscMun = %1 order by dcaAnoBase desc, dcaSeq "
-                                         "desc")
+    QSqlQuery q = db.exec(QStringLiteral("select dcaAnoBase, dcaSeq, dcaSituacao, dcaFinalidade "
+                                         "from DclAnual where ctrInscMun = %1 order by "
+                                         "dcaAnoBase desc, dcaSeq desc")
                               .arg(inscMun));
-    while (q.next())
-        out.push_back(
-            {q.value(0).toInt(),
-             q.value(1).toInt() == 0 ? QStringLiteral("Normal") : QStringLiteral("Retificadora"),
-             StateText(q.value(2).toString().trimmed()), q.value(1).toInt()});
+    while (q.next()) {
+        // The purpose is chosen on the declaration's page: none yet, none shown.
+        const int i = q.value(3).isNull() ? -1 : int(codes.indexOf(q.value(3).toString()));
+        out.push_back({q.value(0).toInt(), i >= 0 ? texts[i] : QString(),
+                       StateText(q.value(2).toString().trimmed()), q.value(1).toInt()});
+    }
     return out;
 }
 

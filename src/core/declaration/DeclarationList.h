@@ -39,12 +39,12 @@ std::vector<DeclarationLine> LoadDeclarationLines(Database& db, int inscMun);
 // One line of the annual-declaration list.
 struct AnnualLine {
     int anoBase = 0;
-    QString tipoDeclaracao;  // "Normal" or "Retificadora"
+    QString tipoDeclaracao;  // its purpose: "Normal", "Baixa", "Retificadora"; empty when none
     QString situacao;        // the state's text
     int seq = 0;             // dcaSeq: with the base year, which declaration it is
 };
 // Newest base year and sequence first. Throws DbError.
-std::vector<AnnualLine> LoadAnnualLines(Database& db, int inscMun);
+std::vector<AnnualLine> LoadAnnualLines(Database& db, const ListCache& lists, int inscMun);
 
 // The activities of the declarant's estimate requests, as the list names
 // them (a code the list lacks shows as itself). Throws DbError.

@@ -192,20 +192,32 @@ namespace {
 // estimate requests by the activity's name (a code the list lacks shows itself).
 TEST_P(Lines, AnnualDeclarationsAndEstimateRequestsOfTheDeclarant) {
     Insert(db(), "DclAnual",
-           {{"ctrInscMun", kInsc}, {"dcaAnoBase", 2022}, {"dcaSeq", 0}, {"dcaSituacao", "E"}});
+           {{"ctrInscMun", kInsc},
+            {"dcaAnoBase", 2022},
+            {"dcaSeq", 0},
+            {"dcaSituacao", "E"},
+            {"dcaFinalidade", 2}});
     Insert(db(), "DclAnual",
-           {{"ctrInscMun", kInsc}, {"dcaAnoBase", 2023}, {"dcaSeq", 1}, {"dcaSituacao", "A"}});
+           {{"ctrInscMun", kInsc},
+            {"dcaAnoBase", 2023},
+            {"dcaSeq", 1},
+            {"dcaSituacao", "A"},
+            {"dcaFinalidade", 3}});
+    Insert(db(), "DclAnual",
+           {{"ctrInscMun", kInsc}, {"dcaAnoBase", 2023}, {"dcaSeq", 0}, {"dcaSituacao", "A"}});
     Insert(db(), "PedEst", {{"ctrInscMun", kInsc}, {"pdeTipoAtiv", 3}, {"pdeAlt", "V"}});
     Insert(db(), "PedEst", {{"ctrInscMun", kInsc}, {"pdeTipoAtiv", 97}, {"pdeAlt", "F"}});
-    const auto annual = LoadAnnualLines(db(), kInsc);
-    ASSERT_EQ(annual.size(), 2u);
+    // The purpose as its list names it; none chosen yet, none shown.
+    const auto annual = LoadAnnualLines(db(), session->lists(), kInsc);
+    ASSERT_EQ(annual.size(), 3u);
     EXPECT_EQ(annual[0].anoBase, 2023);
     EXPECT_EQ(annual[0].tipoDeclaracao, "Retificadora");
     EXPECT_EQ(annual[0].situacao, "Aberta");
-    EXPECT_EQ(annual[1].tipoDeclaracao, "Normal");
-    EXPECT_EQ(annual[1].situacao, "Enviada");
+    EXPECT_EQ(annual[1].tipoDeclaracao, "");
+    EXPECT_EQ(annual[2].tipoDeclaracao, "Baixa");
+    EXPECT_EQ(annual[2].situacao, "Enviada");
     EXPECT_EQ(LoadEstimateRequests(db(), session->lists(), kInsc), QStringList({"Motel", "97"}));
-    EXPECT_TRUE(LoadAnnualLines(db(), 500011).empty());
+    EXPECT_TRUE(LoadAnnualLines(db(), session->lists(), 500011).empty());
 }
 
 }  // namespace
