@@ -1,5 +1,7 @@
 #include "EntryGrid.h"
 
+#include "EntryTableView.h"
+
 #include "DatasetModel.h"
 #include "FilterDelegate.h"
 #include "GroupedHeader.h"
@@ -30,107 +32,6 @@ namespace vardo {
 
 namespace {
 const QString kTotalFormat = QStringLiteral("###,###,###,###,##0.00");
-
-// The keyboard of a ledger: Enter and Tab go to the next cell that may be
-// typed into (Shift+Tab to the previous one), skipping computed columns; the
-// row is posted when the cursor leaves it. Esc takes back the cell being
-// typed, and a second Esc the row's changes (a new row goes away).
-class EntryTableView : public QTableView {
-public:
-    using QTableView::QTableView;
-
-    // Insert, taken as a key of the grid rather than a window shortcut: it
-    // must add a row whenever the grid (or a cell editor in it) has the
-    // keyboard, even where the window manager never made the window active,
-    // or the typing that follows would land in the row the cursor is on.
-    std::function<void()> onInsert;
-
-    // Hands what the open editor holds to the model, as leaving the cell
-    // would; false when the model refused it (the user was told).
-    bool commitEditor() {
-        if (state() != EditingState) return true;
-        QWidget* editor = indexWidget(currentIndex());
-        if (!editor) return true;
-        auto* model = static_cast<DatasetModel*>(this->model());
-        model->clearEntryRefusal();
-        commitData(editor);
-        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-        return !model->entryRefused();
-    }
-
-protected:
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
-        // The view closes the editor of a row being left with a submit of
-        // its own: that one posts the row, it is not the Enter key.
-        m_moving = true;
-        QTableView::currentChanged(current, previous);
-        m_moving = false;
-    }
-
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
-        switch (hint) {
-            case QAbstractItemDelegate::SubmitModelCache:
-                // Enter: on to the next cell, as Tab.
-                if (!m_moving) hint = QAbstractItemDelegate::EditNextItem;
-                break;
-            case QAbstractItemDelegate::RevertModelCache:
-                // Esc drops the cell's typing only; the row stays as it was.
-                hint = QAbstractItemDelegate::NoHint;
-                break;
-            default:
-                break;
-        }
-        QTableView::closeEditor(editor, hint);
-    }
-
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
-        if (action != MoveNext && action != MovePrevious)
-            return QTableView::moveCursor(action, modifiers);
-        const QModelIndex at = currentIndex();
-        QAbstractItemModel* m = model();
-        if (!at.isValid() || !m) return QTableView::moveCursor(action, modifiers);
-        const int step = action == MoveNext ? 1 : -1;
-        const int columns = m->columnCount();
-        auto editableIn = [&](int row, int from) -> QModelIndex {
-            for (int c = from; c >= 0 && c < columns; c += step) {
-                const QModelIndex i = m->index(row, c);
-                if (!isColumnHidden(c) && (i.flags() & Qt::ItemIsEditable)) return i;
-            }
-            return {};
-        };
-        QModelIndex next = editableIn(at.row(), at.column() + step);
-        if (!next.isValid() && at.row() + step >= 0 && at.row() + step < m->rowCount())
-            next = editableIn(at.row() + step, step > 0 ? 0 : columns - 1);
-        if (next.isValid()) return next;
-        // The end of the last row: the row is posted where it stands.
-        if (step > 0) m->submit();
-        return at;
-    }
-
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier && onInsert) {
-            event->accept();
-            onInsert();
-            return;
-        }
-        auto* model = static_cast<DatasetModel*>(this->model());
-        if (event->key() == Qt::Key_Escape && state() != EditingState &&
-            model->dataset().isEditing()) {
-            const int column = std::max(currentIndex().column(), 0);
-            const int row = currentIndex().row();
-            model->revert();
-            const int rows = model->rowCount();
-            if (rows > 0) model->moveOnto(this, std::min(row, rows - 1), column);
-            event->accept();
-            return;
-        }
-        // Nothing to take back: Esc goes on to the window (a dialog closes).
-        QTableView::keyPressEvent(event);
-    }
-
-private:
-    bool m_moving = false;
-};
 
 QString TotalName(const EntryColumn& c, int column) {
     return QStringLiteral("lbTotal_") +

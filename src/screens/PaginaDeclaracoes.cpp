@@ -147,14 +147,11 @@ std::optional<int> PaginaDeclaracoes::currentEstimate() const {
     return m_estimates[size_t(i.row())];
 }
 
-void PaginaDeclaracoes::showMonthlyList() {
-    pcListas->setCurrentIndex(0);
-    m_kind = TipoDeclaracao::Mensal;
-}
-
-void PaginaDeclaracoes::showAnnualList() {
-    pcListas->setCurrentIndex(1);
-    m_kind = TipoDeclaracao::Anual;
+void PaginaDeclaracoes::showList(const QString& kind) {
+    pcListas->setCurrentIndex(kind == TipoDeclaracao::Anual        ? 1
+                              : kind == TipoDeclaracao::Estimativa ? 2
+                                                                   : 0);
+    m_kind = kind;
 }
 
 void PaginaDeclaracoes::selectAnnual(int anoBase, int seq) {

@@ -39,9 +39,8 @@ public:
     std::optional<AnnualLine> currentAnnual() const;
     // The activity of the highlighted estimate request, none when none is.
     std::optional<int> currentEstimate() const;
-    // Brings the monthly (or the annual) list to the front.
-    void showMonthlyList();
-    void showAnnualList();
+    // Brings the list of a kind ("M", "A", "P") to the front.
+    void showList(const QString& kind);
     // Highlights the annual declaration of this base year and sequence.
     void selectAnnual(int anoBase, int seq);
     // Highlights the monthly line of this competence, sequence and type.

@@ -1,6 +1,7 @@
 #include "PaginaPedEst.h"
 
 #include "DatasetModel.h"
+#include "EntryTableView.h"
 
 #include "ErrorText.h"
 #include "Interaction.h"
@@ -34,8 +35,8 @@ const char* const kAvisoPedEst =
     "aplicado após a comunicação, pela Secretaria Municipal da Fazenda, da aprovação deste "
     "pedido.";
 
-QTableView* MakeGrid(QWidget* parent, const char* name) {
-    auto* v = new QTableView(parent);
+EntryTableView* MakeGrid(QWidget* parent, const char* name) {
+    auto* v = new EntryTableView(parent);
     v->setObjectName(QLatin1String(name));
     v->verticalHeader()->hide();
     v->horizontalHeader()->setStretchLastSection(true);
@@ -82,7 +83,7 @@ PaginaPedEst::PaginaPedEst(Session& session, Interaction& ui, QWidget* parent)
     aviso->setWordWrap(true);
     layout->addWidget(aviso);
 
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = m_buttons = new QHBoxLayout;
     bbIncluir = new QPushButton(QStringLiteral("&Incluir"), this);
     bbIncluir->setObjectName(QStringLiteral("bbIncluir"));
     connect(bbIncluir, &QPushButton::clicked, this, [this] {
@@ -265,6 +266,9 @@ void PaginaPedEst::applyRevenue() {
 bool PaginaPedEst::commitPending() {
     if (m_tipoAtiv == 0) return true;
     applyRevenue();
+    // A cell still being typed goes into its row first.
+    for (EntryTableView* v : {dbgInfRegEst, dbgValRegEst, dbgRodape})
+        if (!v->commitEditor()) return false;
     for (DatasetModel* m : {m_infModel.get(), m_tabelaModel.get(), m_rodapeModel.get()})
         if (m && m->dataset().isEditing() && !m->attempt([m] { m->dataset().post(); }))
             return false;

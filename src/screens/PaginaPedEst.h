@@ -16,6 +16,7 @@ namespace vardo {
 
 class Dataset;
 class DatasetModel;
+class EntryTableView;
 class InfRegEstRules;
 class Interaction;
 class PedEstRules;
@@ -45,6 +46,9 @@ public:
     bool leave();
     // "&Excluir": the request and its lines, after the question.
     void excluir();
+    // Where the window puts its command buttons (back to the list), before
+    // the stretch that ends the row.
+    QHBoxLayout* buttons() const { return m_buttons; }
 
 private:
     void clearActivity();
@@ -61,13 +65,14 @@ private:
 
     QGroupBox* rgAtividade = nullptr;
     QButtonGroup* m_atividades = nullptr;
-    QTableView* dbgInfRegEst = nullptr;
+    EntryTableView* dbgInfRegEst = nullptr;
     QLineEdit* edValRecEst = nullptr;
     QLabel* laImpEst = nullptr;
-    QTableView* dbgValRegEst = nullptr;
-    QTableView* dbgRodape = nullptr;
+    EntryTableView* dbgValRegEst = nullptr;
+    EntryTableView* dbgRodape = nullptr;
     QPushButton* bbIncluir = nullptr;
     QPushButton* bbExcluir = nullptr;
+    QHBoxLayout* m_buttons = nullptr;
 
     // The rules outlive their datasets, the datasets their models.
     std::unique_ptr<PedEstRules> m_pedEstRules;

@@ -109,6 +109,10 @@ TfmPrincipal::TfmPrincipal(Session& session, Interaction& ui, QWidget* parent)
     tsResumo = buildSummaryPage();
     m_pedEst = new PaginaPedEst(m_session, m_ui);
     tsPedEst = m_pedEst;
+    auto* voltar = new QPushButton(QStringLiteral("&Voltar"));
+    voltar->setObjectName(QStringLiteral("bbVoltarPedEst"));
+    connect(voltar, &QPushButton::clicked, this, [this] { showList(TipoDeclaracao::Estimativa); });
+    m_pedEst->buttons()->insertWidget(m_pedEst->buttons()->count() - 1, voltar);
     tsSelContri = buildDeclarantPage();
     tsSelDec = buildDeclarationPage();
     for (auto [p, pagina] :
@@ -475,7 +479,7 @@ void TfmPrincipal::newDeclaration() {
             m_ui, [&] { created = NovaDeclaracaoAnual(m_session.db(), m_ui, m_declarant); },
             m_session.db().params().databaseName);
         reloadDeclarations();
-        m_declarations->showAnnualList();
+        m_declarations->showList(TipoDeclaracao::Anual);
         if (created) m_declarations->selectAnnual(created->anoBase, created->seq);
         updateCommands();
         return;
@@ -523,8 +527,12 @@ void TfmPrincipal::showEstimateRequest() {
 }
 
 void TfmPrincipal::showAnnualList() {
+    showList(TipoDeclaracao::Anual);
+}
+
+void TfmPrincipal::showList(const QString& kind) {
     if (!requireDeclarant() || !showPage(tsSelDec)) return;
-    m_declarations->showAnnualList();
+    m_declarations->showList(kind);
     updateCommands();
 }
 
@@ -916,7 +924,7 @@ void TfmPrincipal::chooseDeclarant(int inscMun) {
     m_ui.busy(true);
     m_declarant = inscMun;
     m_session.setCurrentDeclarant(inscMun);
-    m_declarations->showMonthlyList();
+    m_declarations->showList(TipoDeclaracao::Mensal);
     showPage(tsSelDec);
     m_ui.busy(false);
 }

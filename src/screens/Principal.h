@@ -140,6 +140,8 @@ private:
     void openEstimate(int tipoAtiv);
     // "Declaração &Anual": the declaration list, showing the annual declarations.
     void showAnnualList();
+    // The declaration list showing the declarations of a kind.
+    void showList(const QString& kind);
     // The annual page on this declaration of the list.
     void openAnnual(const AnnualLine& line);
     // Leaves the estimate or annual page as its own rules ask (the request's

@@ -1,10 +1,14 @@
 #include "WidgetInteraction.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTranslator>
+
+#include <algorithm>
 
 namespace vardo {
 
@@ -24,7 +28,13 @@ int Show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
     int widest = 0;
     for (const QString& line : lines)
         widest = qMax(widest, box.fontMetrics().horizontalAdvance(line));
-    if (lines.size() > 1 && widest <= 900)
+    // The box grows no wider than its screen allows (less a margin of 480
+    // pixels, at most 1000); a line wider than the room left beside the icon
+    // is wrapped rather than cut.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = std::min((screen ? screen->availableGeometry().width() : 1280) - 480, 1000) -
+                     box.iconPixmap().width() - 80;
+    if (lines.size() > 1 && widest <= room)
         box.setStyleSheet(
             QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(widest + 8));
     return box.exec();

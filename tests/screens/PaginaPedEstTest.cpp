@@ -90,3 +90,33 @@ TEST(PaginaPedEst, TheActivitiesComeWithTheListsReadAfterThePageWasBuilt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cell still being typed when the page is left goes into its row, as any
+// other way out of a cell would.
+TEST(PaginaPedEst, TheCellBeingTypedIsStoredOnLeaving) {
+    TestHome home;
+    auto session = home.session();
+    ASSERT_TRUE(session->start());
+    Insert(session->db(), "CadContrib", {{"ctrInscMun", 123420}});
+    RecordingInteraction ui;
+    PaginaPedEst page(*session, ui);
+    page.show();
+    page.setDeclarant(123420);
+    ui.answerConfirm(true);
+    page.chooseActivity(3);
+    auto* dados = page.findChild<QTableView*>("dbgInfRegEst");
+    ASSERT_TRUE(dados && dados->model());
+    const QModelIndex valor = dados->model()->index(1, 1);
+    dados->setCurrentIndex(valor);
+    dados->edit(valor);
+    auto* editor = qobject_cast<QLineEdit*>(dados->indexWidget(valor));
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, "5");
+    ASSERT_TRUE(page.leave());
+    EXPECT_EQ(Column(session->db(), "select ireValor from InfRegEst where ireSeq = 2"),
+              QStringList{"5"});
+}
+
+}  // namespace
