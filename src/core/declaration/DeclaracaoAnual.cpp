@@ -46,6 +46,17 @@ constexpr Foto kFotos[] = {{"CadContribAnual", "CadContrib", nullptr},
                            {"RepresOrgFazAnual", "RepresOrgFaz", "repCPF"},
                            {"ContRespAnual", "ContResp", "ctdCNPJCPF"}};
 
+// One annual declaration is open at a time: told when the declarant has one.
+bool RecusaAnualAberta(Database& db, Interaction& ui, int inscMun) {
+    QSqlQuery aberta = db.exec(QStringLiteral("select count(*) from DclAnual where ctrInscMun = "
+                                              "%1 and dcaSituacao = '%2'")
+                                   .arg(inscMun)
+                                   .arg(Situacao::Aberta));
+    if (!aberta.next() || aberta.value(0).toInt() == 0) return false;
+    ui.error(QString::fromUtf8(kAnualAberta));
+    return true;
+}
+
 bool ChaveAnual(const char* column) {
     for (const char* k : {"ctrInscMun", "dcaAnoBase", "dcaSeq"})
         if (qstricmp(column, k) == 0) return true;
@@ -70,14 +81,7 @@ QString SituacaoDeclaracaoAnual(Database& db, const DeclaracaoAnualKey& key) {
 std::optional<DeclaracaoAnualKey> CriaDeclaracaoAnual(Database& db, Interaction& ui, int inscMun,
                                                       int anoBase) {
     Transaction tx(db);
-    QSqlQuery aberta = db.exec(QStringLiteral("select count(*) from DclAnual where ctrInscMun = "
-                                              "%1 and dcaSituacao = '%2'")
-                                   .arg(inscMun)
-                                   .arg(Situacao::Aberta));
-    if (aberta.next() && aberta.value(0).toInt() > 0) {
-        ui.error(QString::fromUtf8(kAnualAberta));
-        return std::nullopt;
-    }
+    if (RecusaAnualAberta(db, ui, inscMun)) return std::nullopt;
     if (anoBase <= 2002) {
         ui.error(QString::fromUtf8(kAnoIncorreto));
         return std::nullopt;
@@ -106,14 +110,7 @@ std::optional<DeclaracaoAnualKey> CriaDeclaracaoAnual(Database& db, Interaction&
 }
 
 std::optional<DeclaracaoAnualKey> NovaDeclaracaoAnual(Database& db, Interaction& ui, int inscMun) {
-    QSqlQuery aberta = db.exec(QStringLiteral("select count(*) from DclAnual where ctrInscMun = "
-                                              "%1 and dcaSituacao = '%2'")
-                                   .arg(inscMun)
-                                   .arg(Situacao::Aberta));
-    if (aberta.next() && aberta.value(0).toInt() > 0) {
-        ui.error(QString::fromUtf8(kAnualAberta));
-        return std::nullopt;
-    }
+    if (RecusaAnualAberta(db, ui, inscMun)) return std::nullopt;
     for (;;) {
         const std::optional<QString> resposta = ui.askText(QStringLiteral("Ano Base (ex.2003):"));
         if (!resposta) return std::nullopt;

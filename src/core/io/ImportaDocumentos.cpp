@@ -204,6 +204,16 @@ QVariant Data(const QDate& d, Engine engine) {
     return QDateTime(d, QTime(0, 0));
 }
 
+int SubDeclaracaoDaLinha(Linha& l, int tipoEsc) {
+    const std::optional<qint64> sub = LerInteiro(l.campo(4));
+    if (!sub || *sub < 0 || *sub > std::numeric_limits<int>::max()) {
+        l.falha(kSubDeclaracaoInvalida);
+        return 0;
+    }
+    if (*sub != 0 && tipoEsc != TipoEsc::CCiv) l.falha(kSubDeclaracaoNaoInformar);
+    return int(*sub);
+}
+
 void Linha::falha(const QString& message) {
     if (!mensagens.contains(message)) mensagens << message;
 }

@@ -100,6 +100,11 @@ struct Linha {
 
 enum class Desfecho { Gravada, Rejeitada, Ignorada };
 
+// Field 4 of a document line: the sub-declaration (the work, for a
+// construction bookkeeping; 0 for any other). Refuses on the line what is not
+// one; gives 0 then.
+int SubDeclaracaoDaLinha(Linha& l, int tipoEsc);
+
 // The declaration a line names by its first three fields, as far as they
 // could be read; 0 for what could not.
 struct Alvo {

@@ -93,12 +93,7 @@ Desfecho Importador::prestado(Linha& l) {
     }
 
     // The work.
-    const std::optional<qint64> sub = LerInteiro(l.campo(4));
-    if (!sub || *sub < 0 || *sub > std::numeric_limits<int>::max())
-        l.falha(kSubDeclaracaoInvalida);
-    else if (*sub != 0 && tipoEsc != TipoEsc::CCiv)
-        l.falha(kSubDeclaracaoNaoInformar);
-    const int subDecl = sub && *sub >= 0 && *sub <= std::numeric_limits<int>::max() ? int(*sub) : 0;
+    const int subDecl = SubDeclaracaoDaLinha(l, tipoEsc);
 
     // The record kind.
     const QString tipoRegCampo = l.campo(5);

@@ -65,12 +65,7 @@ Desfecho Importador::tomado(Linha& l) {
     const std::optional<int> seq = a.seq;
     const std::optional<qint64>& tipoLido = a.tipoLido;
 
-    const std::optional<qint64> sub = LerInteiro(l.campo(4));
-    if (!sub || *sub < 0 || *sub > std::numeric_limits<int>::max())
-        l.falha(kSubDeclaracaoInvalida);
-    else if (*sub != 0 && tipoEsc != TipoEsc::CCiv)
-        l.falha(kSubDeclaracaoNaoInformar);
-    const int subDecl = sub && *sub >= 0 && *sub <= std::numeric_limits<int>::max() ? int(*sub) : 0;
+    const int subDecl = SubDeclaracaoDaLinha(l, tipoEsc);
 
     const QString tipoRegCampo = l.campo(5);
     const QChar tipoReg = tipoRegCampo.isEmpty() ? QChar() : tipoRegCampo.front();
