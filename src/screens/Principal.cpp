@@ -1,4 +1,5 @@
 #include "Principal.h"
+#include "ImpDeclEnv.h"
 #include "PaginaAnual.h"
 #include "PaginaDeclaracoes.h"
 #include "PaginaDeclarantes.h"
@@ -310,7 +311,10 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
          .run = &P::configurePrinter,
          .menu = tools,
          .separatorBefore = true},
-        {.name = "mniImprimirEnviadas", .caption = "Declarações En&viadas", .menu = print},
+        {.name = "mniImprimirEnviadas",
+         .caption = "Declarações En&viadas",
+         .run = &P::printSentDeclarations,
+         .menu = print},
         {.name = "mniImprimirRecibo", .caption = "Recibo de &Entrega...", .menu = print},
         {.name = "mniImprimirGuia",
          .caption = "&Guia de Pagamento...",
@@ -604,6 +608,16 @@ void TfmPrincipal::sendDeclarations() {
         TfmQuadroAviso board(m_session.home(), this);
         board.exec();
     }
+}
+
+// "Declarações En&viadas": the declarant's sent declarations, the open one
+// highlighted, to choose those to print.
+void TfmPrincipal::printSentDeclarations() {
+    if (!requireDeclarant()) return;
+    const bool open = m_aberta.aberta();
+    TfmImpDeclEnv form(m_session, m_declarant, open ? m_aberta.linha().compet : 0,
+                       open ? m_aberta.linha().seq : 0, this);
+    form.exec();
 }
 
 bool TfmPrincipal::canOpenLine() const {

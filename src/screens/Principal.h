@@ -138,6 +138,7 @@ private:
     void showEstimateRequest();
     // The estimate page on the request of this activity.
     void openEstimate(int tipoAtiv);
+    void printSentDeclarations();
     // "Declaração &Anual": the declaration list, showing the annual declarations.
     void showAnnualList();
     // The declaration list showing the declarations of a kind.
