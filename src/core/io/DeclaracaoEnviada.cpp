@@ -37,7 +37,7 @@ const char* const kReciboAusente =
 const char* const kSituacaoNaoPermite = "A situação da ultima declaração nao permite importar!";
 const char* const kDeclaracaoJaExiste =
     "Declaração já existe no banco de dados!\r\nDeseja substituir a declaração existente?";
-const char* const kErroExpandir =
+const char* const kErroExpandirDeclaracao =
     "Atenção! Ocorreu um erro ao tentar expandir o arquivo informado. Importação cancelada.";
 const char* const kErroApagar = "Erro ao apagar dados da competência.";
 const char* const kErroImportarArquivo =
@@ -405,15 +405,15 @@ std::optional<DeclarationKey> ImportaDeclaracaoEnviada(Database& db, const Progr
         const QString temp = home.temp();
         // Both archives are unpacked and checked whole before anything is written.
         if (const ArchiveResult r = ExtractArchive(path, temp); !r)
-            throw Recusa{U(kErroExpandir) + kCrLf + Native(path) + QStringLiteral(": ") +
+            throw Recusa{U(kErroExpandirDeclaracao) + kCrLf + Native(path) + QStringLiteral(": ") +
                          r.message};
         QTemporaryDir pastaRecibo(temp + QStringLiteral("/reciboXXXXXX"));
         if (!pastaRecibo.isValid())
-            throw Recusa{U(kErroExpandir) + kCrLf + Native(recibo) + QStringLiteral(": ") +
-                         pastaRecibo.errorString()};
+            throw Recusa{U(kErroExpandirDeclaracao) + kCrLf + Native(recibo) +
+                         QStringLiteral(": ") + pastaRecibo.errorString()};
         if (const ArchiveResult r = ExtractArchive(recibo, pastaRecibo.path()); !r)
-            throw Recusa{U(kErroExpandir) + kCrLf + Native(recibo) + QStringLiteral(": ") +
-                         r.message};
+            throw Recusa{U(kErroExpandirDeclaracao) + kCrLf + Native(recibo) +
+                         QStringLiteral(": ") + r.message};
 
         const QStringList tabelas =
             QDir(temp).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);

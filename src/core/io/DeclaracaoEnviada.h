@@ -34,7 +34,7 @@ extern const char* const kArquivoInvalido;
 extern const char* const kReciboAusente;
 extern const char* const kSituacaoNaoPermite;
 extern const char* const kDeclaracaoJaExiste;
-extern const char* const kErroExpandir;
+extern const char* const kErroExpandirDeclaracao;
 extern const char* const kErroApagar;
 extern const char* const kErroImportarArquivo;
 extern const char* const kErroImportarRecibo;

@@ -418,9 +418,9 @@ TEST_P(DeclaracaoEnviadaTest, ABrokenFileLeavesEveryTableAsItWas) {
     };
     const Case cases[] = {
         {"truncated", [&] { QFile::resize(arquivo(), QFileInfo(arquivo()).size() / 2); },
-         kErroExpandir, arquivo()},
+         kErroExpandirDeclaracao, arquivo()},
         {"not a zip", [&] { Edit(arquivo(), [](QByteArray& b) { b = "texto qualquer"; }); },
-         kErroExpandir, arquivo()},
+         kErroExpandirDeclaracao, arquivo()},
         {"row of another declarant",
          [&] {
              Rewrite(arquivo(), [](const QString& dir) {
