@@ -14,6 +14,7 @@
 #include "commands/DocumentCommands.h"
 #include "commands/EstimateCommand.h"
 #include "commands/MaintenanceCommands.h"
+#include "commands/SentCommands.h"
 #include "commands/TransmitCommands.h"
 
 #include <QFileInfo>
@@ -218,6 +219,17 @@ const Command kCommands[] = {
      "  annual-close INSCMUN AAAA SEQ\n"
      "         fecha uma declaração anual aberta (pergunta antes; --yes)\n",
      -1, Refusal<AnnualCloseArgs>, AnnualClose},
+    {"export-sent",
+     "  export-sent INSCMUN AAAAMM SEQ --to PASTA\n"
+     "         grava na pasta o pacote de uma declaração mensal enviada e, ao lado, o seu\n"
+     "         recibo de entrega (_rec.zip; pergunta antes de substituir um; --yes) e mostra\n"
+     "         os dois arquivos gravados\n",
+     -1, Refusal<ExportSentArgs>, ExportSent},
+    {"import-sent",
+     "  import-sent ARQUIVO\n"
+     "         carrega uma declaração enviada e o seu recibo (o _rec.zip ao lado do ARQUIVO),\n"
+     "         substituindo a cópia local (pergunta antes; --yes); tudo ou nada\n",
+     1, nullptr, ImportSent},
 };
 
 // The usage text: the options, each command's own lines, and how the

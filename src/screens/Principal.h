@@ -188,6 +188,9 @@ private:
     void afterDatabaseReplaced();
     // The export of documents to text files (PrincipalExportacao.cpp).
     void exportData();
+    // Sent declarations carried to and from another installation (PrincipalEnviadas.cpp).
+    void exportSent();
+    void importSent();
     // The authority's reference tables (PrincipalTabelas.cpp).
     void updateTables();
     // "&Importar dados ...": the documents of another system into the open declarations.

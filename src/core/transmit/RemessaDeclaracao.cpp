@@ -88,15 +88,13 @@ struct WorkingFolderScope {
 
 }  // namespace
 
-void PrepareWorkingFolder(const ProgramHome& home) {
+void PrepareWorkingFolder(const ProgramHome& home, const QString& operacao) {
     if (!PrepareTempFolder(home))
-        throw ErroExport(
-            U(kErroLimparPasta)
-                .arg(QDir::toNativeSeparators(home.temp()), QStringLiteral("Remessa")));
+        throw ErroExport(U(kErroLimparPasta).arg(QDir::toNativeSeparators(home.temp()), operacao));
 }
 
 QString CompactaPastaTrabalho(const ProgramHome& home, const QString& chave,
-                              const ProgressoRemessa& progress) {
+                              const ProgressoRemessa& progress, const QString& erro) {
     const QString temp = home.temp();
     const QString path = temp + QLatin1Char('/') + chave + QStringLiteral(".zip");
     const QStringList files = ListFiles(temp + QStringLiteral("/*"));
@@ -107,7 +105,7 @@ QString CompactaPastaTrabalho(const ProgramHome& home, const QString& chave,
                     QStringLiteral("Compactando tabela %1").arg(QFileInfo(file).completeBaseName()),
                     done, total);
         });
-    if (!zipped) throw ErroExport(U(kErroCompactacao), zipped.message);
+    if (!zipped) throw ErroExport(erro.isEmpty() ? U(kErroCompactacao) : erro, zipped.message);
     return path;
 }
 
@@ -203,7 +201,8 @@ QString ChaveRemessa(int inscMun, int compet, int seq, const QString& letra) {
     return QString::fromLatin1(buffer) + letra;
 }
 
-QStringList ControlLines(Database& db, const QString& chave, const LinhaRemessa& line) {
+QStringList ControlLines(Database& db, const QString& chave, const LinhaRemessa& line,
+                         const QString& versao) {
     QSqlQuery c = db.exec(QStringLiteral("select ctrCNPJCPF, ctrNome, ctrEndRua, ctrEndNum, "
                                          "ctrEndBairro, ctrEndCEP, ctrEndMun, ctrEndUF "
                                          "from CadContrib where ctrInscMun = %1")
@@ -234,7 +233,7 @@ QStringList ControlLines(Database& db, const QString& chave, const LinhaRemessa&
             QStringList{v[4], v[5], v[6], v[7]}.join(QLatin1Char(' ')),
         QStringLiteral("rcbDtHrRec="),
         QStringLiteral("rcbAut="),
-        QStringLiteral("rcbVersao=") + QLatin1String(kVersaoRemessa),
+        QStringLiteral("rcbVersao=") + (versao.isEmpty() ? QLatin1String(kVersaoRemessa) : versao),
     };
     QString dtVenc, recBruta, valImp;
     if (letra == TipoDeclaracao::Mensal) {
@@ -286,7 +285,7 @@ std::vector<TabelaRemessa> RemittanceTables(const LinhaRemessa& line, bool dados
 }
 
 PacoteRemessa MontaPacote(Database& db, const ProgramHome& home, const LinhaRemessa& line,
-                          const ProgressoRemessa& progress) {
+                          const ProgressoRemessa& progress, const VariantePacote& variante) {
     PrepareWorkingFolder(home);
     const QString temp = home.temp();
     try {
@@ -310,15 +309,19 @@ PacoteRemessa MontaPacote(Database& db, const ProgramHome& home, const LinhaReme
                 if (progress) progress(QString(), done++, qint64(tables.size()));
                 const TextTableResult r =
                     ExportTableToText(db, t.name + QStringLiteral(".txt"), temp, t.query);
-                if (!r) throw ErroExport(U(kErroExportacao).arg(U(kErroExportTabelas)), r.message);
+                if (!r)
+                    throw ErroExport(variante.erroTabelas.isEmpty()
+                                         ? U(kErroExportacao).arg(U(kErroExportTabelas))
+                                         : variante.erroTabelas,
+                                     r.message);
             }
-            p.controlLines = ControlLines(db, p.chave, line);
+            p.controlLines = ControlLines(db, p.chave, line, variante.versao);
         }
         const QString ctl = temp + QLatin1Char('/') + p.chave + QStringLiteral(".ctl");
         GravaControle(ctl, p.controlLines);
         p.controlMd5 = ResumoMD5(ctl);
 
-        p.path = CompactaPastaTrabalho(home, p.chave, progress);
+        p.path = CompactaPastaTrabalho(home, p.chave, progress, variante.erroCompactacao);
         return p;
     } catch (...) {
         ClearFolder(temp);

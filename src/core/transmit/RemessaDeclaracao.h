@@ -76,16 +76,22 @@ QString ChaveRemessa(int inscMun, int compet, int seq, const QString& letra);
 // or ErroExport when a register field it carries holds what the control file
 // cannot (a character the Windows code page lacks, a line break), naming the
 // field and the character.
-QStringList ControlLines(Database& db, const QString& chave, const LinhaRemessa& line);
+// `versao` is the program version the line rcbVersao names; empty: the one the
+// reception server checks.
+QStringList ControlLines(Database& db, const QString& chave, const LinhaRemessa& line,
+                         const QString& versao = {});
 
 // Makes the working folder (Temp) ready and empty; throws ErroExport with
-// its "Remessa cancelada" text when it cannot.
-void PrepareWorkingFolder(const ProgramHome& home);
+// its "... cancelada" text, naming the operation, when it cannot.
+void PrepareWorkingFolder(const ProgramHome& home,
+                          const QString& operacao = QStringLiteral("Remessa"));
 
 // Moves every file of the working folder into the archive `chave` plus ".zip"
-// there and returns its path; throws ErroExport when the zip fails.
+// there and returns its path; throws ErroExport when the zip fails, with
+// `erro` as its text (the remittance's own when empty).
 QString CompactaPastaTrabalho(const ProgramHome& home, const QString& chave,
-                              const std::function<void(const QString&, qint64, qint64)>& progress);
+                              const std::function<void(const QString&, qint64, qint64)>& progress,
+                              const QString& erro = {});
 
 // What a pass that failed shows: the program's own text of an ErroExport,
 // else the connection failure "(3.2)" with the cause's words, or "(3.3)"
@@ -125,12 +131,22 @@ struct PacoteRemessa {
 // bar: the text and the part done of the whole.
 using ProgressoRemessa = std::function<void(const QString& label, qint64 done, qint64 total)>;
 
+// What sets a package carried to another installation apart from one for the
+// reception server: the version its control file names and the texts its
+// failures are told in. Empty members keep the remittance's own.
+struct VariantePacote {
+    QString versao;
+    QString erroTabelas;      // a table could not be exported
+    QString erroCompactacao;  // the zip of the working folder failed
+};
+
 // Builds the package of one listed declaration in the working folder (Temp):
 // the folder is emptied, the table set exported, the control file written,
 // and all of it moved into the archive named after the key. Reads only. On
 // failure throws ErroExport and leaves the working folder empty.
 PacoteRemessa MontaPacote(Database& db, const ProgramHome& home, const LinhaRemessa& line,
-                          const ProgressoRemessa& progress = {});
+                          const ProgressoRemessa& progress = {},
+                          const VariantePacote& variante = {});
 
 // A package written earlier, chosen as the source: its key is the file's name
 // up to the first ".", its control file is read from the archive, which is
