@@ -87,8 +87,8 @@ TfmExpDeclEnv::TfmExpDeclEnv(Session& session, QWidget* parent)
     bbExportar->setEnabled(false);
 
     m_formUi = std::make_unique<BarraProgresso>(m_session.ui(), pbProgresso, laMensagem);
-    connect(bbLocalizar, &QPushButton::clicked, this, &TfmExpDeclEnv::localizar);
-    connect(edInscricao, &QLineEdit::returnPressed, this, &TfmExpDeclEnv::localizar);
+    connect(bbLocalizar, &QPushButton::clicked, this, [this] { localizar(); });
+    connect(edInscricao, &QLineEdit::returnPressed, this, [this] { localizar(); });
     // The name box only says the registration box no longer applies.
     connect(edNome, &QLineEdit::textEdited, edInscricao, &QLineEdit::clear);
     connect(edPasta, &QLineEdit::editingFinished, this, &TfmExpDeclEnv::completaPasta);
@@ -100,14 +100,18 @@ TfmExpDeclEnv::TfmExpDeclEnv(Session& session, QWidget* parent)
     });
     connect(bbExportar, &QPushButton::clicked, this, &TfmExpDeclEnv::exportar);
     connect(bbCancelar, &QPushButton::clicked, this, &QDialog::reject);
-    if (m_session.currentDeclarant() > 0)
+    // The declarant chosen in the window has its sent declarations listed at
+    // once; only a search the user asks for says that none was found.
+    if (m_session.currentDeclarant() > 0) {
         edInscricao->setText(QString::number(m_session.currentDeclarant()));
+        localizar(false);
+    }
     resize(680, 460);
 }
 
 TfmExpDeclEnv::~TfmExpDeclEnv() = default;
 
-void TfmExpDeclEnv::localizar() {
+void TfmExpDeclEnv::localizar(bool avisaVazia) {
     const QString text = edInscricao->text().trimmed();
     if (text.isEmpty()) {
         m_session.ui().warn(QString::fromUtf8(kInformeInscricao));
@@ -130,7 +134,7 @@ void TfmExpDeclEnv::localizar() {
             dbgdRecibos->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
     bbExportar->setEnabled(!m_recibos.empty());
-    if (m_recibos.empty()) m_session.ui().inform(QString::fromUtf8(kNenhumaEnviada));
+    if (m_recibos.empty() && avisaVazia) m_session.ui().inform(QString::fromUtf8(kNenhumaEnviada));
 }
 
 void TfmExpDeclEnv::completaPasta() {

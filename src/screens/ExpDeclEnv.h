@@ -31,7 +31,9 @@ public:
     const std::vector<ReciboEnviado>& recibos() const { return m_recibos; }
 
 private:
-    void localizar();
+    // "Localizar inscrição": the sent declarations of the registration typed;
+    // an empty list is told unless `avisaVazia` is false.
+    void localizar(bool avisaVazia = true);
     void completaPasta();
     void exportar();
 
