@@ -187,6 +187,11 @@ private:
     void afterDatabaseReplaced();
     // The export of documents to text files (PrincipalExportacao.cpp).
     void exportData();
+    // Declarant files and receipt files (PrincipalArquivos.cpp).
+    void exportDeclarant();
+    void importDeclarants();
+    void exportReceipt();
+    void importReceipts();
     // The authority's reference tables (PrincipalTabelas.cpp).
     void updateTables();
     // "&Importar dados ...": the documents of another system into the open declarations.
