@@ -297,6 +297,45 @@ TEST_P(ArquivoReciboTest, ABrokenFileIsRefusedWhole) {
     }
 }
 
+// The receipt archive the reception server sends, in its own layout (the
+// schema without a character set, the name's accent in the Windows code page).
+TEST_P(ArquivoReciboTest, ImportsTheReceiptArchiveTheServerSends) {
+    AddMonthly(db(), 202401, 0, "P", "F");
+    const QString dir = home.root() + "/srv";
+    QDir().mkpath(dir);
+    QByteArray sch = "[Recibo]\r\nFILETYPE = VARYING\r\nDELIMITER = \"\r\nSEPARATOR = ,\r\n";
+    const char* fields[] = {
+        "ctrInscMun,LONGINT,11,00", "rcbTipo,CHAR,1,00",          "rcbCompet,LONGINT,11,00",
+        "rcbDclSeq,SHORT,6,00",     "rcbValRecBruta,FLOAT,20,04", "rcbValImp,FLOAT,20,04",
+        "rcbAut,CHAR,200,00",       "rcbNome,CHAR,60,00",         "rcbEndRua,CHAR,60,00",
+        "rcbEndComplem,CHAR,60,00", "rcbDtHrRec,TIMESTAMP,23,00", "rcbDtVenc,TIMESTAMP,23,00"};
+    int offset = 0;
+    const int widths[] = {11, 1, 11, 6, 20, 20, 200, 60, 60, 60, 23, 23};
+    for (int i = 0; i < 12; ++i) {
+        sch += QStringLiteral("Field%1 = %2,%3\r\n")
+                   .arg(i + 1)
+                   .arg(QLatin1String(fields[i]))
+                   .arg(offset, 2, 10, QLatin1Char('0'))
+                   .toLatin1();
+        offset += widths[i];
+    }
+    home.writeFile("srv/Recibo.sch", sch);
+    home.writeFile("srv/Recibo.txt",
+                   "123420,\"M\",202401,0,2469.5,61.74,\"AUT-SRV\",\"Loja A\xe7\xe3o\","
+                   "\"Rua A\",\"\",2024-02-05 10:11:12,\r\n");
+    const QString rec = home.root() + "/0012342020240100M_Rec.zip";
+    ASSERT_TRUE(ZipFiles({dir + "/Recibo.txt", dir + "/Recibo.sch"}, rec, false));
+
+    const ImportacaoRecibo loaded = ImportaRecibos(db(), home.home(), ui, rec);
+    ASSERT_TRUE(loaded.ok) << ui.texts().join('\n').toStdString();
+    ASSERT_EQ(loaded.linhas.size(), 1u);
+    EXPECT_EQ(loaded.linhas[0].desfecho, ReciboImportado::Desfecho::Importado)
+        << loaded.linhas[0].texto.toStdString();
+    EXPECT_EQ(state(202401, 0), "V/E/E");
+    EXPECT_EQ(Row(db(), "select rcbValRecBruta, rcbValImp, rcbAut, rcbNome from Recibo"),
+              U("2469.5/61.74/AUT-SRV/Loja Ação"));
+}
+
 TEST(NomeArquivoRecibo, CutsTheFileNameAtItsFirstDot) {
     const struct {
         const char* escolhido;
