@@ -88,6 +88,8 @@ std::optional<ExportDeclarantRequest> ExportDeclarantArgs(const QStringList& par
 int ExportDeclarant(Session& s, const QStringList& params, QTextStream& out) {
     QString why;
     const ExportDeclarantRequest r = *ExportDeclarantArgs(params, &why);
+    // The back office never deletes a declarant's data after an export.
+    if (r.excluir && s.refuseInXalm()) return 1;
     if (!LocalizaContribuinte(s.db(), s.ui(), QString::number(r.inscMun))) return 1;
     const QString file = QDir(QFileInfo(TiraAspas(r.pasta)).absoluteFilePath())
                              .filePath(QStringLiteral("Contribuinte_%1.zip").arg(Eight(r.inscMun)));

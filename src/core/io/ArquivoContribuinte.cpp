@@ -175,9 +175,10 @@ ExportacaoContribuinte ExportaContribuinte(Database& db, const ProgramHome& home
 
     if (perguntaExclusao) {
         ExclusaoContribuinte pedido = ExclusaoContribuinte::Nenhuma;
-        if (ui.confirm(U(kExcluirTudo)))
+        // No is the answer Enter gives: a deletion is never taken by a slip.
+        if (ui.confirm(U(kExcluirTudo), Interaction::Buttons::YesNoWarning))
             pedido = ExclusaoContribuinte::Tudo;
-        else if (ui.confirm(U(kExcluirDeclaracoes)))
+        else if (ui.confirm(U(kExcluirDeclaracoes), Interaction::Buttons::YesNoWarning))
             pedido = ExclusaoContribuinte::Declaracoes;
         if (pedido != ExclusaoContribuinte::Nenhuma) {
             try {
@@ -219,6 +220,8 @@ ImportacaoContribuinte ImportaContribuintes(Database& db, const ProgramHome& hom
     QSet<qint64> carregar, deixar;
     QString problema;
     try {
+        QSqlQuery registered =
+            db.prepare(QStringLiteral("select count(*) from CadContrib where ctrInscMun = ?"));
         const TextTableResult read = ReadTextTable(
             temp + QStringLiteral("/CadContrib.txt"), QStringLiteral("CadContrib"),
             [&](const TextRecord& row) {
@@ -232,9 +235,10 @@ ImportacaoContribuinte ImportaContribuintes(Database& db, const ProgramHome& hom
                 const ContribuinteDoArquivo c{
                     int(n), row.value(QStringLiteral("ctrNome")).toString().trimmed(),
                     row.value(QStringLiteral("ctrCNPJCPF")).toString().trimmed()};
-                if (db.count(QStringLiteral("select count(*) from CadContrib where ctrInscMun = "
-                                            "%1")
-                                 .arg(n)) > 0) {
+                Database::run(registered, {n});
+                const bool here = registered.next() && registered.value(0).toInt() > 0;
+                registered.finish();
+                if (here) {
                     deixar.insert(n);
                     r.existentes.push_back(c);
                 } else {

@@ -261,6 +261,12 @@ TEST_P(ArquivoContribuinteTest, TheQuestionsAfterTheExportDeleteWhatTheyAskFor) 
                              "DECLARAÇÕES, MANTENDO OS DADOS CADASTRAIS do declarante "
                              "exportado?")}));
 
+    for (const auto& e : ui.entries()) {
+        if (e.kind == "confirm") {
+            EXPECT_EQ(e.buttons, Interaction::Buttons::YesNoWarning);
+        }
+    }
+
     // No, then Yes: the register stays, declarations, vouchers and receipts go.
     const ExportacaoContribuinte declaracoes = exporta({false, true});
     EXPECT_EQ(declaracoes.exclusao, ExclusaoContribuinte::Declaracoes);
