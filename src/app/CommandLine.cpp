@@ -13,6 +13,7 @@
 #include "commands/DeletionCommands.h"
 #include "commands/DocumentCommands.h"
 #include "commands/EstimateCommand.h"
+#include "commands/FileTransferCommands.h"
 #include "commands/MaintenanceCommands.h"
 #include "commands/SentCommands.h"
 #include "commands/TransmitCommands.h"
@@ -230,6 +231,27 @@ const Command kCommands[] = {
      "         carrega uma declaração enviada e o seu recibo (o _rec.zip ao lado do ARQUIVO),\n"
      "         substituindo a cópia local (pergunta antes; --yes); tudo ou nada\n",
      1, nullptr, ImportSent},
+    {"export-declarant",
+     "  export-declarant INSCMUN --to PASTA [--delete]\n"
+     "         grava o arquivo do declarante com todos os seus dados na PASTA\n"
+     "         (Contribuinte_INSCMUN.zip) e mostra o arquivo gravado; com --delete\n"
+     "         exclui depois todos os dados do declarante desta instalação\n",
+     -1, Refusal<ExportDeclarantArgs>, ExportDeclarant},
+    {"import-declarant",
+     "  import-declarant ARQUIVO\n"
+     "         carrega um arquivo de declarante; os já cadastrados ficam de fora; mostra\n"
+     "         uma linha por declarante carregado ou deixado de fora\n",
+     1, nullptr, ImportDeclarant},
+    {"export-receipt",
+     "  export-receipt INSCMUN AAAAMM SEQ --to PASTA\n"
+     "         grava o recibo de entrega da declaração mensal na PASTA\n"
+     "         (Recibo_INSCMUN_AAAAMM_SEQ.zip) e mostra o arquivo gravado\n",
+     -1, Refusal<ExportReceiptArgs>, ExportReceipt},
+    {"import-receipt",
+     "  import-receipt ARQUIVO\n"
+     "         carrega um arquivo de recibo de entrega (também o _Rec.zip do servidor) e\n"
+     "         mostra uma linha por recibo: importado, não importado ou o problema\n",
+     1, nullptr, ImportReceipt},
 };
 
 // The usage text: the options, each command's own lines, and how the

@@ -191,6 +191,11 @@ private:
     // Sent declarations carried to and from another installation (PrincipalEnviadas.cpp).
     void exportSent();
     void importSent();
+    // Declarant files and receipt files (PrincipalArquivos.cpp).
+    void exportDeclarant();
+    void importDeclarants();
+    void exportReceipt();
+    void importReceipts();
     // The authority's reference tables (PrincipalTabelas.cpp).
     void updateTables();
     // "&Importar dados ...": the documents of another system into the open declarations.

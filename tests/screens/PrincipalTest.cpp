@@ -168,7 +168,7 @@ TEST_F(Principal, FirstStartOnAnEmptyDatabaseHandsOverToANewDeclarant) {
     screenshot("declarantes-vazia");
 
     // Commands whose operation is not built yet say nothing and are disabled.
-    for (const char* name : {"mniNovaDeclaracao", "acDclFechar", "mniImportarRecibo"})
+    for (const char* name : {"mniNovaDeclaracao", "acDclFechar"})
         EXPECT_FALSE(act(name)->isEnabled()) << name;
     act("acDclMensal")->trigger();
     EXPECT_EQ(

@@ -75,11 +75,12 @@ QString DescreveChaveRecibo(const ChaveRecibo& chave) {
         .arg(tipo, QString::number(chave.inscMun), compet, QString::number(chave.seq));
 }
 
-void ConfereRecibo(const TextRecord& row, const ChaveRecibo& remessa) {
+namespace {
+
+// The key of the row, each of its columns checked.
+ChaveRecibo ChaveChecada(const TextRecord& row) {
     const TableDef& t = Recibo();
     const int columns = int(t.columns.size());
-    // The key first: a receipt for another declaration is told as such,
-    // whatever else is wrong with it.
     ChaveRecibo recebida;
     for (int i = 0; i < columns; ++i) {
         const ColumnDef& c = t.columns[size_t(i)];
@@ -95,12 +96,33 @@ void ConfereRecibo(const TextRecord& row, const ChaveRecibo& remessa) {
         else if (name == QLatin1String("rcbDclSeq"))
             recebida.seq = v.toLongLong();
     }
+    return recebida;
+}
+
+void ConfereDemais(const TextRecord& row) {
+    const TableDef& t = Recibo();
+    const int columns = int(t.columns.size());
+    for (int i = 0; i < columns; ++i)
+        if (!IsKey(t, t.columns[size_t(i)])) Checked(t, i, row);
+}
+
+}  // namespace
+
+void ConfereRecibo(const TextRecord& row, const ChaveRecibo& remessa) {
+    // The key first: a receipt for another declaration is told as such,
+    // whatever else is wrong with it.
+    const ChaveRecibo recebida = ChaveChecada(row);
     if (!(recebida == remessa))
         throw ReciboDeOutraDeclaracao(
             U(kReciboDeOutraDeclaracao)
                 .arg(DescreveChaveRecibo(remessa), DescreveChaveRecibo(recebida)));
-    for (int i = 0; i < columns; ++i)
-        if (!IsKey(t, t.columns[size_t(i)])) Checked(t, i, row);
+    ConfereDemais(row);
+}
+
+ChaveRecibo ConfereReciboDeArquivo(const TextRecord& row) {
+    const ChaveRecibo chave = ChaveChecada(row);
+    ConfereDemais(row);
+    return chave;
 }
 
 }  // namespace vardo

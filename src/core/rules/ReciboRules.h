@@ -39,4 +39,8 @@ QString DescreveChaveRecibo(const ChaveRecibo& chave);
 // receipt without its authentication proves nothing.
 void ConfereRecibo(const TextRecord& row, const ChaveRecibo& remessa);
 
+// The same checks for a row of a receipt file brought from another
+// installation, which may name any declaration: returns the key it names.
+ChaveRecibo ConfereReciboDeArquivo(const TextRecord& row);
+
 }  // namespace vardo

@@ -140,27 +140,6 @@ QString Inscricao(const QString& inscMun) {
     return ok ? QString::number(n) : inscMun;
 }
 
-// The declaration is delivered: its states follow the receipt.
-void MarcaEntregue(Database& db, const PacoteRemessa& p) {
-    const QString insc = QString::number(p.inscMun.toLongLong());
-    const QString compet = QString::number(p.compet.toLongLong());
-    const QString seq = QString::number(p.seq.toLongLong());
-    if (p.letra == TipoDeclaracao::Mensal) {
-        db.exec(QStringLiteral("update DclMensal set dcmEntregue = 'V', dcmSituacao = '%4' where "
-                               "ctrInscMun = %1 and dcmCompet = %2 and dcmSeq = %3")
-                    .arg(insc, compet, seq, Situacao::Enviada));
-        db.exec(QStringLiteral("update Escrit set escSituacao = '%4' where ctrInscMun = %1 and "
-                               "dcmCompet = %2 and dcmSeq = %3")
-                    .arg(insc, compet, seq, Situacao::Enviada));
-    } else if (p.letra == TipoDeclaracao::Anual) {
-        db.exec(QStringLiteral("update DclAnual set dcaEntregue = 'V', dcaSituacao = '%4' where "
-                               "ctrInscMun = %1 and dcaAnoBase = %2 and dcaSeq = %3")
-                    .arg(insc, compet, seq, Situacao::Enviada));
-    } else if (p.letra == TipoDeclaracao::Estimativa) {
-        db.exec(QStringLiteral("update PedEst set pdeAlt = 'F' where ctrInscMun = %1").arg(insc));
-    }
-}
-
 // Reads the receipt the server sent before anything of it is stored: it must
 // hold the receipt of this declaration, every value fitting its column. A
 // receipt for another declaration would mark this one sent and replace the
@@ -186,6 +165,26 @@ void ConfereReciboRecebido(const QString& txt, const PacoteRemessa& p) {
 }
 
 }  // namespace
+
+void MarcaEntregue(Database& db, const ChaveRecibo& chave) {
+    const QString insc = QString::number(chave.inscMun);
+    const QString compet = QString::number(chave.compet);
+    const QString seq = QString::number(chave.seq);
+    if (chave.tipo == TipoDeclaracao::Mensal) {
+        db.exec(QStringLiteral("update DclMensal set dcmEntregue = 'V', dcmSituacao = '%4' where "
+                               "ctrInscMun = %1 and dcmCompet = %2 and dcmSeq = %3")
+                    .arg(insc, compet, seq, Situacao::Enviada));
+        db.exec(QStringLiteral("update Escrit set escSituacao = '%4' where ctrInscMun = %1 and "
+                               "dcmCompet = %2 and dcmSeq = %3")
+                    .arg(insc, compet, seq, Situacao::Enviada));
+    } else if (chave.tipo == TipoDeclaracao::Anual) {
+        db.exec(QStringLiteral("update DclAnual set dcaEntregue = 'V', dcaSituacao = '%4' where "
+                               "ctrInscMun = %1 and dcaAnoBase = %2 and dcaSeq = %3")
+                    .arg(insc, compet, seq, Situacao::Enviada));
+    } else if (chave.tipo == TipoDeclaracao::Estimativa) {
+        db.exec(QStringLiteral("update PedEst set pdeAlt = 'F' where ctrInscMun = %1").arg(insc));
+    }
+}
 
 StatusRecepcao InterpretaStatus(char status, const QString& inscMun, const QString& compet,
                                 const QString& seq, const Settings& settings) {
@@ -568,7 +567,8 @@ DesfechoEnvio DialogoRecepcao::envia(const PacoteRemessa& p, bool origemArquivo,
         const TextTableResult imported = ImportTextTable(m_db, txt, QStringLiteral("Recibo"), true,
                                                          {}, ImportMode::AppendOrUpdate);
         if (!imported) throw ErroExport(U(kErroImportacaoRecibo), imported.message);
-        MarcaEntregue(m_db, p);
+        MarcaEntregue(m_db,
+                      {p.inscMun.toLongLong(), p.letra, p.compet.toLongLong(), p.seq.toLongLong()});
         if (recibo) {
             *recibo = m_db.scalar(QStringLiteral("select rcbAut from Recibo where ctrInscMun = %1 "
                                                  "and rcbTipo = ? and rcbCompet = %2 and "

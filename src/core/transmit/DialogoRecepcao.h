@@ -13,6 +13,7 @@ class Database;
 class Interaction;
 class ProgramHome;
 class Settings;
+struct ChaveRecibo;
 struct PacoteRemessa;
 
 // The bytes that separate the fields of the headers exchanged with the
@@ -118,6 +119,12 @@ bool ExtraiRecibo(const ProgramHome& home, const QString& nome, const QByteArray
 // from `antes`. A notice that cannot be copied is no reason to lose a receipt:
 // it is skipped.
 bool AssumeAviso(const ProgramHome& home, const QByteArray& antes);
+
+// The declaration the receipt is for is delivered: its states follow the
+// receipt (a monthly one and its bookkeepings sent, an annual one sent, an
+// estimate request no longer waiting). Inside the caller's transaction.
+// Throws DbError.
+void MarcaEntregue(Database& db, const ChaveRecibo& chave);
 
 // One connection to the reception server and the steps of the dialogue that
 // every request shares. Each step throws the program's texts (ErroExport) or
