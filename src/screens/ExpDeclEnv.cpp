@@ -4,6 +4,7 @@
 #include "Interaction.h"
 #include "Progresso.h"
 #include "Session.h"
+#include "rules/Competencia.h"
 #include "rules/FieldHandlers.h"
 
 #include <QDir>
@@ -128,8 +129,9 @@ void TfmExpDeclEnv::localizar(bool avisaVazia) {
     dbgdRecibos->setRowCount(int(m_recibos.size()));
     for (int r = 0; r < int(m_recibos.size()); ++r) {
         const ReciboEnviado& rec = m_recibos[size_t(r)];
-        const QStringList cells = {InscMunGetText(rec.inscMun), rec.nome, ReciboTipoText(rec.tipo),
-                                   ReciboCompetText(rec.compet), QString::number(rec.seq)};
+        const ChaveRecibo& k = rec.chave;
+        const QStringList cells = {InscMunGetText(k.inscMun), rec.nome, TipoReciboTexto(k.tipo),
+                                   CompetPorExtenso(int(k.compet)), QString::number(k.seq)};
         for (int c = 0; c < cells.size(); ++c)
             dbgdRecibos->setItem(r, c, new QTableWidgetItem(cells[c]));
     }

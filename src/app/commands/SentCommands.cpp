@@ -47,7 +47,7 @@ int ExportSent(Session& s, const QStringList& params, QTextStream& out) {
     std::vector<ReciboEnviado> marcados;
     if (!WritesTelling(s, [&] {
             for (const ReciboEnviado& r : LoadRecibosEnviados(s.db(), request->key.inscMun))
-                if (r.compet == request->key.compet && r.seq == request->key.seq)
+                if (r.chave.compet == request->key.compet && r.chave.seq == request->key.seq)
                     marcados.push_back(r);
         }))
         return 1;

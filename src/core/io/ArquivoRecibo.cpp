@@ -163,6 +163,25 @@ QString CompetReciboTexto(qint64 compet) {
     return c.mid(4, 2) + QLatin1Char('/') + c.left(4);
 }
 
+std::vector<ReciboEnviado> LoadRecibosEnviados(Database& db, int inscMun) {
+    // Only a monthly receipt names a declaration of DclMensal: an estimate
+    // request's receipt carries the month it was sent in and sequence 0.
+    QSqlQuery q = db.exec(
+        QStringLiteral(
+            "select r.ctrInscMun, r.rcbTipo, r.rcbCompet, r.rcbDclSeq, r.rcbNome from Recibo r "
+            "join DclMensal d on d.ctrInscMun = r.ctrInscMun and d.dcmCompet = r.rcbCompet and "
+            "d.dcmSeq = r.rcbDclSeq where r.ctrInscMun = %1 and r.rcbTipo = ? and "
+            "d.dcmOrigem = ? order by r.rcbCompet desc, r.rcbDclSeq desc")
+            .arg(inscMun),
+        {QString(TipoDeclaracao::Mensal), QString(kOrigemDigitada)});
+    std::vector<ReciboEnviado> out;
+    while (q.next())
+        out.push_back({{q.value(0).toLongLong(), q.value(1).toString().trimmed(),
+                        q.value(2).toLongLong(), q.value(3).toLongLong()},
+                       q.value(4).toString().trimmed()});
+    return out;
+}
+
 std::vector<ReciboEnviado> LocalizaRecibos(Database& db, Interaction& ui, const QString& texto) {
     std::vector<ReciboEnviado> out;
     bool ok = false;
@@ -171,18 +190,7 @@ std::vector<ReciboEnviado> LocalizaRecibos(Database& db, Interaction& ui, const 
         ui.error(U(kInformeInscricao));
         return out;
     }
-    QSqlQuery q = db.exec(
-        QStringLiteral(
-            "select r.ctrInscMun, r.rcbTipo, r.rcbCompet, r.rcbDclSeq, r.rcbNome from Recibo r "
-            "join DclMensal d on d.ctrInscMun = r.ctrInscMun and d.dcmCompet = r.rcbCompet and "
-            "d.dcmSeq = r.rcbDclSeq where r.ctrInscMun = %1 and d.dcmOrigem = ? "
-            "order by r.rcbCompet desc, r.rcbDclSeq desc")
-            .arg(n),
-        {kOrigemDigitada});
-    while (q.next())
-        out.push_back({{q.value(0).toLongLong(), q.value(1).toString().trimmed(),
-                        q.value(2).toLongLong(), q.value(3).toLongLong()},
-                       q.value(4).toString().trimmed()});
+    out = LoadRecibosEnviados(db, int(n));
     if (out.empty()) ui.error(U(kNenhumaEnviada));
     return out;
 }

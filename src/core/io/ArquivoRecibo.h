@@ -29,6 +29,11 @@ QString TipoReciboTexto(const QString& tipo);
 // "MM/YYYY" from the competence's characters: the grid's "Compet".
 QString CompetReciboTexto(qint64 compet);
 
+// The receipts of the registration's sent monthly declarations (the ones
+// typed here, dcmOrigem "D"), the latest competence and sequence first.
+// Throws DbError.
+std::vector<ReciboEnviado> LoadRecibosEnviados(Database& db, int inscMun);
+
 // The search of the receipt export: the receipts of the registration typed
 // whose monthly declaration was sent from this installation, the latest
 // competence and sequence first. Nothing is listed, after the program's

@@ -50,8 +50,6 @@ namespace {
 const char* const kErroExportTabelasEnviada = "Não foi possível exportar as tabelas do sistema";
 const char* const kErroCompactacaoEnviada =
     "Atenção! Ocorreu um erro na compactação dos arquivos. A exportação foi cancelada.";
-// Declarations typed in this program, as opposed to those a back office loaded.
-constexpr QLatin1String kOrigemDigitada{"D"};
 const QString kCrLf = QStringLiteral("\r\n");
 
 QString U(const char* text) {
@@ -62,11 +60,6 @@ QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-QString Stored(const QVariant& v) {
-    QString s = v.toString();
-    while (s.endsWith(QLatin1Char(' '))) s.chop(1);
-    return s;
-}
 
 // The working folder holds nothing once a run leaves it, whatever an archive
 // unpacked into it, folders included.
@@ -205,51 +198,6 @@ void ImportaRecibo(Database& db, const QString& pasta, const QString& arquivo,
 
 }  // namespace
 
-std::vector<ReciboEnviado> LoadRecibosEnviados(Database& db, int inscMun) {
-    // Only a monthly receipt names a declaration of DclMensal: an estimate
-    // request's receipt carries the month it was sent in and sequence 0.
-    QSqlQuery q =
-        db.exec(QStringLiteral(
-                    "select r.ctrInscMun, r.rcbTipo, r.rcbCompet, r.rcbDclSeq, r.rcbValRecBruta, "
-                    "r.rcbValImp, r.rcbAut, r.rcbNome, r.rcbEndRua, r.rcbEndComplem, r.rcbDtHrRec, "
-                    "r.rcbDtVenc from Recibo r join DclMensal d on d.ctrInscMun = r.ctrInscMun and "
-                    "d.dcmCompet = r.rcbCompet and d.dcmSeq = r.rcbDclSeq "
-                    "where r.ctrInscMun = %1 and r.rcbTipo = ? and d.dcmOrigem = ? "
-                    "order by r.ctrInscMun, r.rcbCompet desc, r.rcbDclSeq desc")
-                    .arg(inscMun),
-                {QString(TipoDeclaracao::Mensal), QString(kOrigemDigitada)});
-    std::vector<ReciboEnviado> out;
-    while (q.next()) {
-        ReciboEnviado r;
-        r.inscMun = q.value(0).toInt();
-        r.tipo = Stored(q.value(1));
-        r.compet = q.value(2).toInt();
-        r.seq = q.value(3).toInt();
-        r.valRecBruta = q.value(4).toDouble();
-        r.valImp = q.value(5).toDouble();
-        r.aut = Stored(q.value(6));
-        r.nome = Stored(q.value(7));
-        r.endRua = Stored(q.value(8));
-        r.endComplem = Stored(q.value(9));
-        r.dtHrRec = q.value(10).toDateTime();
-        r.dtVenc = q.value(11).toDateTime();
-        out.push_back(r);
-    }
-    return out;
-}
-
-QString ReciboTipoText(const QString& tipo) {
-    if (tipo == TipoDeclaracao::Mensal) return QStringLiteral("Mensal");
-    if (tipo == TipoDeclaracao::Anual) return QStringLiteral("Anual");
-    if (tipo == TipoDeclaracao::Estimativa) return QStringLiteral("Ped. Est.");
-    return tipo;
-}
-
-QString ReciboCompetText(int compet) {
-    const QString text = CompetPorExtenso(compet);
-    return text.isEmpty() ? QString::number(compet) : text;
-}
-
 QStringList ExportaDeclaracaoEnviada(Database& db, const ProgramHome& home, Interaction& ui,
                                      const std::vector<ReciboEnviado>& marcados,
                                      const QString& pasta) {
@@ -273,8 +221,10 @@ QStringList ExportaDeclaracaoEnviada(Database& db, const ProgramHome& home, Inte
         return {};
     }
 
-    const ReciboEnviado& r = marcados.front();
-    const QString chave = ChaveRemessa(r.inscMun, r.compet, r.seq, r.tipo.left(1).toUpper());
+    const ReciboEnviado& escolhido = marcados.front();
+    const ChaveRecibo& r = escolhido.chave;
+    const QString chave =
+        ChaveRemessa(int(r.inscMun), int(r.compet), int(r.seq), r.tipo.left(1).toUpper());
     QStringList gravados;
     BusyScope busy(ui);
     PastaTrabalhoScope clear{home};
@@ -285,10 +235,10 @@ QStringList ExportaDeclaracaoEnviada(Database& db, const ProgramHome& home, Inte
     try {
         LinhaRemessa line;
         line.tipo = r.tipo;
-        line.nome = r.nome;
-        line.inscMun = r.inscMun;
-        line.compet = r.compet;
-        line.seq = r.seq;
+        line.nome = escolhido.nome;
+        line.inscMun = int(r.inscMun);
+        line.compet = int(r.compet);
+        line.seq = int(r.seq);
         VariantePacote variante;
         const QVariant versao = db.scalar(QStringLiteral("select cfgVersao from Config"));
         if (!versao.isNull()) variante.versao = QString::number(versao.toDouble());

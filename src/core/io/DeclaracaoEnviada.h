@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/ArquivoRecibo.h"
 #include "model/Declaration.h"
 
 #include <QDateTime>
@@ -39,33 +40,6 @@ extern const char* const kErroApagar;
 extern const char* const kErroImportarArquivo;
 extern const char* const kErroImportarRecibo;
 extern const char* const kImportacaoConcluida;
-
-// One delivery receipt of the export's list: the Recibo row, with the
-// declaration it is for still in the database.
-struct ReciboEnviado {
-    int inscMun = 0;
-    QString tipo;  // rcbTipo: "M"
-    int compet = 0;
-    int seq = 0;
-    double valRecBruta = 0;
-    double valImp = 0;
-    QString aut;
-    QString nome;
-    QString endRua;
-    QString endComplem;
-    QDateTime dtHrRec;
-    QDateTime dtVenc;
-};
-
-// The receipts of the registration's sent monthly declarations (the ones
-// typed here, dcmOrigem "D"), by competence and sequence, the latest first.
-// Throws DbError.
-std::vector<ReciboEnviado> LoadRecibosEnviados(Database& db, int inscMun);
-
-// The list's "Tipo" column: "Mensal", "Anual" or "Ped. Est."; "Compet":
-// "Mar/2015".
-QString ReciboTipoText(const QString& tipo);
-QString ReciboCompetText(int compet);
 
 // "&Exportar": checks the choice (each refusal told through `ui`, nothing
 // written), then writes the declaration's package and, beside it, its receipt

@@ -92,8 +92,8 @@ int Largura(const char* table, const char* column) {
     return MaxLength(*FindTable(QLatin1String(table)), QLatin1String(column));
 }
 
-ImpostoReduzido CalculaReducao(double valor, double aliquota, double percentual) {
-    ImpostoReduzido r;
+ReducaoDaLinha CalculaReducao(double valor, double aliquota, double percentual) {
+    ReducaoDaLinha r;
     r.reduzido = ArredValor4(valor * aliquota / 100.0 * percentual / 100.0);
     r.complemento = std::max(0.0, ArredValor4(valor * 0.02 - r.reduzido));
     return r;

@@ -120,11 +120,11 @@ struct Alvo {
 // The tax of a document of a bookkeeping with a reduced base: the reduced
 // tax at the rate on p % of the value, and what it falls short of 2 % of the
 // value, both held to four decimals.
-struct ImpostoReduzido {
+struct ReducaoDaLinha {
     double reduzido = 0, complemento = 0;
     double total() const { return reduzido + complemento; }
 };
-ImpostoReduzido CalculaReducao(double valor, double aliquota, double percentual);
+ReducaoDaLinha CalculaReducao(double valor, double aliquota, double percentual);
 
 // What the lines of one file look up again and again, looked up once.
 struct Contexto {

@@ -350,7 +350,7 @@ Desfecho Importador::prestado(Linha& l) {
     if (tipoEsc == TipoEsc::NFSE) {
         imposto = impostoTotal.value_or(0);
     } else if (tipoEsc == TipoEsc::RBRedBC && reducao && *reducao != 0) {
-        const ImpostoReduzido r = CalculaReducao(*valor, taxa, *reducao);
+        const ReducaoDaLinha r = CalculaReducao(*valor, taxa, *reducao);
         reduzido = r.reduzido;
         complemento = r.complemento;
         imposto = r.total();

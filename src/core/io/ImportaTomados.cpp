@@ -325,7 +325,7 @@ Desfecho Importador::tomado(Linha& l) {
     double imposto = ArredValor(*valor * (vCPOM > 0 ? vCPOM : vAliq) / 100.0);
     double reduzido = 0, complemento = 0;
     if (tipoEsc == TipoEsc::RBRedBC && reducao && *reducao != 0) {
-        const ImpostoReduzido r = CalculaReducao(*valor, vAliq, *reducao);
+        const ReducaoDaLinha r = CalculaReducao(*valor, vAliq, *reducao);
         reduzido = r.reduzido;
         complemento = r.complemento;
         imposto = r.total();

@@ -192,7 +192,7 @@ protected:
 
     ReciboEnviado recibo(int compet, int seq) {
         for (const ReciboEnviado& r : LoadRecibosEnviados(db(), kInsc))
-            if (r.compet == compet && r.seq == seq) return r;
+            if (r.chave.compet == compet && r.chave.seq == seq) return r;
         ADD_FAILURE() << "no receipt " << compet << "/" << seq;
         return {};
     }
@@ -226,12 +226,11 @@ TEST_P(DeclaracaoEnviadaTest, ListsTheSentMonthlyDeclarationsLatestFirst) {
     db().exec("update DclMensal set dcmOrigem = 'I' where dcmCompet = 201501");
     QStringList listed;
     for (const ReciboEnviado& r : LoadRecibosEnviados(db(), kInsc))
-        listed << QStringLiteral("%1 %2 %3 %4")
-                      .arg(ReciboTipoText(r.tipo), ReciboCompetText(r.compet))
-                      .arg(r.seq)
-                      .arg(r.aut);
-    EXPECT_EQ(listed,
-              (QStringList{"Mensal Mar/2015 0 AUT-201503-0", "Mensal Fev/2015 0 AUT-201502-0"}));
+        listed << QStringLiteral("%1 %2 %3")
+                      .arg(TipoReciboTexto(r.chave.tipo))
+                      .arg(r.chave.compet)
+                      .arg(r.chave.seq);
+    EXPECT_EQ(listed, (QStringList{"Mensal 201503 0", "Mensal 201502 0"}));
     EXPECT_TRUE(LoadRecibosEnviados(db(), 999999).empty());
 }
 
