@@ -96,6 +96,19 @@ void RemoveDatabaseFiles(const QString& file) {
         QFile::remove(file + QLatin1String(suffix));
 }
 
+bool EmptyTempFolder(const ProgramHome& home) {
+    const QString temp = home.temp();
+    if (!ClearFolder(temp)) return false;
+    for (const QFileInfo& f :
+         QDir(temp).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (f.isSymLink())
+            QFile::remove(f.absoluteFilePath());
+        else
+            QDir(f.absoluteFilePath()).removeRecursively();
+    }
+    return true;
+}
+
 QString TiraAspas(const QString& name) {
     QString s = name;
     s.remove(QLatin1Char('"'));

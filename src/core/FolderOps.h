@@ -27,6 +27,11 @@ bool PrepareWorkFolder(const ProgramHome& home, const QString& folder);
 // Empties Temp/ when it exists, creates it otherwise.
 bool PrepareTempFolder(const ProgramHome& home);
 
+// Leaves Temp/ holding nothing, whatever an archive unpacked into it: its
+// files and its sub-folders go (a link is removed, never followed). False
+// when Temp/ is a link, which is not emptied.
+bool EmptyTempFolder(const ProgramHome& home);
+
 // A file or folder name typed or picked by the user: every double quote
 // removed (a path copied from a file manager brings them), blanks around it
 // trimmed.

@@ -131,7 +131,7 @@ ExportacaoContribuinte ExportaContribuinte(Database& db, const ProgramHome& home
         return r;
     }
     const auto fail = [&](const QString& message) {
-        ClearFolder(home.temp());
+        EmptyTempFolder(home);
         ui.progress(QString(), 0, 0);
         ui.error(message);
         return r;
@@ -167,7 +167,7 @@ ExportacaoContribuinte ExportaContribuinte(Database& db, const ProgramHome& home
                         ++packed, int(files.size()));
         });
     if (!zipped) return fail(U(kErroCompactacao) + kCrLf + zipped.message);
-    ClearFolder(home.temp());
+    EmptyTempFolder(home);
     ui.progress(QString(), 0, 0);
     r.ok = true;
     r.arquivo = target;
@@ -198,7 +198,7 @@ ImportacaoContribuinte ImportaContribuintes(Database& db, const ProgramHome& hom
     const QString source = TiraAspas(arquivo);
     const QString temp = home.temp();
     const auto fail = [&](const QString& message) {
-        ClearFolder(temp);
+        EmptyTempFolder(home);
         ui.progress(QString(), 0, 0);
         ui.error(message);
         r.importados.clear();
@@ -292,7 +292,7 @@ ImportacaoContribuinte ImportaContribuintes(Database& db, const ProgramHome& hom
         return fail(U(kErroRestauracao) + kCrLf + ArquivoTexto(source) + kCrLf + e.engineText());
     }
 
-    ClearFolder(temp);
+    EmptyTempFolder(home);
     ui.progress(QString(), 0, 0);
     r.ok = true;
     if (!r.existentes.empty()) {

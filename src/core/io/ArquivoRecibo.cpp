@@ -224,7 +224,7 @@ QString ExportaRecibo(Database& db, const ProgramHome& home, Interaction& ui,
         return {};
     }
     const auto fail = [&](const QString& message) {
-        ClearFolder(home.temp());
+        EmptyTempFolder(home);
         ui.progress(QString(), 0, 0);
         ui.error(message);
         return QString();
@@ -257,7 +257,7 @@ QString ExportaRecibo(Database& db, const ProgramHome& home, Interaction& ui,
                         3);
         });
     if (!zipped) return fail(U(kErroCompactacao) + kCrLf + zipped.message);
-    ClearFolder(home.temp());
+    EmptyTempFolder(home);
     ui.progress(QString(), 0, 0);
     ui.inform(U(kExportacaoConcluida));
     return arquivo;
@@ -269,7 +269,7 @@ ImportacaoRecibo ImportaRecibos(Database& db, const ProgramHome& home, Interacti
     const QString source = TiraAspas(arquivo);
     const QString temp = home.temp();
     const auto fail = [&](const QString& message) {
-        ClearFolder(temp);
+        EmptyTempFolder(home);
         ui.progress(QString(), 0, 0);
         ui.error(message);
         return r;
@@ -350,7 +350,7 @@ ImportacaoRecibo ImportaRecibos(Database& db, const ProgramHome& home, Interacti
         r.linhas.push_back(out);
     }
 
-    ClearFolder(temp);
+    EmptyTempFolder(home);
     ui.progress(QString(), 0, 0);
     r.ok = true;
     if (r.relatorio.isEmpty())

@@ -60,24 +60,9 @@ QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-
-// The working folder holds nothing once a run leaves it, whatever an archive
-// unpacked into it, folders included.
-void EsvaziaPastaTrabalho(const ProgramHome& home) {
-    const QString temp = home.temp();
-    if (!ClearFolder(temp)) return;
-    for (const QFileInfo& f :
-         QDir(temp).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (f.isSymLink())
-            QFile::remove(f.absoluteFilePath());
-        else
-            QDir(f.absoluteFilePath()).removeRecursively();
-    }
-}
-
 struct PastaTrabalhoScope {
     const ProgramHome& home;
-    ~PastaTrabalhoScope() { EsvaziaPastaTrabalho(home); }
+    ~PastaTrabalhoScope() { EmptyTempFolder(home); }
 };
 
 struct BusyScope {
@@ -247,7 +232,7 @@ QStringList ExportaDeclaracaoEnviada(Database& db, const ProgramHome& home, Inte
         const PacoteRemessa p = MontaPacote(
             db, home, line, [&](const QString& label, qint64, qint64) { avanca(label); }, variante);
         gravados << GravaNaPasta(p.path, chave, destino);
-        EsvaziaPastaTrabalho(home);
+        EmptyTempFolder(home);
 
         const QString nomeRecibo = chave + QStringLiteral("_rec");
         if (QFileInfo::exists(QDir(destino).filePath(nomeRecibo + QStringLiteral(".zip"))) &&
