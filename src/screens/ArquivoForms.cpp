@@ -135,6 +135,11 @@ TfmDclExport::TfmDclExport(Session& session, QWidget* parent)
     connect(dbgdContrib, &QTableWidget::cellClicked, this, &TfmDclExport::updateButtons);
     connect(feExport, &QLineEdit::textChanged, this, &TfmDclExport::updateButtons);
     connect(bbExportar, &QPushButton::clicked, this, &TfmDclExport::exportar);
+    // The declarant chosen in the window is the one found at first.
+    if (m_session.currentDeclarant() > 0) {
+        edtLocalizaInscricao->setText(QString::number(m_session.currentDeclarant()));
+        localizar();
+    }
     updateButtons();
     edtLocalizaInscricao->setFocus();
 }
@@ -152,6 +157,7 @@ void TfmDclExport::localizar() {
         dbgdContrib->setItem(0, 0, new QTableWidgetItem(InscMunGetText(found->inscMun)));
         dbgdContrib->setItem(0, 1, new QTableWidgetItem(CNPJCPFGetText(found->cnpjCpf)));
         dbgdContrib->setItem(0, 2, new QTableWidgetItem(found->nome));
+        dbgdContrib->resizeColumnsToContents();
     }
     updateButtons();
 }
@@ -246,6 +252,18 @@ TfmExpRecEnt::TfmExpRecEnt(Session& session, QWidget* parent)
     connect(find, &QPushButton::clicked, this, &TfmExpRecEnt::localizar);
     connect(edtLocalizaInscricao, &QLineEdit::returnPressed, this, &TfmExpRecEnt::localizar);
     connect(bbExportar, &QPushButton::clicked, this, &TfmExpRecEnt::exportar);
+    // The receipts of the declarant chosen in the window are listed at once,
+    // when it has any; only a search the user asks for says it has none.
+    if (const int insc = m_session.currentDeclarant(); insc > 0) {
+        edtLocalizaInscricao->setText(QString::number(insc));
+        bool any = false;
+        try {
+            any = !LoadRecibosEnviados(m_session.db(), insc).empty();
+        } catch (const DbError&) {
+            // The search the user starts tells what went wrong.
+        }
+        if (any) localizar();
+    }
     edtLocalizaInscricao->setFocus();
 }
 
@@ -268,6 +286,7 @@ void TfmExpRecEnt::localizar() {
         for (int c = 0; c < int(cells.size()); ++c)
             dbgdContrib->setItem(i, c, new QTableWidgetItem(cells[c]));
     }
+    dbgdContrib->resizeColumnsToContents();
 }
 
 void TfmExpRecEnt::exportar() {
