@@ -15,6 +15,7 @@
 #include "commands/EstimateCommand.h"
 #include "commands/FileTransferCommands.h"
 #include "commands/MaintenanceCommands.h"
+#include "commands/ReportCommands.h"
 #include "commands/SentCommands.h"
 #include "commands/TransmitCommands.h"
 
@@ -252,6 +253,11 @@ const Command kCommands[] = {
      "         carrega um arquivo de recibo de entrega (também o _Rec.zip do servidor) e\n"
      "         mostra uma linha por recibo: importado, não importado ou o problema\n",
      1, nullptr, ImportReceipt},
+    {"report",
+     "  report mensal INSCMUN AAAAMM SEQ [INSCMUN AAAAMM SEQ ...] --pdf ARQUIVO\n"
+     "         grava no ARQUIVO a declaração mensal impressa de cada chave (cada\n"
+     "         escrituração em páginas próprias) e mostra o arquivo e o número de páginas\n",
+     -1, Refusal<ReportArgs>, Report},
 };
 
 // The usage text: the options, each command's own lines, and how the
@@ -329,7 +335,7 @@ QDate TodayOption(const QString& value) {
 bool CommandPaints(const QStringList& args) {
     bool voucher = false, pdf = false;
     for (const QString& a : args) {
-        voucher = voucher || a == QLatin1String("voucher");
+        voucher = voucher || a == QLatin1String("voucher") || a == QLatin1String("report");
         pdf = pdf || a == QLatin1String("--pdf") || a.startsWith(QLatin1String("--pdf="));
     }
     return voucher && pdf;

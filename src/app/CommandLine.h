@@ -14,7 +14,7 @@ QDate TodayOption(const QString& value);
 // message on err), 2 wrong usage.
 int RunCommandLine(const QStringList& args, QTextStream& out, QTextStream& err);
 
-// True when the command draws a page (voucher --pdf): its fonts need a
+// True when the command draws a page (voucher --pdf, report --pdf): its fonts need a
 // QGuiApplication rather than a QCoreApplication.
 bool CommandPaints(const QStringList& args);
 
