@@ -38,8 +38,8 @@ TfmImpDeclEnv::TfmImpDeclEnv(Session& session, int inscMun, int compet, int seq,
     buttons->addStretch();
     bbImprimir = new QPushButton(QStringLiteral("Visualizar/&Imprimir"), this);
     bbImprimir->setObjectName(QStringLiteral("bbImprimir"));
-    // The sent-declaration report comes with the printed reports.
     bbImprimir->setEnabled(false);
+    connect(bbImprimir, &QPushButton::clicked, this, &TfmImpDeclEnv::imprimir);
     bbVoltar = new QPushButton(QStringLiteral("&Voltar"), this);
     bbVoltar->setObjectName(QStringLiteral("bbVoltar"));
     buttons->addWidget(bbImprimir);
@@ -67,6 +67,23 @@ TfmImpDeclEnv::TfmImpDeclEnv(Session& session, int inscMun, int compet, int seq,
     if (!dbgDeclaracoes->selectionModel()->hasSelection() && !m_lines.empty())
         dbgDeclaracoes->selectRow(0);
     dbgDeclaracoes->setFocus();
+}
+
+void TfmImpDeclEnv::setImprime(Imprime imprime) {
+    m_imprime = std::move(imprime);
+    bbImprimir->setEnabled(bool(m_imprime) && !m_lines.empty());
+}
+
+// The chosen declarations go to the report; then only the current line stays
+// chosen, ready for the next choice.
+void TfmImpDeclEnv::imprimir() {
+    std::vector<DeclarationKey> keys;
+    for (const SentDeclarationLine& l : chosen()) keys.push_back({l.inscMun, l.compet, l.seq});
+    if (keys.empty() || !m_imprime) return;
+    m_imprime(keys);
+    const int current = dbgDeclaracoes->currentRow();
+    dbgDeclaracoes->clearSelection();
+    if (current >= 0) dbgDeclaracoes->selectRow(current);
 }
 
 std::vector<SentDeclarationLine> TfmImpDeclEnv::chosen() const {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "declaration/DeclarationList.h"
+#include "model/Declaration.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <vector>
 
 class QPushButton;
@@ -25,8 +27,16 @@ public:
     // The chosen lines, in list order.
     std::vector<SentDeclarationLine> chosen() const;
 
+    // What "Visualizar/&Imprimir" does with the chosen declarations (the
+    // window's print preview); without it the button is disabled.
+    using Imprime = std::function<void(const std::vector<DeclarationKey>&)>;
+    void setImprime(Imprime imprime);
+
 private:
+    void imprimir();
+
     std::vector<SentDeclarationLine> m_lines;
+    Imprime m_imprime;
     QTableWidget* dbgDeclaracoes = nullptr;
     QPushButton* bbImprimir = nullptr;
     QPushButton* bbVoltar = nullptr;

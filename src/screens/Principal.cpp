@@ -6,6 +6,7 @@
 #include "PaginaMensal.h"
 #include "PaginaPedEst.h"
 #include "PaginaResumo.h"
+#include "PreviewRelatorio.h"
 #include "QuadroAviso.h"
 #include "RemDecl.h"
 
@@ -627,6 +628,9 @@ void TfmPrincipal::printSentDeclarations() {
     const bool open = m_aberta.aberta();
     TfmImpDeclEnv form(m_session, m_declarant, open ? m_aberta.linha().compet : 0,
                        open ? m_aberta.linha().seq : 0, this);
+    form.setImprime([this, &form](const std::vector<DeclarationKey>& keys) {
+        PreviewDclMensais(m_session, keys, &form);
+    });
     form.exec();
 }
 

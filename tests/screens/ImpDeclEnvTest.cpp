@@ -16,7 +16,7 @@ using vardo::test::TestHome;
 namespace {
 
 // Only the declarant's sent declarations are listed, newest first, with the
-// declaration open in the window chosen; printing waits for the reports.
+// declaration open in the window chosen; the chosen ones go to the report.
 TEST(ImpDeclEnv, ListsTheSentDeclarationsWithTheOpenOneChosen) {
     TestHome home;
     auto session = home.session();
@@ -52,7 +52,19 @@ TEST(ImpDeclEnv, ListsTheSentDeclarationsWithTheOpenOneChosen) {
     ASSERT_EQ(form.chosen().size(), 1u);
     EXPECT_EQ(form.chosen()[0].seq, 0);
     EXPECT_EQ(form.chosen()[0].compet, 202407);
-    EXPECT_FALSE(form.findChild<QPushButton*>("bbImprimir")->isEnabled());
+    auto* imprimir = form.findChild<QPushButton*>("bbImprimir");
+    EXPECT_FALSE(imprimir->isEnabled());
+    // With the window's report the chosen declarations go to it.
+    std::vector<DeclarationKey> printed;
+    form.setImprime([&](const std::vector<DeclarationKey>& keys) { printed = keys; });
+    ASSERT_TRUE(imprimir->isEnabled());
+    grid->selectRow(0);
+    grid->selectionModel()->select(grid->model()->index(2, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    imprimir->click();
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0].seq, 21);
+    EXPECT_EQ(printed[1].compet, 202406);
 }
 
 }  // namespace
