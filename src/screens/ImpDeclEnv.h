@@ -1,6 +1,6 @@
 #pragma once
 
-#include "declaration/DeclarationList.h"
+#include "print/SelecaoRelatorios.h"
 
 #include <QDialog>
 
@@ -23,10 +23,10 @@ public:
     TfmImpDeclEnv(Session& session, int inscMun, int compet, int seq, QWidget* parent = nullptr);
 
     // The chosen lines, in list order.
-    std::vector<SentDeclarationLine> chosen() const;
+    std::vector<LinhaDclMensal> chosen() const;
 
 private:
-    std::vector<SentDeclarationLine> m_lines;
+    std::vector<LinhaDclMensal> m_lines;
     QTableWidget* dbgDeclaracoes = nullptr;
     QPushButton* bbImprimir = nullptr;
     QPushButton* bbVoltar = nullptr;

@@ -50,8 +50,8 @@ TEST(ImpDeclEnv, ListsTheSentDeclarationsWithTheOpenOneChosen) {
                                   "Jun/2024 Normal Enviada"}));
     EXPECT_EQ(grid->item(0, 0)->text().toStdString(), "001234-2-0");
     ASSERT_EQ(form.chosen().size(), 1u);
-    EXPECT_EQ(form.chosen()[0].seq, 0);
-    EXPECT_EQ(form.chosen()[0].compet, 202407);
+    EXPECT_EQ(form.chosen()[0].chave.seq, 0);
+    EXPECT_EQ(form.chosen()[0].chave.compet, 202407);
     EXPECT_FALSE(form.findChild<QPushButton*>("bbImprimir")->isEnabled());
 }
 
