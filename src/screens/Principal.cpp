@@ -171,6 +171,7 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
     const char* const decl = "&Declaração";
     const char* const tools = "&Ferramentas";
     const char* const print = "&Ferramentas/Im&primir";
+    const char* const printDeclarations = "&Ferramentas/Im&primir/Declarações";
     const char* const help = "&Ajuda";
     static const std::vector<Command> table{
         {.name = "acCadSelContrib",
@@ -321,13 +322,23 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
          .caption = "Declarações En&viadas",
          .run = &P::printSentDeclarations,
          .menu = print},
-        {.name = "mniImprimirRecibo", .caption = "Recibo de &Entrega...", .menu = print},
+        {.name = "acRelRecEntrega",
+         .caption = "Recibo de &Entrega...",
+         .run = &P::printReceipts,
+         .menu = print},
         {.name = "mniImprimirGuia",
          .caption = "&Guia de Pagamento...",
          .run = &P::printVoucher,
          .enabled = &P::canPrintVoucher,
          .menu = print},
-        {.name = "mniImprimirDeclaracoes", .caption = "Declarações...", .menu = print},
+        {.name = "acRelDclMens",
+         .caption = "Declaração &Mensal",
+         .run = &P::printMonthlyDeclarations,
+         .menu = printDeclarations},
+        {.name = "acRelDclAnual",
+         .caption = "Declaração &Anual",
+         .run = &P::printAnnualDeclarations,
+         .menu = printDeclarations},
         {.name = "mniReorganizacao",
          .caption = "Reorgani&zação",
          .run = &P::reorganize,
@@ -687,12 +698,16 @@ void TfmPrincipal::buildMenus() {
         const QString path = QString::fromUtf8(c.menu);
         QMenu*& m = menus[path];
         if (!m) {
-            const qsizetype slash = path.indexOf(QLatin1Char('/'));
+            // A submenu hangs in its parent's menu, which an earlier entry made.
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
             if (slash < 0) {
                 m = menuBar()->addMenu(path);
             } else {
-                m = menus.at(path.left(slash))->addMenu(path.mid(slash + 1));
-                m->setObjectName(QStringLiteral("mniImprimir"));
+                const QString title = path.mid(slash + 1);
+                m = menus.at(path.left(slash))->addMenu(title);
+                m->setObjectName(title == QLatin1String("Im&primir")
+                                     ? QStringLiteral("mniImprimir")
+                                     : QStringLiteral("mniImprimirDeclaracoes"));
             }
         }
         // A submenu's first entry stands where the submenu was put.
