@@ -49,18 +49,18 @@ TfmImpDeclEnv::TfmImpDeclEnv(Session& session, int inscMun, int compet, int seq,
     resize(720, 420);
 
     try {
-        m_lines = LoadSentDeclarations(session.db(), inscMun);
+        m_lines = LoadDclMensaisImpressao(session.db(), inscMun, Situacao::Enviada);
     } catch (const DbError& e) {
         session.ui().error(DatabaseErrorText(e, session.db().params().databaseName));
     }
     dbgDeclaracoes->setRowCount(int(m_lines.size()));
     for (int r = 0; r < int(m_lines.size()); ++r) {
-        const SentDeclarationLine& l = m_lines[size_t(r)];
-        const QStringList cells{InscMunGetText(l.inscMun), l.nome, CompetPorExtenso(l.compet),
-                                SequenceKindText(l.seq), StateText(l.situacao)};
+        const LinhaDclMensal& l = m_lines[size_t(r)];
+        const QStringList cells{InscMunGetText(l.chave.inscMun), l.nome, l.competenciaTexto(),
+                                l.tipoTexto(), l.situacaoTexto()};
         for (int c = 0; c < int(cells.size()); ++c)
             dbgDeclaracoes->setItem(r, c, new QTableWidgetItem(cells[c]));
-        if (l.compet == compet && l.seq == seq) dbgDeclaracoes->selectRow(r);
+        if (l.chave.compet == compet && l.chave.seq == seq) dbgDeclaracoes->selectRow(r);
     }
     dbgDeclaracoes->resizeColumnsToContents();
     dbgDeclaracoes->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -69,28 +69,28 @@ TfmImpDeclEnv::TfmImpDeclEnv(Session& session, int inscMun, int compet, int seq,
     dbgDeclaracoes->setFocus();
 }
 
-void TfmImpDeclEnv::setImprime(Imprime imprime) {
-    m_imprime = std::move(imprime);
-    bbImprimir->setEnabled(bool(m_imprime) && !m_lines.empty());
+void TfmImpDeclEnv::setImpressora(Impressora impressora) {
+    m_impressora = std::move(impressora);
+    bbImprimir->setEnabled(bool(m_impressora) && !m_lines.empty());
 }
 
 // The chosen declarations go to the report; then only the current line stays
 // chosen, ready for the next choice.
 void TfmImpDeclEnv::imprimir() {
     std::vector<DeclarationKey> keys;
-    for (const SentDeclarationLine& l : chosen()) keys.push_back({l.inscMun, l.compet, l.seq});
-    if (keys.empty() || !m_imprime) return;
-    m_imprime(keys);
+    for (const LinhaDclMensal& l : chosen()) keys.push_back(l.chave);
+    if (keys.empty() || !m_impressora) return;
+    m_impressora(keys);
     const int current = dbgDeclaracoes->currentRow();
     dbgDeclaracoes->clearSelection();
     if (current >= 0) dbgDeclaracoes->selectRow(current);
 }
 
-std::vector<SentDeclarationLine> TfmImpDeclEnv::chosen() const {
+std::vector<LinhaDclMensal> TfmImpDeclEnv::chosen() const {
     std::set<int> rows;
     for (const QModelIndex& i : dbgDeclaracoes->selectionModel()->selectedRows())
         rows.insert(i.row());
-    std::vector<SentDeclarationLine> out;
+    std::vector<LinhaDclMensal> out;
     for (int r : rows) out.push_back(m_lines[size_t(r)]);
     return out;
 }

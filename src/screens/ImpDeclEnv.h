@@ -1,7 +1,7 @@
 #pragma once
 
-#include "declaration/DeclarationList.h"
 #include "model/Declaration.h"
+#include "print/SelecaoRelatorios.h"
 
 #include <QDialog>
 
@@ -25,18 +25,18 @@ public:
     TfmImpDeclEnv(Session& session, int inscMun, int compet, int seq, QWidget* parent = nullptr);
 
     // The chosen lines, in list order.
-    std::vector<SentDeclarationLine> chosen() const;
+    std::vector<LinhaDclMensal> chosen() const;
 
     // What "Visualizar/&Imprimir" does with the chosen declarations (the
     // window's print preview); without it the button is disabled.
-    using Imprime = std::function<void(const std::vector<DeclarationKey>&)>;
-    void setImprime(Imprime imprime);
+    using Impressora = std::function<void(const std::vector<DeclarationKey>&)>;
+    void setImpressora(Impressora impressora);
 
 private:
     void imprimir();
 
-    std::vector<SentDeclarationLine> m_lines;
-    Imprime m_imprime;
+    std::vector<LinhaDclMensal> m_lines;
+    Impressora m_impressora;
     QTableWidget* dbgDeclaracoes = nullptr;
     QPushButton* bbImprimir = nullptr;
     QPushButton* bbVoltar = nullptr;

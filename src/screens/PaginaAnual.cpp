@@ -81,6 +81,11 @@ bool PaginaAnual::aberta() const {
     return m_anual.aberta();
 }
 
+std::optional<DeclaracaoAnualKey> PaginaAnual::chave() const {
+    if (!m_anual.aberta()) return std::nullopt;
+    return m_anual.chave();
+}
+
 EntryForm* PaginaAnual::form(const char* name, QWidget* parent) {
     const EntryFrameDef& def = *AnnualFrame(QLatin1String(name));
     auto* f = new EntryForm(def, m_anual.dados(QLatin1String(def.table)), m_ui, m_session.lists(),

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QHBoxLayout;
@@ -34,6 +35,8 @@ public:
     // open) and shows it; false, told, when it cannot be read.
     bool abre(const DeclaracaoAnualKey& key);
     bool aberta() const;
+    // The declaration shown; none while none is open.
+    std::optional<DeclaracaoAnualKey> chave() const;
     // Posts what is being typed in the declaration and its months; false
     // when a value was refused and the page stays.
     bool commitPending() override;

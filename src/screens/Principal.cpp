@@ -40,6 +40,7 @@
 #include "rules/FormatFloat.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -89,6 +90,11 @@ TfmPrincipal::TfmPrincipal(Session& session, Interaction& ui, QWidget* parent)
         return form.result();
     };
     previewVoucher = [this](const GuiaPagamento& guia) { PreviewVoucher(guia, this); };
+    // The print preview stands over the list it was chosen from.
+    m_impressoraDclMensais = [this](const std::vector<DeclarationKey>& keys) {
+        QWidget* over = QApplication::activeModalWidget();
+        PreviewDclMensais(m_session, keys, over ? over : this);
+    };
     runRemittanceForm = [this] {
         TfmRemDecl form(m_session, m_ui, this);
         form.exec();
@@ -172,6 +178,7 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
     const char* const decl = "&Declaração";
     const char* const tools = "&Ferramentas";
     const char* const print = "&Ferramentas/Im&primir";
+    const char* const printDeclarations = "&Ferramentas/Im&primir/Declarações";
     const char* const help = "&Ajuda";
     static const std::vector<Command> table{
         {.name = "acCadSelContrib",
@@ -322,13 +329,23 @@ const std::vector<TfmPrincipal::Command>& TfmPrincipal::commands() {
          .caption = "Declarações En&viadas",
          .run = &P::printSentDeclarations,
          .menu = print},
-        {.name = "mniImprimirRecibo", .caption = "Recibo de &Entrega...", .menu = print},
+        {.name = "acRelRecEntrega",
+         .caption = "Recibo de &Entrega...",
+         .run = &P::printReceipts,
+         .menu = print},
         {.name = "mniImprimirGuia",
          .caption = "&Guia de Pagamento...",
          .run = &P::printVoucher,
          .enabled = &P::canPrintVoucher,
          .menu = print},
-        {.name = "mniImprimirDeclaracoes", .caption = "Declarações...", .menu = print},
+        {.name = "acRelDclMens",
+         .caption = "Declaração &Mensal",
+         .run = &P::printMonthlyDeclarations,
+         .menu = printDeclarations},
+        {.name = "acRelDclAnual",
+         .caption = "Declaração &Anual",
+         .run = &P::printAnnualDeclarations,
+         .menu = printDeclarations},
         {.name = "mniReorganizacao",
          .caption = "Reorgani&zação",
          .run = &P::reorganize,
@@ -628,9 +645,7 @@ void TfmPrincipal::printSentDeclarations() {
     const bool open = m_aberta.aberta();
     TfmImpDeclEnv form(m_session, m_declarant, open ? m_aberta.linha().compet : 0,
                        open ? m_aberta.linha().seq : 0, this);
-    form.setImprime([this, &form](const std::vector<DeclarationKey>& keys) {
-        PreviewDclMensais(m_session, keys, &form);
-    });
+    form.setImpressora(m_impressoraDclMensais);
     form.exec();
 }
 
@@ -691,12 +706,16 @@ void TfmPrincipal::buildMenus() {
         const QString path = QString::fromUtf8(c.menu);
         QMenu*& m = menus[path];
         if (!m) {
-            const qsizetype slash = path.indexOf(QLatin1Char('/'));
+            // A submenu hangs in its parent's menu, which an earlier entry made.
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
             if (slash < 0) {
                 m = menuBar()->addMenu(path);
             } else {
-                m = menus.at(path.left(slash))->addMenu(path.mid(slash + 1));
-                m->setObjectName(QStringLiteral("mniImprimir"));
+                const QString title = path.mid(slash + 1);
+                m = menus.at(path.left(slash))->addMenu(title);
+                m->setObjectName(title == QLatin1String("Im&primir")
+                                     ? QStringLiteral("mniImprimir")
+                                     : QStringLiteral("mniImprimirDeclaracoes"));
             }
         }
         // A submenu's first entry stands where the submenu was put.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ImpDclAnual.h"
+#include "ImpDclMensal.h"
+#include "ImpRecEntDcl.h"
 #include "ListModels.h"
 #include "declaration/DeclaracaoAberta.h"
 #include "declaration/DeclarationList.h"
@@ -188,6 +191,10 @@ private:
     void afterDatabaseReplaced();
     // The export of documents to text files (PrincipalExportacao.cpp).
     void exportData();
+    // The print forms of receipts, monthly and annual declarations (PrincipalRelatorios.cpp).
+    void printReceipts();
+    void printMonthlyDeclarations();
+    void printAnnualDeclarations();
     // Sent declarations carried to and from another installation (PrincipalEnviadas.cpp).
     void exportSent();
     void importSent();
@@ -235,6 +242,11 @@ private:
     int m_declarant = 0;
 
     DeclaracaoAberta m_aberta;
+    // What prints the receipts and declarations chosen on the print forms;
+    // a form's print button stays disabled while its printer is not set.
+    TfmImpRecEntDcl::Impressora m_impressoraRecibos;
+    TfmImpDclMensal::Impressora m_impressoraDclMensais;
+    TfmImpDclAnual::Impressora m_impressoraDclAnuais;
     bool m_summaryOpen = false;  // the summary shows an open declaration: it may be recalculated
 
     std::map<QString, QAction*> m_actions;

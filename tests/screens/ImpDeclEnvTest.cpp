@@ -50,13 +50,13 @@ TEST(ImpDeclEnv, ListsTheSentDeclarationsWithTheOpenOneChosen) {
                                   "Jun/2024 Normal Enviada"}));
     EXPECT_EQ(grid->item(0, 0)->text().toStdString(), "001234-2-0");
     ASSERT_EQ(form.chosen().size(), 1u);
-    EXPECT_EQ(form.chosen()[0].seq, 0);
-    EXPECT_EQ(form.chosen()[0].compet, 202407);
+    EXPECT_EQ(form.chosen()[0].chave.seq, 0);
+    EXPECT_EQ(form.chosen()[0].chave.compet, 202407);
     auto* imprimir = form.findChild<QPushButton*>("bbImprimir");
     EXPECT_FALSE(imprimir->isEnabled());
     // With the window's report the chosen declarations go to it.
     std::vector<DeclarationKey> printed;
-    form.setImprime([&](const std::vector<DeclarationKey>& keys) { printed = keys; });
+    form.setImpressora([&](const std::vector<DeclarationKey>& keys) { printed = keys; });
     ASSERT_TRUE(imprimir->isEnabled());
     grid->selectRow(0);
     grid->selectionModel()->select(grid->model()->index(2, 0),

@@ -16,9 +16,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -831,6 +833,45 @@ TEST_F(Principal, TheVoucherOfASentDeclarationGoesToThePreview) {
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].CodArrecadacao, "325500001234233");
     EXPECT_EQ(shown[0].CodBarras, "81690000012345634332024041004303255000012342");
+}
+
+// The print submenu's "Declarações" holds the monthly and annual print
+// forms; the monthly one starts on the declaration open in the window, or
+// else on the one highlighted in the list.
+TEST_F(Principal, ThePrintFormsStartOnTheDeclarationOfTheWindow) {
+    seed([](Database& db) {
+        declarant(db, 123420, "11222333000181", "Oficina");
+        declaration(db, 123420, 202403, 0, 1, "E");
+        declaration(db, 123420, 202404, 0, 1, "A");
+    });
+    start();
+    auto* print = find<QMenu>("mniImprimir");
+    auto* declaracoes = find<QMenu>("mniImprimirDeclaracoes");
+    ASSERT_TRUE(print && declaracoes);
+    EXPECT_TRUE(print->actions().contains(declaracoes->menuAction()));
+    EXPECT_TRUE(print->actions().contains(act("acRelRecEntrega")));
+    EXPECT_EQ(declaracoes->actions(), QList<QAction*>({act("acRelDclMens"), act("acRelDclAnual")}));
+
+    // The competence of the line the form shows chosen when it opens.
+    const auto chosenOnOpening = [&](const char* action) {
+        QString chosen;
+        QTimer::singleShot(0, [&] {
+            auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            auto* grid = form->findChild<QTableWidget*>("dbgDeclaracoes");
+            const auto rows = grid->selectionModel()->selectedRows();
+            if (rows.size() == 1) chosen = grid->item(rows[0].row(), 2)->text();
+            form->reject();
+        });
+        act(action)->trigger();
+        return chosen;
+    };
+    auto* list = find<QTableView>("dbgDecl");
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+        if (list->model()->index(r, 0).data().toString() == "Mar/2024") list->selectRow(r);
+    EXPECT_EQ(chosenOnOpening("acRelDclMens").toStdString(), "Mar/2024");
+    open(202404, 0, 1);
+    EXPECT_EQ(chosenOnOpening("acRelDclMens").toStdString(), "Abr/2024");
 }
 
 TEST_F(Principal, AMissingUFMMonthSendsTheUserBackToTheList) {

@@ -75,21 +75,6 @@ std::vector<AnnualLine> LoadAnnualLines(Database& db, const ListCache& lists, in
     return out;
 }
 
-std::vector<SentDeclarationLine> LoadSentDeclarations(Database& db, int inscMun) {
-    std::vector<SentDeclarationLine> out;
-    QSqlQuery q = db.exec(
-        QStringLiteral("select d.ctrInscMun, c.ctrNome, d.dcmCompet, d.dcmSeq, d.dcmSituacao from "
-                       "DclMensal d join CadContrib c on c.ctrInscMun = d.ctrInscMun where "
-                       "d.ctrInscMun = %1 and d.dcmSituacao = '%2' order by d.dcmCompet desc, "
-                       "d.dcmSeq desc")
-            .arg(inscMun)
-            .arg(Situacao::Enviada));
-    while (q.next())
-        out.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toInt(),
-                       q.value(3).toInt(), q.value(4).toString().trimmed()});
-    return out;
-}
-
 QStringList LoadEstimateRequests(Database& db, const ListCache& lists, int inscMun) {
     QStringList codes, texts, out;
     lists.GetList(QStringLiteral("ATIVIDADEREGEST"), &codes, &texts);

@@ -46,19 +46,6 @@ struct AnnualLine {
 // Newest base year and sequence first. Throws DbError.
 std::vector<AnnualLine> LoadAnnualLines(Database& db, const ListCache& lists, int inscMun);
 
-// One line of the list of a declarant's sent monthly declarations, from
-// which the sent-declaration report is printed.
-struct SentDeclarationLine {
-    int inscMun = 0;
-    QString nome;
-    int compet = 0;
-    int seq = 0;
-    QString situacao;  // the state's letter
-};
-// The declarant's monthly declarations in state "E", newest competence and
-// sequence first. Throws DbError.
-std::vector<SentDeclarationLine> LoadSentDeclarations(Database& db, int inscMun);
-
 // The activities of the declarant's estimate requests, as the list names
 // them (a code the list lacks shows as itself). Throws DbError.
 QStringList LoadEstimateRequests(Database& db, const ListCache& lists, int inscMun);

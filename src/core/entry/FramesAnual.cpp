@@ -13,11 +13,6 @@ namespace {
 
 using K = EditorKind;
 
-QString Texto(const Dataset& ds, int row, const QString& column) {
-    const int c = ds.column(column);
-    return c < 0 ? QString() : ds.valueAt(row, c).toString().trimmed();
-}
-
 double TotalDoMes(const Dataset& ds, int row) {
     double total = 0;
     for (const QString& c : ReceitasAnuais()) total += ds.valueAt(row, ds.column(c)).toDouble();
@@ -122,19 +117,19 @@ std::vector<EntryFrameDef> MakeAnnualFrames() {
                      Mostra("ctrEndEMail", "Correio Eletrônico", "dbedEMail", K::Text, endereco),
                      Atividade("Atividade principal de serviço", "edAtivServ", ativ,
                                [](const Dataset& ds, int row) -> QVariant {
-                                   return AtividadePrincipal(ds, row, false);
+                                   return AtividadePrincipal(ColunasDaLinha(ds, row), false);
                                }),
                      Atividade("Descrição", "edDescAtivServ", ativ,
                                [](const Dataset& ds, int row) -> QVariant {
-                                   return AtividadePrincipal(ds, row, true);
+                                   return AtividadePrincipal(ColunasDaLinha(ds, row), true);
                                }),
                      Atividade("Atividade econômica preponderante", "edAtivEco", ativ,
                                [](const Dataset& ds, int row) -> QVariant {
-                                   return AtividadePreponderante(ds, row, false);
+                                   return AtividadePreponderante(ColunasDaLinha(ds, row), false);
                                }),
                      Atividade("Descrição", "edDescAtivEco", ativ,
                                [](const Dataset& ds, int row) -> QVariant {
-                                   return AtividadePreponderante(ds, row, true);
+                                   return AtividadePreponderante(ColunasDaLinha(ds, row), true);
                                })},
          .canInsert = false});
 
@@ -324,16 +319,25 @@ std::vector<EntryFrameDef> MakeAnnualFrames() {
 
 }  // namespace
 
-QString AtividadePrincipal(const Dataset& ds, int row, bool descricao) {
-    const int n = ds.valueAt(row, ds.column(QStringLiteral("ctrAtivServ"))).toInt();
-    if (ds.valueAt(row, ds.column(QStringLiteral("ctrAtivServ"))).isNull() || n < 1 || n > 4)
-        return {};
-    return Texto(ds, row, QString::fromLatin1(descricao ? "ctrDescAtiv%1" : "ctrAtivEco%1").arg(n));
+ColunaDoCadastro ColunasDaLinha(const Dataset& ds, int row) {
+    return [&ds, row](const QString& coluna) {
+        const int c = ds.column(coluna);
+        return c < 0 ? QVariant() : ds.valueAt(row, c);
+    };
 }
 
-QString AtividadePreponderante(const Dataset& ds, int row, bool descricao) {
-    if (ds.valueAt(row, ds.column(QStringLiteral("ctrAtivServ"))).isNull()) return {};
-    return Texto(ds, row, QLatin1String(descricao ? "ctrDescAtiv4" : "ctrAtivEco4"));
+QString AtividadePrincipal(const ColunaDoCadastro& coluna, bool descricao) {
+    const QVariant ativServ = coluna(QStringLiteral("ctrAtivServ"));
+    const int n = ativServ.toInt();
+    if (ativServ.isNull() || n < 1 || n > 4) return {};
+    return coluna(QString::fromLatin1(descricao ? "ctrDescAtiv%1" : "ctrAtivEco%1").arg(n))
+        .toString()
+        .trimmed();
+}
+
+QString AtividadePreponderante(const ColunaDoCadastro& coluna, bool descricao) {
+    if (coluna(QStringLiteral("ctrAtivServ")).isNull()) return {};
+    return coluna(QLatin1String(descricao ? "ctrDescAtiv4" : "ctrAtivEco4")).toString().trimmed();
 }
 
 const std::vector<EntryFrameDef>& AnnualFrames() {

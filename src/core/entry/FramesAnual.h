@@ -2,6 +2,7 @@
 
 #include "entry/EntryFrame.h"
 
+#include <functional>
 #include <vector>
 
 namespace vardo {
@@ -14,11 +15,17 @@ const std::vector<EntryFrameDef>& AnnualFrames();
 // By name (frDclAnualDados, dbgInfEcoFin); nullptr when there is none.
 const EntryFrameDef* AnnualFrame(const QString& name);
 
+// A snapshot row's value by column name (null for a column it lacks).
+using ColunaDoCadastro = std::function<QVariant(const QString& coluna)>;
+// The columns of a dataset's row, as the functions below read them.
+ColunaDoCadastro ColunasDaLinha(const Dataset& ds, int row);
+
 // The principal service activity of a snapshot row (ctrAtivEcoN and
 // ctrDescAtivN, N being ctrAtivServ) and its preponderant economic activity
 // (ctrAtivEco4, ctrDescAtiv4): code (`descricao` false) or description;
-// empty while ctrAtivServ is null.
-QString AtividadePrincipal(const Dataset& ds, int row, bool descricao);
-QString AtividadePreponderante(const Dataset& ds, int row, bool descricao);
+// empty while ctrAtivServ is null. The annual page shows them and the
+// printed annual declaration joins them.
+QString AtividadePrincipal(const ColunaDoCadastro& coluna, bool descricao);
+QString AtividadePreponderante(const ColunaDoCadastro& coluna, bool descricao);
 
 }  // namespace vardo
