@@ -42,6 +42,41 @@ double AlturaLinha(const Linha& linha) {
     return std::max(3.0, pt * kMmPorPonto * kEntrelinha);
 }
 
+std::vector<QString> QuebraTexto(const QString& texto, double largura, double pontos,
+                                 bool negrito) {
+    // Measured on a font sized in pixels, a hundred to the point, so the
+    // widths do not depend on any screen; the cell's inner padding and a
+    // twentieth for the device's own hinting are kept free.
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(std::max(1, int(pontos * 100)));
+    f.setBold(negrito);
+    const QFontMetricsF fm(f);
+    const double cabe = std::max(1.0, (largura - 1.6) / kMmPorPonto * 100 / 1.05);
+    auto largo = [&](const QString& s) { return fm.horizontalAdvance(s) > cabe; };
+
+    std::vector<QString> linhas;
+    QString atual;
+    for (const QString& palavra : texto.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString junto = atual.isEmpty() ? palavra : atual + QLatin1Char(' ') + palavra;
+        if (!largo(junto)) {
+            atual = junto;
+            continue;
+        }
+        if (!atual.isEmpty()) linhas.push_back(atual);
+        atual = palavra;
+        // A word wider than the cell is cut where it stops fitting.
+        while (largo(atual)) {
+            int n = 1;
+            while (n < atual.size() && !largo(atual.left(n + 1))) ++n;
+            linhas.push_back(atual.left(n));
+            atual = atual.mid(n);
+        }
+    }
+    if (!atual.isEmpty()) linhas.push_back(atual);
+    return linhas;
+}
+
 QPageLayout Relatorio::Layout() {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                        QMarginsF(kMargem, kMargem, kMargem, kMargem), QPageLayout::Millimeter);

@@ -30,7 +30,8 @@ namespace vardo {
 //   r.bloco({{{"Receita Bruta", 80}, {"1.234,56", 30, Qt::AlignRight}}, ...});
 //   r.gravaPdf(file, title, &why);        // or r.desenha(printer)
 // The receipt and the annual declaration are a page header plus label/value
-// blocks (bloco) and small sections; one document per novaPagina.
+// blocks (bloco) and small sections; one document per novaPagina. A text that
+// must be shown whole is split with QuebraTexto into one row per line.
 
 // One cell of a row.
 struct Celula {
@@ -45,6 +46,13 @@ using Linha = std::vector<Celula>;
 
 // The height of a row in millimetres.
 double AlturaLinha(const Linha& linha);
+
+// A long text (an authentication code, an address) as the lines of a cell
+// `largura` mm wide in a font of `pontos` points: broken at spaces where it
+// can, inside a word wider than the cell. Each line then fits its cell, so
+// one row per line shows the whole text where a single row would cut it.
+std::vector<QString> QuebraTexto(const QString& texto, double largura, double pontos,
+                                 bool negrito = false);
 
 class Relatorio {
 public:

@@ -1,4 +1,5 @@
 #include "CalcFixture.h"
+#include "PdfText.h"
 
 #include "Session.h"
 #include "model/Bookkeeping.h"
@@ -17,6 +18,8 @@
 using namespace vardo;
 using vardo::test::CalcFixture;
 using vardo::test::Insert;
+using vardo::test::PdfPages;
+using vardo::test::SavePictures;
 
 namespace {
 
@@ -24,29 +27,6 @@ QString Texts(const Linha& l) {
     QStringList out;
     for (const Celula& c : l) out << c.texto;
     return out.join(QLatin1Char('|'));
-}
-
-// The text of a PDF file, page by page; empty when pdftotext is missing.
-QStringList PdfPages(const QString& file) {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) return {};
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    // Compatibility forms undo the ligatures ("ﬁ") the PDF's fonts draw.
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput())
-                            .normalized(QString::NormalizationForm_KC)
-                            .split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
-    return pages;
-}
-
-// Page pictures beside the test, for a person to look at.
-void SavePictures(const QString& pdf, const QString& prefix) {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) return;
-    QProcess::execute(
-        QStringLiteral("pdftoppm"),
-        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-l"),
-         QStringLiteral("3"), pdf, QDir::current().filePath(prefix)});
 }
 
 // Every row of every page lies inside the page, and no two rows overlap.
