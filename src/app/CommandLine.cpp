@@ -256,7 +256,12 @@ const Command kCommands[] = {
     {"report",
      "  report mensal INSCMUN AAAAMM SEQ [INSCMUN AAAAMM SEQ ...] --pdf ARQUIVO\n"
      "         grava no ARQUIVO a declaração mensal impressa de cada chave (cada\n"
-     "         escrituração em páginas próprias) e mostra o arquivo e o número de páginas\n",
+     "         escrituração em páginas próprias) e mostra o arquivo e o número de páginas\n"
+     "  report recibo INSCMUN AAAAMM SEQ [M|P|A] [...] --pdf ARQUIVO\n"
+     "         grava no ARQUIVO o recibo de entrega de cada chave, um por página (TIPO M\n"
+     "         quando omitido; o recibo anual leva o ano base no lugar de AAAAMM)\n"
+     "  report anual INSCMUN ANO SEQ [INSCMUN ANO SEQ ...] --pdf ARQUIVO\n"
+     "         grava no ARQUIVO a declaração anual impressa de cada chave\n",
      -1, Refusal<ReportArgs>, Report},
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "declaration/DeclaracaoAnual.h"
 #include "model/Declaration.h"
+#include "rules/ReciboRules.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,12 +16,14 @@ namespace vardo {
 class Session;
 
 // report KIND KEYS... --pdf FILE: printed reports written to a PDF file. The
-// kind comes first so each report reads its own keys; "mensal" takes one or
-// more INSCMUN AAAAMM SEQ triples. "recibo" and "anual" are known names whose
-// layouts are not built yet.
+// kind comes first so each report reads its own keys: "mensal" takes one or
+// more INSCMUN AAAAMM SEQ triples, "recibo" INSCMUN AAAAMM SEQ [TIPO] (M by
+// default; an annual receipt names its base year), "anual" INSCMUN ANO SEQ.
 struct ReportRequest {
     QString kind;
-    std::vector<DeclarationKey> keys;
+    std::vector<DeclarationKey> keys;  // mensal
+    std::vector<ChaveRecibo> recibos;
+    std::vector<DeclaracaoAnualKey> anuais;
     QString pdf;
 };
 std::optional<ReportRequest> ReportArgs(const QStringList& params, QString* why);
