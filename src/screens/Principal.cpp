@@ -95,6 +95,14 @@ TfmPrincipal::TfmPrincipal(Session& session, Interaction& ui, QWidget* parent)
         QWidget* over = QApplication::activeModalWidget();
         PreviewDclMensais(m_session, keys, over ? over : this);
     };
+    m_impressoraRecibos = [this](const std::vector<ChaveRecibo>& chaves) {
+        QWidget* over = QApplication::activeModalWidget();
+        PreviewRecibos(m_session, chaves, over ? over : this);
+    };
+    m_impressoraDclAnuais = [this](const std::vector<DeclaracaoAnualKey>& chaves) {
+        QWidget* over = QApplication::activeModalWidget();
+        PreviewDclAnuais(m_session, chaves, over ? over : this);
+    };
     runRemittanceForm = [this] {
         TfmRemDecl form(m_session, m_ui, this);
         form.exec();
