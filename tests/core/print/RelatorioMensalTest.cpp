@@ -270,6 +270,80 @@ TEST_F(RelatorioMensalTest, PrintsEachSectionWithRowsWithItsHeadingsAndAmounts) 
         EXPECT_FALSE(all.contains(QString::fromUtf8(absent))) << absent;
 }
 
+// A declaration with a row of every kind prints every section, each under
+// its own title: a bookkeeping of the ordinary kind holds the rows most
+// sections draw from, a construction work of a developer the other
+// expenses, an electronic-invoice bookkeeping the NFS-e totals.
+TEST_F(RelatorioMensalTest, ADeclarationWithEveryKindOfRowPrintsEverySection) {
+    const BookkeepingKey k = bookkeeping(TipoEsc::RecBruta);
+    service(k, {{"svpNumDoc", "1"}, {"svpValServ", 100.0}});                   // 1
+    taken(k, {{"svtTipoReg", "R"}, {"svtNumDoc", "2"}, {"svtValTot", 10.0}});  // 2
+    taken(k, {{"svtTipoReg", "P"}, {"svtNumDoc", "3"}, {"svtValTot", 10.0}});  // 3
+    Insert(db(), "Equip", {{"ctrInscMun", kInsc}, {"maqNum", "M1"}, {"maqNumCtd1", "C1"}});
+    document("EquipDia", k, {{"maqNum", "M1"}, {"mqdDia", 3}, {"mqdValCtd1", 50.0}});  // 4
+    document("UnidAlien", k, {{"ualNumUnid", "101"}, {"ualValVenda", 9.0}});           // 6
+    taken(k, {{"svtTipoReg", "O"}, {"svtNumDoc", "7"}, {"svtValTot", 10.0}});          // 7
+    document("Veiculo", k, {{"vclPrefixo", "ABC1"}});                                  // 8
+    document("IdProf", k, {{"prfCNPJCPF", "52998224725"}, {"prfNome", "Ana"}});        // 9
+    service(k, {{"svpNumDoc", "10"}, {"svpValServ", 50.0}, {"svpPassAer", 5.0}});      // 10
+    compensation(k, 4.0);                                                              // 11
+    document("MovCtaServ", k, {{"mcsCodCta", "7.1"}, {"mcsSldMesAtual", 3.0}});        // 12
+    document("HigSeg", k, {{"gcpTotFolha", 1000.0}});                                  // 13
+    taken(k, {{"svtTipoReg", "M"}, {"svtNumDoc", "14"}, {"svtValTot", 10.0}});         // 14
+    taken(k, {{"svtTipoReg", "S"}, {"svtNumDoc", "15"}, {"svtValTot", 10.0}});         // 15
+    service(k, {{"svpTipoReg", "S"}, {"svpNumDoc", "16"}, {"svpValServ", 1.0}});       // 16
+    service(k, {{"svpTipoReg", "M"}, {"svpNumDoc", "17"}, {"svpValServ", 1.0}});       // 17
+    service(k, {{"svpDocCanc", "S"}, {"svpNumDoc", "18"}});                            // 18
+    taken(k, {{"svtTipoReg", "T"}, {"svtNumDoc", "19"}, {"svtValTot", 10.0}});         // 19
+    document("OutRecMicEmp", k, {{"micRecServ", 20.0}});                               // 20
+    taken(k, {{"svtTipoReg", "N"}, {"svtNumDoc", "21"}, {"svtValTot", 10.0}});         // 21
+    service(k, {{"svpTipoReg", "C"}, {"svpNumDoc", "22"}, {"svpValServ", 1.0}});       // 22
+    const BookkeepingKey obra = bookkeeping(TipoEsc::CCiv, 1);
+    document("CCivObra", obra, {{"obrQualif", 4}, {"obrSalAdic", 5.0}});  // 5
+    bookkeeping(TipoEsc::NFSE);
+    db().exec(QStringLiteral("update Escrit set escValBaseCalc = 10, escValRecBruta = 10, "
+                             "escValDedLeg = 1, escImpRetSubst = 2 where escTipoEsc = %1")
+                  .arg(TipoEsc::NFSE));  // 23, 24, 25
+
+    const DeclaracaoMensalImpressa d = load();
+    QStringList empty;
+    for (const EscrituracaoMensal& e : d.escrituracoes)
+        for (int n = 1; n <= kSecoesMensal; ++n) {
+            const bool mine = n == 5    ? e.chave.tipoEsc == TipoEsc::CCiv
+                              : n >= 23 ? e.chave.tipoEsc == TipoEsc::NFSE
+                                        : e.chave.tipoEsc == TipoEsc::RecBruta;
+            if (mine && e.secoes[size_t(n - 1)].empty()) empty << QString::number(n);
+        }
+    EXPECT_TRUE(empty.isEmpty()) << "sections without their row: "
+                                 << empty.join(QLatin1Char(' ')).toStdString();
+
+    const QStringList pages = PdfPages(write({{kInsc, kCompet, 0}}));
+    if (pages.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const QString all = pages.join(QLatin1Char('\n'));
+    for (const char* title : {"Serviços Prestados",
+                              "Serviços Tomados",
+                              "Serviços Tomados Dedutíveis",
+                              "Serviços Prestados p/Máquina",
+                              "Outras Despesas",
+                              "Unidades Alienadas",
+                              "Outros Serviços Tomados",
+                              "Identificação dos Veículos",
+                              "Identificação dos Profissionais",
+                              "Deduções Legais",
+                              "Compensação",
+                              "Gastos Com Pessoal",
+                              "Deduções de Material",
+                              "Deduções de Serviços",
+                              "Serviços Prestados Sem Incidência de Imposto",
+                              "Serviços Tributados em Outro Município",
+                              "Documentos Cancelados",
+                              "Outras Receitas",
+                              "Totais Serviços Prestados NFSE",
+                              "Totais Deduções Legais NFSE",
+                              "Totais Serviços Tomados NFSE"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(title))) << title;
+}
+
 TEST_F(RelatorioMensalTest, DraftsCarryTheMarkClosedAndSentDoNot) {
     struct Case {
         const char* state;
