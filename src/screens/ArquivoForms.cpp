@@ -59,6 +59,20 @@ QPushButton* Botao(QWidget* parent, const QString& caption, const QString& name)
     return b;
 }
 
+// "Localizar Inscrição:" with its box and its button, on a row of the layout;
+// gives the button.
+QPushButton* LinhaLocalizar(QWidget* parent, QVBoxLayout* layout, QLineEdit** caixa) {
+    auto* search = new QHBoxLayout;
+    search->addWidget(new QLabel(QStringLiteral("Localizar Inscrição:"), parent));
+    *caixa = CaixaInscricao(parent);
+    search->addWidget(*caixa);
+    QPushButton* find =
+        Botao(parent, QStringLiteral("Localizar inscrição"), QStringLiteral("btnLocalizar"));
+    search->addWidget(find);
+    layout->addLayout(search);
+    return find;
+}
+
 // "&Confirmar"-like row: the action button (default) and "&Cancelar".
 QHBoxLayout* Botoes(QDialog* dialog, QPushButton* action) {
     auto* row = new QHBoxLayout;
@@ -109,14 +123,7 @@ TfmDclExport::TfmDclExport(Session& session, QWidget* parent)
     setObjectName(QStringLiteral("fmDclExport"));
     setWindowTitle(QStringLiteral("VARDO - Exportação de Contribuintes"));
     auto* layout = new QVBoxLayout(this);
-    auto* search = new QHBoxLayout;
-    search->addWidget(new QLabel(QStringLiteral("Localizar Inscrição:"), this));
-    edtLocalizaInscricao = CaixaInscricao(this);
-    search->addWidget(edtLocalizaInscricao);
-    QPushButton* find =
-        Botao(this, QStringLiteral("Localizar inscrição"), QStringLiteral("btnLocalizar"));
-    search->addWidget(find);
-    layout->addLayout(search);
+    QPushButton* find = LinhaLocalizar(this, layout, &edtLocalizaInscricao);
     dbgdContrib = Grade(this, {QStringLiteral("Inscr. Municipal"), QStringLiteral("CNPJ/CPF"),
                                QStringLiteral("Razão Social / Nome")});
     layout->addWidget(dbgdContrib);
@@ -224,14 +231,7 @@ TfmExpRecEnt::TfmExpRecEnt(Session& session, QWidget* parent)
     setObjectName(QStringLiteral("fmExpRecEnt"));
     setWindowTitle(QStringLiteral("VARDO - Exportação de Recibos de Entrega"));
     auto* layout = new QVBoxLayout(this);
-    auto* search = new QHBoxLayout;
-    search->addWidget(new QLabel(QStringLiteral("Localizar Inscrição:"), this));
-    edtLocalizaInscricao = CaixaInscricao(this);
-    search->addWidget(edtLocalizaInscricao);
-    QPushButton* find =
-        Botao(this, QStringLiteral("Localizar inscrição"), QStringLiteral("btnLocalizar"));
-    search->addWidget(find);
-    layout->addLayout(search);
+    QPushButton* find = LinhaLocalizar(this, layout, &edtLocalizaInscricao);
     dbgdContrib =
         Grade(this, {QStringLiteral("Inscr. Mun."), QStringLiteral("Razão Social / Nome"),
                      QStringLiteral("Tipo"), QStringLiteral("Compet"), QStringLiteral("Seq")});

@@ -16,17 +16,39 @@ bool Mesma(const DeclarationKey& a, const DeclarationKey& b) {
 
 }  // namespace
 
+namespace {
+QStringList Colunas() {
+    return {QStringLiteral("Inscr. Municipal"), QStringLiteral("Nome Empresarial / Nome"),
+            QStringLiteral("Competência"), QStringLiteral("Tipo"), QStringLiteral("Situação")};
+}
+}  // namespace
+
 TfmImpDclMensal::TfmImpDclMensal(Session& session, int inscMun,
                                  std::optional<DeclarationKey> posicao, QWidget* parent)
-    : SelecaoImpressao(
-          session, "fmImpDclMensal", QStringLiteral("VARDO - Impressão de Declaração Mensal"),
-          "dbgDeclaracoes",
-          {QStringLiteral("Inscr. Municipal"), QStringLiteral("Nome Empresarial / Nome"),
-           QStringLiteral("Competência"), QStringLiteral("Tipo"), QStringLiteral("Situação")},
-          QStringLiteral("Visualizar/&Imprimir"), FiltrosDclMensal(), parent),
+    : SelecaoImpressao(session, "fmImpDclMensal",
+                       QStringLiteral("VARDO - Impressão de Declaração Mensal"), "dbgDeclaracoes",
+                       Colunas(), QStringLiteral("Visualizar/&Imprimir"), FiltrosDclMensal(),
+                       parent),
       m_inscMun(inscMun),
       m_posicao(posicao) {
     recarrega();
+}
+
+TfmImpDclMensal::TfmImpDclMensal(Session& session, int inscMun,
+                                 std::optional<DeclarationKey> posicao, const char* objectName,
+                                 const QString& title, const QString& situacao, QWidget* parent)
+    : SelecaoImpressao(session, objectName, title, "dbgDeclaracoes", Colunas(),
+                       QStringLiteral("Visualizar/&Imprimir"), {}, parent),
+      m_inscMun(inscMun),
+      m_posicao(posicao),
+      m_situacaoFixa(situacao) {
+    recarrega();
+}
+
+std::vector<DeclarationKey> TfmImpDclMensal::escolhidas() const {
+    std::vector<DeclarationKey> out;
+    for (int r : linhasEscolhidas()) out.push_back(m_linhas[size_t(r)].chave);
+    return out;
 }
 
 void TfmImpDclMensal::setImpressora(Impressora impressora) {
@@ -38,7 +60,9 @@ void TfmImpDclMensal::recarrega() {
     const std::optional<DeclarationKey> atual =
         linhaAtual() >= 0 ? std::optional(m_linhas[size_t(linhaAtual())].chave) : m_posicao;
     try {
-        m_linhas = LoadDclMensaisImpressao(m_session.db(), m_inscMun, situacaoFiltro());
+        m_linhas =
+            LoadDclMensaisImpressao(m_session.db(), m_inscMun,
+                                    m_situacaoFixa.isEmpty() ? situacaoFiltro() : m_situacaoFixa);
     } catch (const DbError& e) {
         m_linhas.clear();
         m_session.ui().error(DatabaseErrorText(e, m_session.db().params().databaseName));

@@ -20,6 +20,15 @@ public:
     // Prints the chosen declarations; while none is set printing is disabled.
     void setImpressora(Impressora impressora);
     const std::vector<LinhaDclMensal>& linhas() const { return m_linhas; }
+    // The declarations chosen, in list order.
+    std::vector<DeclarationKey> escolhidas() const;
+
+protected:
+    // A list kept to the declarations of one state (`situacao`), without a
+    // filter to choose: the sent declarations of their own form.
+    TfmImpDclMensal(Session& session, int inscMun, std::optional<DeclarationKey> posicao,
+                    const char* objectName, const QString& title, const QString& situacao,
+                    QWidget* parent);
 
 private:
     void recarrega() override;
@@ -28,6 +37,7 @@ private:
 
     int m_inscMun;
     std::optional<DeclarationKey> m_posicao;
+    QString m_situacaoFixa;  // empty: the filter's
     std::vector<LinhaDclMensal> m_linhas;
     Impressora m_impressora;
 };

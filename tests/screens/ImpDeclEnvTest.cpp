@@ -49,9 +49,9 @@ TEST(ImpDeclEnv, ListsTheSentDeclarationsWithTheOpenOneChosen) {
     EXPECT_EQ(shown, QStringList({"Jul/2024 Retificadora Enviada", "Jul/2024 Normal Enviada",
                                   "Jun/2024 Normal Enviada"}));
     EXPECT_EQ(grid->item(0, 0)->text().toStdString(), "001234-2-0");
-    ASSERT_EQ(form.chosen().size(), 1u);
-    EXPECT_EQ(form.chosen()[0].chave.seq, 0);
-    EXPECT_EQ(form.chosen()[0].chave.compet, 202407);
+    ASSERT_EQ(form.escolhidas().size(), 1u);
+    EXPECT_EQ(form.escolhidas()[0].seq, 0);
+    EXPECT_EQ(form.escolhidas()[0].compet, 202407);
     auto* imprimir = form.findChild<QPushButton*>("bbImprimir");
     EXPECT_FALSE(imprimir->isEnabled());
     // With the window's report the chosen declarations go to it.
